@@ -1,0 +1,321 @@
+#include "common/pxbitmap.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/numbers.h"
+#include "common/pxbitmap_rows.h"
+#include "platform/os/errors.h"
+#include "platform/os/sysfacts.h"
+#include "platform/os/tempfile.h"
+
+namespace quill {
+
+// The pixel bytes: either a zeroed heap block or a mapping of an unlinked
+// temporary file.
+struct TPxBitmap::Pixels {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  std::optional<platform::TemporaryFile> file;
+
+  ~Pixels() {
+    if (data == nullptr) return;
+    if (file)
+      ::munmap(data, size);
+    else
+      std::free(data);
+  }
+};
+
+namespace {
+
+constexpr uint64_t kUnknownMemoryBudget = 32ull * 1024 * 1024;
+// Larger than any bitmap the program makes; keeps the size arithmetic exact.
+constexpr int kMaxDimension = 1 << 20;
+
+void FillGreyRamp(TPxPalette& palette) {
+  for (int i = 0; i < 256; ++i) palette[i] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+}
+
+std::string SizeText(int width, int height, TPxPixelFormat format) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
+         std::to_string(BitsPerPixel(format)) + " bits";
+}
+
+bool MapFile(platform::TemporaryFile& file, size_t bytes, uint8_t*& data) {
+  void* mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.Descriptor(), 0);
+  if (mapping == MAP_FAILED) return false;
+  data = static_cast<uint8_t*>(mapping);
+  return true;
+}
+
+}  // namespace
+
+int BitsPerPixel(TPxPixelFormat format) {
+  switch (format) {
+    case pxpf1Bit: return 1;
+    case pxpf8Palette:
+    case pxpf8Grey: return 8;
+    case pxpf16Grey: return 16;
+    case pxpf24RGB:
+    case pxpfCIELab: return 24;
+    case pxpf32FloatGrey:
+    case pxpfCMYK:
+    case pxpf32RGB: return 32;
+    case pxpf48RGB: return 48;
+    case pxpfNone: return 0;
+  }
+  return 0;
+}
+
+size_t RowStride(int width, int bitsPerPixel) {
+  return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32) * 4;
+}
+
+uint64_t TPxBitmap::DefaultMemoryBudget() {
+  static const uint64_t budget = [] {
+    const auto total = platform::TotalPhysicalMemory();
+    if (!total) return kUnknownMemoryBudget;
+    return static_cast<uint64_t>(Trunc(static_cast<long double>(*total) / 1.3L));
+  }();
+  return budget;
+}
+
+TPxBitmap::TPxBitmap() : budget_(DefaultMemoryBudget()) { FillGreyRamp(palette_); }
+
+TPxBitmap::TPxBitmap(int width, int height, TPxPixelFormat format) : TPxBitmap() {
+  Allocate(width, height, format);
+}
+
+TPxBitmap::TPxBitmap(const TPxBitmap& other) : TPxBitmap() {
+  budget_ = other.budget_;
+  Assign(other);
+}
+
+TPxBitmap& TPxBitmap::operator=(const TPxBitmap& other) {
+  if (this != &other) Assign(other);
+  return *this;
+}
+
+TPxBitmap::TPxBitmap(TPxBitmap&& other) noexcept : budget_(other.budget_) { TakeFrom(other); }
+
+TPxBitmap& TPxBitmap::operator=(TPxBitmap&& other) noexcept {
+  if (this != &other) {
+    Release();
+    budget_ = other.budget_;
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+TPxBitmap::~TPxBitmap() = default;
+
+void TPxBitmap::TakeFrom(TPxBitmap& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  format_ = std::exchange(other.format_, pxpfNone);
+  stride_ = std::exchange(other.stride_, 0);
+  data_ = std::exchange(other.data_, nullptr);
+  storage_ = std::exchange(other.storage_, pxstNone);
+  pixels_ = std::move(other.pixels_);
+  palette_ = other.palette_;
+  alpha_ = std::move(other.alpha_);
+  full_ = other.full_;
+}
+
+void TPxBitmap::Release() noexcept {
+  pixels_.reset();
+  data_ = nullptr;
+  width_ = height_ = 0;
+  stride_ = 0;
+  format_ = pxpfNone;
+  storage_ = pxstNone;
+}
+
+void TPxBitmap::Free() {
+  Release();
+  alpha_.reset();
+}
+
+void TPxBitmap::Allocate(int width, int height, TPxPixelFormat format) {
+  if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension ||
+      (BitsPerPixel(format) == 0 && width > 0 && height > 0))
+    throw EQuillError("Invalid bitmap size or format: " + std::to_string(width) + " x " +
+                      std::to_string(height) + ", format " + std::to_string(format));
+
+  const size_t stride = RowStride(width, BitsPerPixel(format));
+  const size_t bytes = stride * static_cast<size_t>(height);
+  auto pixels = std::make_unique<Pixels>();
+  TPxStorage storage = pxstNone;
+
+  if (bytes > 0) {
+    if (bytes <= budget_) {
+      pixels->data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+      if (pixels->data != nullptr) storage = pxstMemory;
+    }
+    if (storage == pxstNone) {
+      // Over the budget, or memory could not be had: the disk stands in.
+      try {
+        pixels->file = platform::TemporaryFile::Create("IMG", bytes);
+        if (MapFile(*pixels->file, bytes, pixels->data)) storage = pxstTemporaryFile;
+      } catch (const EInOutError&) {
+        pixels->file.reset();
+      }
+      if (storage == pxstNone) {
+        pixels->file.reset();
+        pixels->data = nullptr;
+        throw EOutOfResources("Not enough memory or temporary disk space for a bitmap of " +
+                              SizeText(width, height, format));
+      }
+    }
+    pixels->size = bytes;
+  }
+
+  pixels_ = std::move(pixels);
+  data_ = pixels_->data;
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  stride_ = stride;
+  storage_ = storage;
+  FillGreyRamp(palette_);
+
+  if (alpha_) {
+    alpha_->Allocate(width, height, pxpf8Grey);
+    std::memset(alpha_->Bits(), 255, alpha_->ByteSize());
+    alpha_->full_ = true;
+  }
+}
+
+TPxBitmap& TPxBitmap::AlphaChannel() {
+  if (!alpha_) {
+    auto alpha = std::make_unique<TPxBitmap>();
+    alpha->budget_ = budget_;
+    alpha->Allocate(width_, height_, pxpf8Grey);
+    if (alpha->ByteSize() > 0) std::memset(alpha->Bits(), 255, alpha->ByteSize());
+    alpha->full_ = true;
+    alpha_ = std::move(alpha);
+  }
+  return *alpha_;
+}
+
+void TPxBitmap::RemoveAlphaChannel() { alpha_.reset(); }
+
+void TPxBitmap::SyncFull() {
+  full_ = true;
+  for (int y = 0; y < height_ && full_; ++y) {
+    const uint8_t* row = Scanline(y);
+    full_ = std::all_of(row, row + width_, [](uint8_t a) { return a == 255; });
+  }
+}
+
+void TPxBitmap::Assign(const TPxBitmap& source) {
+  if (this == &source) return;
+  Allocate(source.width_, source.height_, source.format_);
+  if (ByteSize() > 0) std::memcpy(data_, source.data_, ByteSize());
+  palette_ = source.palette_;
+  full_ = source.full_;
+  if (source.alpha_)
+    AlphaChannel().Assign(*source.alpha_);
+  else
+    alpha_.reset();
+}
+
+void TPxBitmap::Fill(TColor color) {
+  if (IsEmpty()) return;
+  const TRGB rgb = ToRGB(color);
+  if (format_ == pxpf8Palette) {
+    // The nearest palette entry by squared distance.
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 256; ++i) {
+      const long dr = palette_[i].r - rgb.r, dg = palette_[i].g - rgb.g, db = palette_[i].b - rgb.b;
+      const long distance = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || distance < bestDistance) {
+        best = i;
+        bestDistance = distance;
+      }
+    }
+    std::memset(data_, best, ByteSize());
+    return;
+  }
+  // One row is converted, the others copied from it.
+  std::vector<uint8_t> colourRow(static_cast<size_t>(width_) * 3);
+  for (int x = 0; x < width_; ++x) std::memcpy(&colourRow[static_cast<size_t>(x) * 3], &rgb, 3);
+  rows::FromRGB24(colourRow.data(), width_, format_, Scanline(0));
+  for (int y = 1; y < height_; ++y) std::memcpy(Scanline(y), Scanline(0), stride_);
+}
+
+TRGB TPxBitmap::PixelRGB(int x, int y) const {
+  const int bits = BitCount();
+  const uint8_t* row = Scanline(y);
+  TRGB pixel;
+  if (format_ == pxpf1Bit) {
+    const uint8_t v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    return TRGB{v, v, v};
+  }
+  rows::ToRGB24(row + static_cast<size_t>(x) * (bits / 8), format_, 1, palette_,
+                reinterpret_cast<uint8_t*>(&pixel));
+  return pixel;
+}
+
+void TPxBitmap::ConvertTo(TPxPixelFormat format) {
+  if (format == format_ || IsEmpty()) {
+    if (IsEmpty()) format_ = format;
+    return;
+  }
+  TPxBitmap converted;
+  converted.budget_ = budget_;
+  converted.Allocate(width_, height_, format);
+  std::vector<uint8_t> colourRow(static_cast<size_t>(width_) * 3);
+  for (int y = 0; y < height_; ++y) {
+    rows::ToRGB24(Scanline(y), format_, width_, palette_, colourRow.data());
+    rows::FromRGB24(colourRow.data(), width_, format, converted.Scanline(y));
+  }
+  if (format == pxpf8Palette) converted.palette_ = rows::CubePalette();
+  converted.alpha_ = std::move(alpha_);
+  converted.full_ = full_;
+  *this = std::move(converted);
+}
+
+void TPxBitmap::DrawTo(TPxBitmap& dest, int x, int y, int opacity) const {
+  if (dest.format_ != pxpf24RGB) throw EQuillError("Bitmaps are drawn only onto 24-bit bitmaps");
+  if (format_ != pxpf24RGB) {
+    TPxBitmap colour(*this);
+    colour.ConvertTo(pxpf24RGB);
+    colour.DrawTo(dest, x, y, opacity);
+    return;
+  }
+  opacity = std::clamp(opacity, 0, 255);
+  const int sx = std::max(0, -x), sy = std::max(0, -y);
+  const int dx = std::max(0, x), dy = std::max(0, y);
+  const int w = std::min(width_ - sx, dest.width_ - dx);
+  const int h = std::min(height_ - sy, dest.height_ - dy);
+  if (w <= 0 || h <= 0 || opacity == 0) return;
+
+  if (opacity == 255 && !alpha_) {
+    for (int row = 0; row < h; ++row)
+      std::memcpy(dest.Scanline(dy + row) + dx * 3, Scanline(sy + row) + sx * 3, static_cast<size_t>(w) * 3);
+    return;
+  }
+  for (int row = 0; row < h; ++row) {
+    const uint8_t* s = Scanline(sy + row) + sx * 3;
+    uint8_t* d = dest.Scanline(dy + row) + dx * 3;
+    const uint8_t* a = alpha_ ? alpha_->Scanline(sy + row) + sx : nullptr;
+    for (int col = 0; col < w; ++col, s += 3, d += 3) {
+      const int weight = a ? std::min<int>(opacity, a[col]) : opacity;
+      d[0] = BlendChannel(d[0], s[0], weight);
+      d[1] = BlendChannel(d[1], s[1], weight);
+      d[2] = BlendChannel(d[2], s[2], weight);
+    }
+  }
+}
+
+}  // namespace quill

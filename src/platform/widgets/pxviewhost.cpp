@@ -1,0 +1,251 @@
+#include "platform/widgets/pxviewhost.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include "common/win1252.h"
+#include "platform/control/cursors.h"
+#include "platform/gui/qimagebridge.h"
+#include "platform/widgets/qtinput.h"
+
+namespace quill {
+
+namespace {
+
+QCursor MakeCursor(const TCursorImage& image) {
+  // Qt's two bitmaps: bitmap 1 & mask 1 black, 0 & 1 white, 0 & 0
+  // transparent, 1 & 0 inverting (on X11).
+  QImage bits(image.Width, image.Height, QImage::Format_Mono);
+  QImage mask(image.Width, image.Height, QImage::Format_Mono);
+  bits.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  const int stride = (image.Width + 31) / 32 * 4;
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      const size_t byte = static_cast<size_t>(y * stride + x / 8);
+      const int bit = 0x80 >> (x % 8);
+      const bool andBit = byte < image.AndMask.size() && (image.AndMask[byte] & bit);
+      const bool xorBit = byte < image.XorMask.size() && (image.XorMask[byte] & bit);
+      mask.setPixel(x, y, andBit ? 0 : 1);
+      bits.setPixel(x, y, andBit ? (xorBit ? 1 : 0) : (xorBit ? 0 : 1));
+    }
+  }
+  return QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), image.HotX, image.HotY);
+}
+
+}  // namespace
+
+TPxViewHost::TPxViewHost(TPxView& view, QWidget* parent) : QWidget(parent), view_(view) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+    auto* bar = new QScrollBar(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical, this);
+    bar->hide();
+    bar->setFocusPolicy(Qt::NoFocus);
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, kind](int action) { OnScrollAction(kind, action); });
+    connect(bar, &QAbstractSlider::sliderReleased, this,
+            [this, kind, bar] { view_.Scroll(kind, scPosition, bar->sliderPosition()); });
+    bars_[kind] = bar;
+  }
+  view_.AttachHost(this);
+}
+
+TPxViewHost::~TPxViewHost() {
+  if (view_.Host() == this) view_.AttachHost(nullptr);
+}
+
+QPoint TPxViewHost::ClientOrigin() const { return QPoint(view_.BorderWidth(), view_.BorderWidth()); }
+
+// --- IControlHost -----------------------------------------------------------
+
+void TPxViewHost::InvalidateRect(const TRect& rect) {
+  const QPoint o = ClientOrigin();
+  update(QRect(rect.Left + o.x(), rect.Top + o.y(), rect.Width(), rect.Height()));
+}
+
+void TPxViewHost::RepaintNow() { repaint(); }
+
+void TPxViewHost::ShowCursor(int number) {
+  if (const TCursorImage* image = FindCursor(number))
+    setCursor(MakeCursor(*image));
+  else
+    unsetCursor();
+}
+
+void TPxViewHost::SetFocus() { setFocus(Qt::MouseFocusReason); }
+bool TPxViewHost::Focused() const { return hasFocus(); }
+bool TPxViewHost::CanFocus() const { return isVisible() && isEnabled() && window()->isVisible(); }
+
+void TPxViewHost::StartTimer(int id, int intervalMs) {
+  auto& timer = timers_[id];
+  if (!timer) {
+    timer = std::make_unique<QTimer>();
+    connect(timer.get(), &QTimer::timeout, this, [this, id] { view_.TimerTick(id); });
+  }
+  timer->start(intervalMs);
+}
+
+void TPxViewHost::StopTimer(int id) {
+  const auto found = timers_.find(id);
+  if (found != timers_.end()) found->second->stop();
+}
+
+void TPxViewHost::SetScrollBar(TScrollBarKind kind, const TScrollBarState& state) {
+  QScrollBar* bar = bars_[kind];
+  syncingBars_ = true;
+  bar->setRange(state.Min, std::max(state.Min, state.Max - std::max(state.Page - 1, 0)));
+  bar->setPageStep(std::max(state.Page, 1));
+  bar->setSliderPosition(state.Position);
+  bar->setValue(state.Position);
+  syncingBars_ = false;
+  bar->setVisible(state.Visible);
+  PlaceScrollBars();
+}
+
+int TPxViewHost::ScrollBarExtent() const { return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this); }
+
+bool TPxViewHost::IsButtonDown(TMouseButton button) const {
+  return (QGuiApplication::mouseButtons() & ToQtButton(button)) != 0;
+}
+
+bool TPxViewHost::ButtonsSwapped() const { return false; }
+
+TPoint TPxViewHost::CursorPos() const {
+  const QPoint p = mapFromGlobal(QCursor::pos()) - ClientOrigin();
+  return TPoint{p.x(), p.y()};
+}
+
+// --- scroll bars ------------------------------------------------------------
+
+void TPxViewHost::PlaceScrollBars() {
+  const int border = view_.BorderWidth();
+  const int extent = ScrollBarExtent();
+  const bool h = view_.ScrollBarVisible(sbHorizontal), v = view_.ScrollBarVisible(sbVertical);
+  const int innerW = width() - 2 * border, innerH = height() - 2 * border;
+  if (h) bars_[sbHorizontal]->setGeometry(border, border + innerH - extent, innerW - (v ? extent : 0), extent);
+  if (v) bars_[sbVertical]->setGeometry(border + innerW - extent, border, extent, innerH - (h ? extent : 0));
+}
+
+void TPxViewHost::OnScrollAction(TScrollBarKind kind, int action) {
+  if (syncingBars_) return;
+  QScrollBar* bar = bars_[kind];
+  TScrollCode code;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+    case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+    case QAbstractSlider::SliderToMinimum: code = scTop; break;
+    case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+    case QAbstractSlider::SliderMove: code = scTrack; break;
+    default: return;
+  }
+  view_.Scroll(kind, code, bar->sliderPosition());
+  // The control decides where the thumb goes; it has called SetScrollBar.
+  bar->setSliderPosition(view_.ScrollBar(kind).Position);
+}
+
+// --- Qt events --------------------------------------------------------------
+
+void TPxViewHost::paintEvent(QPaintEvent* event) {
+  const QPoint o = ClientOrigin();
+  const QRect area = event->rect().translated(-o);
+  view_.Paint(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+
+  QPainter painter(this);
+  const QImage buffer = WrapAsQImage(std::as_const(view_).BackBuffer());
+  if (!buffer.isNull()) {
+    const QRect source = area.intersected(buffer.rect());
+    painter.drawImage(source.topLeft() + o, buffer, source);
+  }
+  const int border = view_.BorderWidth();
+  if (border > 0) {
+    // A sunken edge: dark above and left, light below and right.
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    painter.setPen(pal.color(QPalette::Mid));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(pal.color(QPalette::Light));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    if (border > 1) {
+      const QRect inner = r.adjusted(1, 1, -1, -1);
+      painter.setPen(pal.color(QPalette::Dark));
+      painter.drawLine(inner.topLeft(), inner.topRight());
+      painter.drawLine(inner.topLeft(), inner.bottomLeft());
+      painter.setPen(pal.color(QPalette::Midlight));
+      painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+      painter.drawLine(inner.topRight(), inner.bottomRight());
+    }
+  }
+  if (view_.ScrollBarVisible(sbHorizontal) && view_.ScrollBarVisible(sbVertical)) {
+    const int extent = ScrollBarExtent();
+    painter.fillRect(width() - border - extent, height() - border - extent, extent, extent,
+                     palette().color(QPalette::Window));
+  }
+}
+
+void TPxViewHost::resizeEvent(QResizeEvent*) {
+  view_.SetBounds(width(), height());
+  PlaceScrollBars();
+}
+
+void TPxViewHost::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint() - ClientOrigin();
+  view_.MouseDown(FromQtButton(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TPxViewHost::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint() - ClientOrigin();
+  view_.MouseMove(ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TPxViewHost::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint() - ClientOrigin();
+  view_.MouseUp(FromQtButton(event->button()), ShiftStateOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void TPxViewHost::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint() - ClientOrigin();
+  view_.DblClick(FromQtButton(event->button()),
+                 ShiftStateOf(event->modifiers(), event->buttons()) | ssDouble, p.x(), p.y());
+}
+
+void TPxViewHost::wheelEvent(QWheelEvent* event) {
+  const QPoint p = event->position().toPoint() - ClientOrigin();
+  const int delta = event->angleDelta().y();
+  if (delta == 0 || !view_.MouseWheel(ShiftStateOf(event->modifiers(), event->buttons()), delta, p.x(), p.y()))
+    event->ignore();
+}
+
+void TPxViewHost::keyPressEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event);
+  const TShiftState shift = ShiftStateOf(event->modifiers(), QGuiApplication::mouseButtons());
+  if (key != 0) view_.KeyDown(key, shift);
+  const QString text = event->text();
+  if (!text.isEmpty() && (shift & (ssCtrl | ssAlt)) == 0) {
+    for (char c : Utf8ToWin1252(text.toStdString())) view_.KeyPress(c);
+  }
+}
+
+void TPxViewHost::keyReleaseEvent(QKeyEvent* event) {
+  uint16_t key = VirtualKeyOf(event);
+  if (key != 0) view_.KeyUp(key, ShiftStateOf(event->modifiers(), QGuiApplication::mouseButtons()));
+}
+
+void TPxViewHost::focusInEvent(QFocusEvent*) { view_.FocusIn(); }
+void TPxViewHost::focusOutEvent(QFocusEvent*) { view_.FocusOut(); }
+void TPxViewHost::enterEvent(QEnterEvent*) { view_.MouseEnter(); }
+void TPxViewHost::leaveEvent(QEvent*) { view_.MouseLeave(); }
+
+}  // namespace quill

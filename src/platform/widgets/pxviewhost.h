@@ -1,0 +1,71 @@
+#pragma once
+// TPxViewHost: the Qt widget that hosts one window-less control.
+//
+// It forwards Qt's input to the control, paints the control's BackBuffer
+// (through a QImage over its rows, without copying), draws the border, and
+// carries out what the control asks of a window: cursors, focus, timers,
+// scroll bars.
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "platform/control/controlhost.h"
+#include "platform/control/pxview.h"
+
+namespace quill {
+
+class TPxViewHost : public QWidget, public IControlHost {
+  Q_OBJECT
+
+ public:
+  // The host does not own the control; the control must outlive the host or
+  // be detached first.
+  explicit TPxViewHost(TPxView& view, QWidget* parent = nullptr);
+  ~TPxViewHost() override;
+
+  TPxView& View() { return view_; }
+
+  // IControlHost
+  void InvalidateRect(const TRect& rect) override;
+  void RepaintNow() override;
+  void ShowCursor(int number) override;
+  void SetFocus() override;
+  bool Focused() const override;
+  bool CanFocus() const override;
+  void StartTimer(int id, int intervalMs) override;
+  void StopTimer(int id) override;
+  void SetScrollBar(TScrollBarKind bar, const TScrollBarState& state) override;
+  int ScrollBarExtent() const override;
+  bool IsButtonDown(TMouseButton button) const override;
+  bool ButtonsSwapped() const override;
+  TPoint CursorPos() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  QPoint ClientOrigin() const;
+  void PlaceScrollBars();
+  void OnScrollAction(TScrollBarKind bar, int action);
+
+  TPxView& view_;
+  QScrollBar* bars_[2];
+  std::map<int, std::unique_ptr<QTimer>> timers_;
+  bool syncingBars_ = false;
+};
+
+}  // namespace quill

@@ -1,0 +1,87 @@
+#include "platform/os/tempfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "platform/os/errors.h"
+#include "platform/os/sysfacts.h"
+
+namespace quill::platform {
+namespace {
+
+// True when `name` is "<folder>/<prefix>-XXXXXXXX.tmp" with eight upper-case
+// hexadecimal digits.
+bool IsTemporaryName(const std::string& name, const std::string& folder, const std::string& prefix) {
+  const std::string head = folder + "/" + prefix + "-";
+  if (name.size() != head.size() + 12 || name.compare(0, head.size(), head) != 0) return false;
+  if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  for (size_t i = head.size(); i < head.size() + 8; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::islower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+class TemporaryFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::TempDir() + "/quill-tmp-" + std::to_string(::getpid()) + "-" +
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    SetTemporaryDirectoryOverride(folder_);
+  }
+  void TearDown() override {
+    SetTemporaryDirectoryOverride("");
+    ::rmdir(folder_.c_str());
+  }
+  std::string folder_;
+};
+
+TEST_F(TemporaryFolder, IsNamedByPrefixAndEightHexDigitsAndUnlinkedAtOnce) {
+  TemporaryFile file = TemporaryFile::Create("ILIST", 262144);
+  EXPECT_TRUE(IsTemporaryName(file.Name(), folder_, "ILIST")) << file.Name();
+  struct stat info;
+  EXPECT_NE(::stat(file.Name().c_str(), &info), 0) << "the name is gone from the folder";
+  ASSERT_EQ(::fstat(file.Descriptor(), &info), 0);
+  EXPECT_EQ(info.st_size, 262144);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(TemporaryFolder, ReadsBackWhatWasWrittenAndResizes) {
+  TemporaryFile file = TemporaryFile::Create("ICACHE");
+  const char text[] = "pixels";
+  file.WriteAt(1000, text, sizeof text);
+  EXPECT_EQ(file.Size(), 1000 + sizeof text);
+  char back[sizeof text] = {};
+  file.ReadAt(1000, back, sizeof back);
+  EXPECT_STREQ(back, text);
+  file.Resize(10);
+  EXPECT_EQ(file.Size(), 10u);
+  EXPECT_THROW(file.ReadAt(1000, back, sizeof back), EInOutError) << "reading past the end";
+}
+
+TEST(TemporaryFile, AnUnwritableFolderRaisesUnableToCreate) {
+  SetTemporaryDirectoryOverride("/nonexistent/quillmere");
+  try {
+    TemporaryFile::Create("ILIST");
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    const std::string message = error.what();
+    const std::string lead = "Unable to create ";
+    ASSERT_EQ(message.compare(0, lead.size(), lead), 0) << message;
+    EXPECT_TRUE(IsTemporaryName(message.substr(lead.size()), "/nonexistent/quillmere", "ILIST")) << message;
+  }
+  SetTemporaryDirectoryOverride("");
+}
+
+TEST(SystemFacts, AreReadFromTheMachine) {
+  EXPECT_GE(ProcessorCount(), 1);
+  ASSERT_TRUE(TotalPhysicalMemory().has_value());
+  EXPECT_GT(*TotalPhysicalMemory(), 1ull << 20);
+}
+
+}  // namespace
+}  // namespace quill::platform
