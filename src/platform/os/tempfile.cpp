@@ -1,6 +1,7 @@
 #include "platform/os/tempfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,22 @@ TemporaryFile TemporaryFile::Create(std::string_view prefix, uint64_t initialSiz
       file.Resize(initialSize);
     } catch (const EInOutError&) {
       throw EInOutError("Unable to create " + name);
+    }
+  }
+  return file;
+}
+
+TemporaryFile TemporaryFile::CreateInMemory(std::string_view prefix, uint64_t initialSize) {
+  std::string name = "memory:";
+  name += prefix;
+  const int fd = ::memfd_create(std::string(prefix).c_str(), MFD_CLOEXEC);
+  if (fd < 0) throw EOutOfResources("Unable to create " + name + ": " + SystemError(errno));
+  TemporaryFile file(fd, name);
+  if (initialSize > 0) {
+    try {
+      file.Resize(initialSize);
+    } catch (const EInOutError& error) {
+      throw EOutOfResources(error.what());
     }
   }
   return file;

@@ -29,6 +29,11 @@ class TemporaryFile {
   // Throws EInOutError("Unable to create <name>") when it cannot be created.
   static TemporaryFile Create(std::string_view prefix, uint64_t initialSize = 0);
 
+  // Creates a file of the same kind that lives in memory only (swappable,
+  // never in a folder), for when no folder can take a temporary file. Its
+  // name is "memory:<prefix>". Throws EOutOfResources when it cannot be had.
+  static TemporaryFile CreateInMemory(std::string_view prefix, uint64_t initialSize = 0);
+
   TemporaryFile(TemporaryFile&& other) noexcept;
   TemporaryFile& operator=(TemporaryFile&& other) noexcept;
   TemporaryFile(const TemporaryFile&) = delete;
