@@ -239,9 +239,10 @@ void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
     Unmap(record);
   }
   UnmapDownTo(cacheLimit_);
-  record.block.emplace(buffer_.Map(record.position, record.size, mode));
-  record.mode = mode;
+  TPxMappedBlock block = buffer_.Map(record.position, record.size, mode);
   record.mappedEntry = mapped_.insert(mapped_.end(), &record);
+  record.block.emplace(std::move(block));
+  record.mode = mode;
 }
 
 void TPxVirtualImageList::Unmap(TPxImageRecord& record) {

@@ -329,7 +329,8 @@ TEST_F(Store, CheckInWithWriteBackStoresTheChangesInPlaceOrInANewBlock) {
   ExpectStored(store, record, repainted);
 
   // A change of size, depth, alpha or palette needs a new block; the old one
-  // is released.
+  // is released. The last change keeps the depth, but the palette needs 768
+  // bytes more than the block has.
   struct Change {
     TPxBitmap bitmap;
     uint64_t position;
