@@ -2,6 +2,7 @@
 // The backing of an image store: one temporary file, or a file in memory when
 // no temporary file can be had, and the blocks of it mapped into memory.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace quill {
 
 // How a block is mapped: for reading, for writing, or both.
 enum TPxMapMode : uint8_t { pxmmRead = 1, pxmmWrite = 2, pxmmReadWrite = 3 };
+
+using TWritePiece = platform::TemporaryFile::ConstPiece;
+using TReadPiece = platform::TemporaryFile::Piece;
 
 // The stream the blocks live in: an unlinked temporary file in the temporary
 // folder, or the same kind of file held in memory.
@@ -27,10 +31,15 @@ class TPxTemporaryFileStream {
   const std::string& Name() const { return file_.Name(); }
   bool IsInMemory() const { return inMemory_; }
   uint64_t Size() const { return file_.Size(); }
-  // Grows (reserving the space, so that later writes through a mapping cannot
-  // run out of disk) or shrinks the stream. Throws EInOutError when the disk
-  // or memory cannot hold the new size.
+  // Grows or shrinks the stream. Growing reserves the space, so that a full
+  // disk shows here, before anything is written. Throws EInOutError when the
+  // disk or memory cannot hold the new size.
   void SetSize(uint64_t size) { file_.Resize(size); }
+
+  // Consecutive bytes from `position` on, gathered from or scattered into
+  // pieces of memory. Throw EInOutError.
+  void Write(uint64_t position, std::span<const TWritePiece> pieces) { file_.WriteAt(position, pieces); }
+  void Read(uint64_t position, std::span<const TReadPiece> pieces) const { file_.ReadAt(position, pieces); }
 
   platform::FileMapping Map(uint64_t position, uint64_t size, bool writable) const;
 
@@ -42,9 +51,11 @@ class TPxTemporaryFileStream {
   bool inMemory_;
 };
 
-// One block of the stream in memory. Writes through a block mapped with
-// pxmmWrite or pxmmReadWrite are in the stream already; unmapping (destroying
-// the block) only releases the memory.
+// One block of the stream mapped into memory. The mapping shares the
+// stream's pages: what is written into the stream shows in the block, writes
+// through a block mapped with pxmmWrite or pxmmReadWrite are in the stream at
+// once, and unmapping (destroying the block) only releases the memory. Pages
+// are read in as they are touched.
 class TPxMappedBlock {
  public:
   TPxMappedBlock(platform::FileMapping mapping, uint64_t position, TPxMapMode mode)
@@ -79,6 +90,9 @@ class TPxFileBuffer {
 
   uint64_t Size() const { return stream_.Size(); }
   void SetSize(uint64_t size) { stream_.SetSize(size); }
+
+  void Write(uint64_t position, std::span<const TWritePiece> pieces) { stream_.Write(position, pieces); }
+  void Read(uint64_t position, std::span<const TReadPiece> pieces) const { stream_.Read(position, pieces); }
 
   // Maps `size` bytes from `position` in `mode`. A block mapped for reading
   // only cannot be written through. Throws EOutOfResources.

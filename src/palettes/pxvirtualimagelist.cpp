@@ -74,37 +74,44 @@ TBlockLayout LayoutOf(const TPxImageRecord& record) {
   return LayoutOf(record.width, record.height, record.format, record.hasAlpha);
 }
 
-// Copies the bitmap's rows, palette and alpha channel into a block.
-void WriteImage(const TPxBitmap& bitmap, uint8_t* block) {
+// Stores the bitmap's rows, palette and alpha channel in the block at
+// `position`, gathered straight from the bitmap.
+void WriteImage(TPxFileBuffer& buffer, uint64_t position, const TPxBitmap& bitmap) {
   const TBlockLayout layout = LayoutOf(bitmap);
-  if (layout.PixelBytes() > 0)
-    for (int row = 0; row < layout.height; ++row)
-      std::memcpy(block + layout.RowOffset(row), bitmap.Scanline(row), layout.rowBytes);
-  if (layout.palette) std::memcpy(block + layout.PaletteOffset(), bitmap.Palette().data(), kPaletteBytes);
+  std::vector<TWritePiece> pieces;
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({bitmap.Scanline(row), layout.rowBytes});
+  if (layout.palette) pieces.push_back({bitmap.Palette().data(), kPaletteBytes});
+  uint8_t opaque = 0;
   if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull()) {
-    block[layout.OpaqueFlagOffset()] = alpha->Full() ? 1 : 0;
-    if (alpha->ByteSize() > 0)
-      for (int row = 0; row < layout.height; ++row)
-        std::memcpy(block + layout.AlphaRowOffset(row), alpha->Scanline(row), layout.alphaRowBytes);
+    opaque = alpha->Full() ? 1 : 0;
+    pieces.push_back({&opaque, 1});
+    for (int row = layout.height - 1; row >= 0; --row)
+      pieces.push_back({alpha->Scanline(row), layout.alphaRowBytes});
   }
+  buffer.Write(position, pieces);
 }
 
-// Copies a block back into a bitmap of the record's size and format.
-void ReadImage(const TPxImageRecord& record, const uint8_t* block, TPxBitmap& bitmap) {
+// Reads a record's block back into a bitmap of its size and format.
+void ReadImage(const TPxFileBuffer& buffer, const TPxImageRecord& record, TPxBitmap& bitmap) {
   const TBlockLayout layout = LayoutOf(record);
-  if (layout.PixelBytes() > 0)
-    for (int row = 0; row < layout.height; ++row)
-      std::memcpy(bitmap.Scanline(row), block + layout.RowOffset(row), layout.rowBytes);
-  if (layout.palette) std::memcpy(bitmap.Palette().data(), block + layout.PaletteOffset(), kPaletteBytes);
+  std::vector<TReadPiece> pieces;
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({bitmap.Scanline(row), layout.rowBytes});
+  if (layout.palette) pieces.push_back({bitmap.Palette().data(), kPaletteBytes});
+  uint8_t opaque = 1;
+  if (layout.alpha) pieces.push_back({&opaque, 1});
+  buffer.Read(record.position, pieces);
   // A fully opaque channel is as good as none.
-  if (!layout.alpha || block[layout.OpaqueFlagOffset()] != 0) {
+  if (opaque != 0) {
     bitmap.RemoveAlphaChannel();
     return;
   }
   TPxBitmap& alpha = bitmap.AlphaChannel();
-  if (alpha.ByteSize() > 0)
-    for (int row = 0; row < layout.height; ++row)
-      std::memcpy(alpha.Scanline(row), block + layout.AlphaRowOffset(row), layout.alphaRowBytes);
+  pieces.clear();
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({alpha.Scanline(row), layout.alphaRowBytes});
+  buffer.Read(record.position + layout.AlphaOffset(), pieces);
   alpha.SetFull(false);
 }
 
@@ -213,19 +220,23 @@ void TPxVirtualImageList::RestoreAllocationState(TAllocationState state) {
   lastRequest_ = state.lastRequest;
 }
 
-void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, uint64_t size) {
+void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap) {
   TAllocationState saved = SaveAllocationState();
   const uint64_t oldPosition = record.position, oldSize = record.size;
   try {
+    const uint64_t size = RequiredBlockSize(bitmap);
     record.position = Allocate(size);
     record.size = size;
     Map(record, pxmmWrite);
+    WriteImage(buffer_, record.position, bitmap);
   } catch (...) {
+    Unmap(record);
     RestoreAllocationState(std::move(saved));
     record.position = oldPosition;
     record.size = oldSize;
     throw;
   }
+  TakeShape(record, bitmap);
 }
 
 // --- mapping ----------------------------------------------------------------
@@ -247,8 +258,8 @@ void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
 
 void TPxVirtualImageList::Unmap(TPxImageRecord& record) {
   if (!record.block) return;
-  // A block mapped for writing is in the file already: the mapping shares
-  // the file's pages, whose space was reserved when the file grew.
+  // Nothing to write: the block's bytes went to the file when they were
+  // stored, and the mapping shares the file's pages.
   record.block.reset();
   mapped_.erase(record.mappedEntry);
 }
@@ -267,15 +278,13 @@ void TPxVirtualImageList::SetCacheLimit(int limit) {
 TPxImageRecord* TPxVirtualImageList::Add(const TPxBitmap& bitmap) {
   auto owned = std::make_unique<TPxImageRecord>();
   TPxImageRecord* record = owned.get();
-  TakeShape(*record, bitmap);
   records_.emplace(record, std::move(owned));
   try {
-    PlaceInNewBlock(*record, RequiredBlockSize(bitmap));
+    StoreInNewBlock(*record, bitmap);
   } catch (...) {
     records_.erase(record);
     throw;
   }
-  WriteImage(bitmap, record->block->Data());
   return record;
 }
 
@@ -286,7 +295,7 @@ void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitm
   if (bitmap.Width() != record->width || bitmap.Height() != record->height ||
       bitmap.PixelFormat() != record->format)
     bitmap.Allocate(record->width, record->height, record->format);
-  ReadImage(*record, record->block->Data(), bitmap);
+  ReadImage(buffer_, *record, bitmap);
 }
 
 TPxBitmap* TPxVirtualImageList::CheckOut(const TPxImageRecord* handle) {
@@ -318,23 +327,24 @@ void TPxVirtualImageList::CheckIn(const TPxImageRecord* record, bool writeBack) 
 }
 
 void TPxVirtualImageList::WriteBack(TPxImageRecord& record, const TPxBitmap& bitmap) {
-  if (NeedsNewBlock(record, bitmap)) {
-    // The old block is released before the new one is taken, so an image
-    // that shrank can stay where it was. On failure the record keeps it.
-    const TAllocationState saved = SaveAllocationState();
-    Unmap(record);
-    if (record.size > 0) freeBlocks_.push_back({record.position, record.size});
-    try {
-      PlaceInNewBlock(record, RequiredBlockSize(bitmap));
-    } catch (...) {
-      RestoreAllocationState(saved);
-      throw;
-    }
-  } else {
+  if (!NeedsNewBlock(record, bitmap)) {
     Map(record, pxmmReadWrite);
+    WriteImage(buffer_, record.position, bitmap);
+    TakeShape(record, bitmap);
+    return;
   }
-  TakeShape(record, bitmap);
-  WriteImage(bitmap, record.block->Data());
+  // The old block is released before the new one is taken, so an image that
+  // shrank can stay where it was; its bytes are not touched until the new
+  // block is written, and on failure the record keeps it.
+  const TAllocationState saved = SaveAllocationState();
+  Unmap(record);
+  if (record.size > 0) freeBlocks_.push_back({record.position, record.size});
+  try {
+    StoreInNewBlock(record, bitmap);
+  } catch (...) {
+    RestoreAllocationState(saved);
+    throw;
+  }
 }
 
 void TPxVirtualImageList::Free(const TPxImageRecord* handle) {

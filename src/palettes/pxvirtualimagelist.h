@@ -11,11 +11,14 @@
 //   3. with an alpha channel, one byte that is non-zero when the channel is
 //      fully opaque, then the h alpha rows (8 bits per pixel), bottom first.
 //
-// Blocks are mapped into memory while in use; the least recently used are
-// unmapped once more than CacheLimit() are mapped, so at most CacheLimit() + 1
-// blocks occupy memory, plus the bitmaps lent out. Code that needs an image
-// borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn), optionally
-// writing its changes into the store.
+// A record's block is mapped into memory while in use, for reading, writing
+// or both; the least recently used are unmapped once more than CacheLimit()
+// are mapped, so at most CacheLimit() + 1 blocks occupy memory, plus the
+// bitmaps lent out. The mappings share the file's pages and read them in as
+// they are touched; images move between bitmaps and the file by positional
+// reads and writes, which the system copies fastest. Code that needs an image
+// borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
+// optionally writing its changes into the store.
 //
 // Records are handles owned by the store; a record that is not (or no longer)
 // the store's, or a null record, is ignored and reading queries then answer
@@ -157,8 +160,9 @@ class TPxVirtualImageList {
   void MergeFreeBlocks();
   TAllocationState SaveAllocationState() const;
   void RestoreAllocationState(TAllocationState state);
-  // Gives the record a new block of `size` bytes, mapped for writing.
-  void PlaceInNewBlock(TPxImageRecord& record, uint64_t size);
+  // Gives the record a new block, mapped for writing, and stores the bitmap
+  // in it; on failure the record and the allocation are as before.
+  void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
 
   void Map(TPxImageRecord& record, TPxMapMode mode);
   void Unmap(TPxImageRecord& record);

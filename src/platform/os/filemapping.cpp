@@ -30,10 +30,7 @@ FileMapping::FileMapping(int fd, uint64_t position, size_t size, bool writable) 
   const uint64_t skip = position % PageSize();
   const size_t length = size + static_cast<size_t>(skip);
   const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-  // The pages are mapped at once: one call into the system instead of a
-  // fault per page makes reading a mapped block about twice as fast.
-  void* base =
-      ::mmap(nullptr, length, protection, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(position - skip));
+  void* base = ::mmap(nullptr, length, protection, MAP_SHARED, fd, static_cast<off_t>(position - skip));
   if (base == MAP_FAILED)
     throw EOutOfResources("Cannot map " + std::to_string(size) +
                           " bytes of a temporary file: " + std::strerror(errno));

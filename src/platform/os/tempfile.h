@@ -7,6 +7,7 @@
 // included.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,20 @@ class TemporaryFile {
   // Throw EInOutError on failure (disk full, short read).
   void WriteAt(uint64_t position, const void* data, size_t count);
   void ReadAt(uint64_t position, void* data, size_t count) const;
+
+  // The same for consecutive bytes of the file gathered from, or scattered
+  // into, several pieces of memory in turn, in as few calls as the system
+  // allows.
+  struct Piece {
+    void* data;
+    size_t size;
+  };
+  struct ConstPiece {
+    const void* data;
+    size_t size;
+  };
+  void WriteAt(uint64_t position, std::span<const ConstPiece> pieces);
+  void ReadAt(uint64_t position, std::span<const Piece> pieces) const;
 
  private:
   TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
