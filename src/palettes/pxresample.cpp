@@ -44,8 +44,9 @@ void ResampleColour(const TPxBitmap& source, TPxBitmap& target, TResampleFilter 
     converted.ConvertTo(pxpf24RGB);
     colour = &converted;
   }
-  // Bilinear and bicubic have routines for colour and for the 16-bit grey
-  // and 48-bit colour formats; any other source falls back to rfTriangle.
+  // Bilinear and bicubic have routines for colour, which serve the 16-bit
+  // grey and 48-bit colour formats through their 24-bit copies; any other
+  // source falls back to rfTriangle.
   const bool ownRoutines = format == pxpf24RGB || format == pxpf48RGB || format == pxpf16Grey;
   if ((filter == rfBilinear || filter == rfBicubic) && !ownRoutines) filter = rfTriangle;
 
