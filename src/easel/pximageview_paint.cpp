@@ -122,7 +122,9 @@ bool TPxImageView::BitmapCovers(const TPxBitmap& target) const {
 }
 
 void TPxImageView::DrawBackground(TPxBitmap& target) const {
-  target.Fill(ColorToRGB(Background()));
+  // An opaque wallpaper that is tiled or stretched hides the colour.
+  const bool wallPaperCovers = !wallPaper_.IsEmpty() && Opaque(wallPaper_) && wallPaperStyle_ != pxwoNormal;
+  if (!wallPaperCovers) target.Fill(ColorToRGB(Background()));
   if (wallPaper_.IsEmpty()) return;
   switch (wallPaperStyle_) {
     case pxwoNormal: wallPaper_.DrawTo(target, 0, 0); break;

@@ -151,6 +151,15 @@ TEST_F(ImageViewTest, TheTiledWallpaperCoversTheBackgroundFromTheTopLeftCorner) 
       const TRGB expected = view.VisibleBitmapRect().Contains(x, y) ? TRGB{255, 255, 255} : tile.PixelRGB(x % 3, y % 2);
       ASSERT_EQ(buffer.PixelRGB(x, y), expected) << x << "," << y;
     }
+
+  // A half transparent tile shows the background colour through it.
+  tile.AlphaChannel().Fill(RGBColor(128, 128, 128));
+  tile.AlphaChannel().SetFull(false);
+  view.SetBackground(RGBColor(0, 0, 255));
+  view.SetWallPaper(tile);
+  const TRGB seen = host.PaintAll().PixelRGB(19, 10);
+  const TRGB drawn = tile.PixelRGB(19 % 3, 10 % 2);
+  EXPECT_EQ(seen, (TRGB{BlendChannel(255, drawn.b, 128), BlendChannel(0, drawn.g, 128), BlendChannel(0, drawn.r, 128)}));
 }
 
 TEST_F(ImageViewTest, WallpaperStylesAndTheBackgroundColour) {
