@@ -107,14 +107,16 @@ TCursorCanvas CrossHairWithPlus() {
 // --- the arrows --------------------------------------------------------------
 
 // A double arrow along the u axis centred on the origin: tips at u = ±length,
-// heads `head` long and 2 × headHalfWidth + 1 wide, a shaft 3 pixels wide.
+// heads `head` long and 2 × headHalfWidth + 1 wide, a shaft
+// 2 × shaftHalfWidth + 1 wide.
 struct TDoubleArrow {
   double length;
   double head;
   double headHalfWidth;
+  double shaftHalfWidth;
 
   bool Contains(double u, double v) const {
-    constexpr double shaftHalfWidth = 1.0, tolerance = 0.2;
+    constexpr double tolerance = 0.2;
     const double along = std::abs(u), across = std::abs(v);
     if (along > length + tolerance) return false;
     if (along >= length - head) return across <= (length - along) * headHalfWidth / head + tolerance;
@@ -133,8 +135,8 @@ bool OnArrow(const TDoubleArrow& arrow, double degrees, int hotX, int hotY, int 
 }
 
 constexpr int kArrowHot = 15;
-constexpr TDoubleArrow kStraightArrow{11, 5, 5};
-constexpr TDoubleArrow kDiagonalArrow{12, 5, 5};
+constexpr TDoubleArrow kStraightArrow{11, 5, 5, 1};
+constexpr TDoubleArrow kDiagonalArrow{12, 5, 5, 1};
 
 TCursorCanvas Arrow(const TDoubleArrow& arrow, double degrees) {
   TCursorCanvas canvas;
@@ -145,7 +147,8 @@ TCursorCanvas Arrow(const TDoubleArrow& arrow, double degrees) {
 constexpr int kMoveHot = 10;
 
 TCursorCanvas FourHeadedArrow() {
-  constexpr TDoubleArrow arm{9, 4, 4};
+  // Thin arms keep the four heads apart.
+  constexpr TDoubleArrow arm{9, 3, 3, 0};
   TCursorCanvas canvas;
   canvas.FillOutlined([&](int x, int y) {
     return OnArrow(arm, 0, kMoveHot, kMoveHot, x, y) || OnArrow(arm, 90, kMoveHot, kMoveHot, x, y);
