@@ -167,7 +167,8 @@ class TPxImageView : public TPxView {
   // --- background --------------------------------------------------------
   void SetBackground(TColor color) override;
   // The picture painted over the background colour; empty for none. It is
-  // kept as 24-bit colour, with its alpha channel when it has one.
+  // kept as 24-bit colour, with its alpha channel when it has one; the
+  // fourth channel of a 32-bit picture is not taken as transparency.
   const TPxBitmap& WallPaper() const { return wallPaper_; }
   void SetWallPaper(const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }

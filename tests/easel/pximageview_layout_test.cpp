@@ -260,6 +260,15 @@ TEST_F(ImageViewTest, ABitmapThatFitsTheControlNeverScrolls) {
   EXPECT_EQ(view.MarginX(), 0);
 }
 
+TEST_F(ImageViewTest, ABorderedViewScrollsABitmapWiderThanItsClient) {
+  view.SetBorderStyle(bsSingle);  // 307 × 323 inside the sunken edge
+  LoadCodedPage(309, 300);
+  EXPECT_EQ(view.MaxScrollX(), 2) << "the two columns under the border can be scrolled into view";
+  EXPECT_TRUE(host.bars[sbHorizontal].Visible);
+  view.SetScrollX(2);
+  EXPECT_EQ(view.ScreenToBitmapX(view.ClientWidth() - 1), 308);
+}
+
 TEST_F(ImageViewTest, ScrollMessagesMoveThroughTheClampedOffsets) {
   struct Case {
     double zoom;
