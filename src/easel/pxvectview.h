@@ -1,6 +1,7 @@
 #pragma once
-// TPxVectView: the easel. It shows the page and keeps the vector objects
-// that float above it until they are flattened into it.
+// TPxVectView: the easel. A page view (its ViewBitmap is the page) that
+// keeps the vector objects floating above the page until they are flattened
+// into it.
 //
 // Objects live in slots; an object's handle is its slot index and never
 // changes while it lives. Removing an object leaves its slot empty, except
@@ -22,7 +23,7 @@
 #include "common/pxbitmap.h"
 #include "common/pxfont.h"
 #include "common/pxsoftshadow.h"
-#include "easel/pxcanvas.h"
+#include "easel/pximageview.h"
 #include "easel/pxpicturestore.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
@@ -43,7 +44,7 @@ using TPxTextKeyEvent = std::function<void(TPxView* sender, uint16_t& key, TShif
 using TPxDrawObjectEvent = std::function<void(TPxView* sender, int hobj, TPxBitmap& destination,
                                               const TRect& destRect, bool drawingAlpha, bool& handled)>;
 
-class TPxVectView : public TPxView {
+class TPxVectView : public TPxImageView {
  public:
   static constexpr int kTemplate = -1;
   static constexpr int kLastAdded = -2;
@@ -167,8 +168,8 @@ class TPxVectView : public TPxView {
   TPxDrawObjectEvent OnAfterDrawObject;
 
  protected:
-  // Asks for the objects to be drawn again.
-  void Redraw();
+  // Lays the view out and asks for everything to be drawn again.
+  void Redraw() { Update(); }
 
  private:
   // The slot of a live object named by `hobj`, or -1.
@@ -182,7 +183,6 @@ class TPxVectView : public TPxView {
   void RaiseSelectObject();
   void RaiseVectorialChanged();
 
-  TPxCanvasLibraryUse canvasLibrary_;
   std::vector<std::unique_ptr<TPxVObject>> slots_;  // null: a removed object
   std::vector<int> zOrder_;
   std::vector<int> selection_;

@@ -48,8 +48,6 @@ TPxVectView::TPxVectView() {
 
 TPxVectView::~TPxVectView() = default;
 
-void TPxVectView::Redraw() { Invalidate(); }
-
 void TPxVectView::RaiseSelectObject() {
   if (OnSelectObject) OnSelectObject(this);
 }

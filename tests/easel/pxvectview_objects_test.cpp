@@ -57,6 +57,16 @@ class VectViewTest : public ::testing::Test {
 
 // --- the template ----------------------------------------------------------------
 
+TEST(VectViewLibrary, TheEaselUsesTheSmoothingLibraryWhileItLives) {
+  const int before = TPxCanvasLibrary::UseCount();
+  {
+    TPxVectView easel;
+    EXPECT_EQ(TPxCanvasLibrary::UseCount(), before + 1);
+    EXPECT_TRUE(TPxCanvasLibrary::Available());
+  }
+  EXPECT_EQ(TPxCanvasLibrary::UseCount(), before);
+}
+
 TEST_F(VectViewTest, TemplateStartsWithItsDefaults) {
   const TPxVObject& t = *view.Object(kTemplate);
   EXPECT_EQ(t.Frame, (TPxVFrame{0, 0, 63, 63}));
