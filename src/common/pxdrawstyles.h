@@ -52,8 +52,8 @@ enum TBrushStyle : uint8_t {
   bsDiagCross,
 };
 
-// How the segments of a smoothed outline meet. A mitre longer than ten pen
-// widths becomes a bevel; a clipped mitre is cut off at that length instead.
+// How the segments of a smoothed outline meet. Past the mitre limit (10, in
+// pen widths) a mitre becomes a bevel, while a clipped mitre is cut off there.
 enum TPxLineJoin : uint8_t {
   ljMiter = 0,
   ljBevel = 1,

@@ -160,8 +160,18 @@ TPxCanvas::~TPxCanvas() = default;
 
 namespace {
 
-TRect Normalized(int left, int top, int right, int bottom) {
-  return TRect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+// A frame as the smoothing library takes it: normalised, then (left, top,
+// width − 1, height − 1), in doubles so that no extent overflows. None for
+// an empty frame.
+struct TSmoothRect {
+  double X, Y, W, H;
+};
+
+std::optional<TSmoothRect> SmoothRect(int left, int top, int right, int bottom) {
+  const double l = std::min(left, right), t = std::min(top, bottom);
+  const double r = std::max(left, right), b = std::max(top, bottom);
+  if (r <= l || b <= t) return std::nullopt;
+  return TSmoothRect{l, t, r - l - 1, b - t - 1};
 }
 
 }  // namespace
@@ -194,9 +204,8 @@ void TPxCanvas::FillRect(const TRect& rect) {
     canvas_.FillRect(rect);
     return;
   }
-  const TRect r = Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom);
-  if (r.IsEmpty()) return;
-  graphics_->FillRectangle(brush_.GraphicsBrush(), r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  if (const auto r = SmoothRect(rect.Left, rect.Top, rect.Right, rect.Bottom))
+    graphics_->FillRectangle(brush_.GraphicsBrush(), r->X, r->Y, r->W, r->H);
 }
 
 void TPxCanvas::Rectangle(int left, int top, int right, int bottom) {
@@ -204,10 +213,10 @@ void TPxCanvas::Rectangle(int left, int top, int right, int bottom) {
     canvas_.Rectangle(left, top, right, bottom);
     return;
   }
-  const TRect r = Normalized(left, top, right, bottom);
-  if (r.IsEmpty()) return;
-  graphics_->FillRectangle(brush_.GraphicsBrush(), r.Left, r.Top, r.Width() - 1, r.Height() - 1);
-  graphics_->DrawRectangle(pen_.GraphicsPen(), r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  const auto r = SmoothRect(left, top, right, bottom);
+  if (!r) return;
+  graphics_->FillRectangle(brush_.GraphicsBrush(), r->X, r->Y, r->W, r->H);
+  graphics_->DrawRectangle(pen_.GraphicsPen(), r->X, r->Y, r->W, r->H);
 }
 
 void TPxCanvas::Ellipse(int left, int top, int right, int bottom) {
@@ -217,10 +226,10 @@ void TPxCanvas::Ellipse(int left, int top, int right, int bottom) {
   }
   // Normalised like the plain canvas does, so both paths draw the same
   // ellipse for a frame given in either order.
-  const TRect r = Normalized(left, top, right, bottom);
-  if (r.IsEmpty()) return;
-  graphics_->FillEllipse(brush_.GraphicsBrush(), r.Left, r.Top, r.Width() - 1, r.Height() - 1);
-  graphics_->DrawEllipse(pen_.GraphicsPen(), r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  const auto r = SmoothRect(left, top, right, bottom);
+  if (!r) return;
+  graphics_->FillEllipse(brush_.GraphicsBrush(), r->X, r->Y, r->W, r->H);
+  graphics_->DrawEllipse(pen_.GraphicsPen(), r->X, r->Y, r->W, r->H);
 }
 
 void TPxCanvas::Polygon(std::span<const TPoint> points) {
@@ -244,9 +253,9 @@ void TPxCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWi
     canvas_.RoundRect(left, top, right, bottom, cornerWidth, cornerHeight);
     return;
   }
-  const TRect r = Normalized(left, top, right, bottom);
-  if (r.IsEmpty()) return;
-  const double x = r.Left, y = r.Top, w = r.Width() - 1, h = r.Height() - 1;
+  const auto r = SmoothRect(left, top, right, bottom);
+  if (!r) return;
+  const double x = r->X, y = r->Y, w = r->W, h = r->H;
   const double cw = std::min(std::abs(double(cornerWidth)), w);
   const double ch = std::min(std::abs(double(cornerHeight)), h);
   // Clockwise from the top-left corner: each arc a quarter of the corner

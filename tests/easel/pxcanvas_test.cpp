@@ -512,6 +512,26 @@ TEST_F(PxCanvasTest, CreationFailuresRaiseTheirMessages) {
             "Cannot create TPxBrush. GdipCreateHatchBrush failed.");
 }
 
+TEST_F(PxCanvasTest, ExtremeCoordinatesAndWidthsAreClippedToTheBitmap) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  for (TPath path : kAllPaths) {
+    const TPxBitmap b = Drawn(path, 16, 16, [](TPxCanvas& c) {
+      c.Pen().SetWidth(3);
+      c.Brush().SetStyle(bsDiagCross);
+      c.Line(kMin, kMin, kMax, kMax);
+      c.Rectangle(kMin, kMin, kMax, kMax);
+      c.Ellipse(kMin, 0, kMax, 10);
+      c.RoundRect(kMin, kMin, kMax, kMax, kMax, kMin);
+      const std::array<TPoint, 3> far{TPoint{kMin, 0}, TPoint{kMax, 8}, TPoint{0, kMax}};
+      c.Polygon(far);
+      c.Polyline(far);
+      c.Pen().SetWidth(2e9);
+      c.Line(0, 0, 10, 10);
+    });
+    EXPECT_NE(InkBounds(b, clWhite), TRect{}) << Name(path);
+  }
+}
+
 TEST_F(PxCanvasTest, DrawingOnAnEmptyBitmapDoesNothing) {
   TPxBitmap empty;
   for (TPath path : kAllPaths) Draw(empty, path, [](TPxCanvas& c) { c.Rectangle(0, 0, 10, 10); });

@@ -173,6 +173,14 @@ struct TPlatformCanvas::Impl {
     return font;
   }
 
+  // Fills the part of `area` that lies on the bitmap; clipping first keeps
+  // far-off coordinates out of Qt's integer rectangles.
+  void FillArea(const QRectF& area, const QBrush& brush) {
+    if (area.isEmpty()) return;
+    const QRectF onBitmap = area.intersected(QRectF(0, 0, image.width(), image.height()));
+    if (!onBitmap.isEmpty()) painter.fillRect(onBitmap, brush);
+  }
+
   // Sets pen, brush and mode for a shape; false when the mode draws nothing.
   bool PrepareShape(const TCanvasPen& pen, const TCanvasBrush& brush) {
     if (!Active() || pen.Mode == pmNop) return false;
@@ -191,22 +199,24 @@ bool TPlatformCanvas::CanPaint() const { return impl_->Active(); }
 
 namespace {
 
-TRect Normalized(int left, int top, int right, int bottom) {
-  return TRect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+// The frame (left, top, right, bottom), corners in either order, in doubles
+// so that no extent overflows.
+QRectF Frame(int left, int top, int right, int bottom) {
+  return QRectF(QPointF(std::min(left, right), std::min(top, bottom)),
+                QPointF(std::max(left, right), std::max(top, bottom)));
 }
 
 // The path an outline of `frame` follows. A one-pixel pen draws to the right
 // of and below its path, so the path runs from (left, top) to (right − 1,
 // bottom − 1). A wider pen is centred on the centres of the frame's outer
 // pixels; an inside-frame one moves in until its outer edge is the frame's.
-QRectF OutlineRect(const TRect& frame, const TCanvasPen& pen) {
-  const double w = frame.Width(), h = frame.Height();
-  if (pen.Width <= 1) return QRectF(frame.Left, frame.Top, w - 1, h - 1);
+QRectF OutlineRect(const QRectF& frame, const TCanvasPen& pen) {
+  if (pen.Width <= 1) return frame.adjusted(0, 0, -1, -1);
   if (pen.Style == psInsideFrame) {
-    const double half = pen.Width / 2.0;
-    return QRectF(frame.Left + half, frame.Top + half, std::max(w - pen.Width, 0.0), std::max(h - pen.Width, 0.0));
+    const double half = std::min({pen.Width / 2.0, frame.width() / 2, frame.height() / 2});
+    return frame.adjusted(half, half, -half, -half);
   }
-  return QRectF(frame.Left + 0.5, frame.Top + 0.5, w - 1, h - 1);
+  return frame.adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
 QPolygon ToQPolygon(std::span<const TPoint> points) {
@@ -225,38 +235,34 @@ void TPlatformCanvas::LineTo(int x, int y) {
 }
 
 void TPlatformCanvas::Rectangle(int left, int top, int right, int bottom) {
-  const TRect frame = Normalized(left, top, right, bottom);
-  if (frame.IsEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
+  const QRectF frame = Frame(left, top, right, bottom);
+  if (frame.isEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
   QPainter& p = impl_->painter;
-  const QPen pen = p.pen();
+  const bool outlined = pen_.Style != psClear;
   // Fill only inside a one-pixel outline, so that no pixel is drawn twice
   // (which would undo itself in the inverting modes).
-  const bool thinOutline = pen.style() != Qt::NoPen && pen_.Width <= 1;
-  const QRect fill = thinOutline ? QRect(frame.Left + 1, frame.Top + 1, frame.Width() - 2, frame.Height() - 2)
-                                 : QRect(frame.Left, frame.Top, frame.Width(), frame.Height());
-  if (brush_.Style != bsClear && !fill.isEmpty()) p.fillRect(fill, p.brush());
-  if (pen.style() == Qt::NoPen) return;
+  const QRectF fill = outlined && pen_.Width <= 1 ? frame.adjusted(1, 1, -1, -1) : frame;
+  if (brush_.Style != bsClear) impl_->FillArea(fill, p.brush());
+  if (!outlined) return;
   p.setBrush(Qt::NoBrush);
   p.drawRect(OutlineRect(frame, pen_));
 }
 
 void TPlatformCanvas::FillRect(const TRect& rect) {
-  const TRect frame = Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom);
-  if (frame.IsEmpty() || brush_.Style == bsClear || !impl_->Active()) return;
-  QPainter& p = impl_->painter;
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.fillRect(QRect(frame.Left, frame.Top, frame.Width(), frame.Height()), ToQBrush(brush_));
+  if (brush_.Style == bsClear || !impl_->Active()) return;
+  impl_->painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  impl_->FillArea(Frame(rect.Left, rect.Top, rect.Right, rect.Bottom), ToQBrush(brush_));
 }
 
 void TPlatformCanvas::Ellipse(int left, int top, int right, int bottom) {
-  const TRect frame = Normalized(left, top, right, bottom);
-  if (frame.IsEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
+  const QRectF frame = Frame(left, top, right, bottom);
+  if (frame.isEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
   impl_->painter.drawEllipse(OutlineRect(frame, pen_));
 }
 
 void TPlatformCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
-  const TRect frame = Normalized(left, top, right, bottom);
-  if (frame.IsEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
+  const QRectF frame = Frame(left, top, right, bottom);
+  if (frame.isEmpty() || !impl_->PrepareShape(pen_, brush_)) return;
   // Qt takes the radii, half the corner ellipse, and limits them to the rectangle.
   impl_->painter.drawRoundedRect(OutlineRect(frame, pen_), std::abs(double(cornerWidth)) / 2, std::abs(double(cornerHeight)) / 2);
 }
@@ -321,7 +327,8 @@ void TPlatformCanvas::TextOut(int x, int y, std::string_view text) {
 void TPlatformCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {
   if (!impl_->Active()) return;
   QPainter& p = impl_->painter;
-  const QRect clip(rect.Left, rect.Top, rect.Width(), rect.Height());
+  const QRectF clip = QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom))
+                          .intersected(QRectF(0, 0, impl_->image.width(), impl_->image.height()));
   if (clip.isEmpty()) return;
   p.save();
   p.setClipRect(clip);

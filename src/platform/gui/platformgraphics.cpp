@@ -15,8 +15,8 @@ namespace quill {
 
 namespace {
 
-// A mitre may reach ten pen widths from the joint before it is bevelled or
-// clipped.
+// The mitre limit, in pen widths, past which a mitre join is bevelled and a
+// clipped one cut off.
 constexpr double kMiterLimit = 10.0;
 
 bool ValidWidth(double width) { return std::isfinite(width) && width >= 0; }
