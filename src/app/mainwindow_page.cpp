@@ -1,0 +1,45 @@
+// The easel and the page: the view that shows the page, the blank page the
+// easel is reset from, and the colour dialogs that remember the colours.
+#include <QBoxLayout>
+#include <QColorDialog>
+
+#include "app/mainwindow.h"
+#include "app/widgets/colorswatch.h"
+#include "common/numbers.h"
+
+namespace quill {
+
+namespace {
+
+QColorDialog* ColorDialog(const char* name, QWidget* owner) {
+  auto* dialog = new QColorDialog(owner);
+  dialog->setObjectName(QString::fromLatin1(name));
+  return dialog;
+}
+
+}  // namespace
+
+void TForm1::CreateEasel(QBoxLayout*) {}
+
+void TForm1::CreateColorDialogs() {
+  ColorDialog1 = ColorDialog("ColorDialog1", this);
+  ColorDialog2 = ColorDialog("ColorDialog2", this);
+  ColorDialog3 = ColorDialog("ColorDialog3", this);
+}
+
+void TForm1::RememberDialogColours() {
+  ColorDialog1->setCurrentColor(ToQColor(pageColor_));
+  ColorDialog2->setCurrentColor(ToQColor(brushColor_));
+  ColorDialog3->setCurrentColor(ToQColor(penColor_));
+}
+
+void TForm1::ResetPage() {
+  // One page pixel per tenth of the paper unit: 0.1 mm for A4 in hundredths
+  // of a millimetre, so 21000 × 29700 becomes 2100 × 2970 pixels.
+  blankPage_.Allocate(Div(pageWidth_, 10), Div(pageHeight_, 10), pxpf24RGB);
+  blankPage_.Fill(pageColor_);
+}
+
+void TForm1::ClearEasel() {}
+
+}  // namespace quill
