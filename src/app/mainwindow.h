@@ -18,6 +18,8 @@
 #include "app/startupclock.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
+#include "easel/pximageview.h"
+#include "platform/widgets/pxviewhost.h"
 
 class QAction;
 class QBoxLayout;
@@ -42,6 +44,10 @@ class TPenWidthCombo;
 class TSpeedButton;
 class TWallpaperPanel;
 class Tftext;
+
+// The easel's view class. The vector view that adds the page's objects
+// derives from it and takes its place here; the hosting stays the same.
+using TEaselView = TPxImageView;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -77,6 +83,7 @@ class TForm1 : public QWidget {
   const TPxBitmap& BlankPage() const { return blankPage_; }
 
   QMenu* PopupMenu() const { return PopupMenu1; }
+  TEaselView& Easel() const { return *VectView1; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -200,8 +207,11 @@ class TForm1 : public QWidget {
   TWallpaperPanel* ImagesPaletteArea = nullptr;
   TWallpaperPanel* PagesPaletteArea = nullptr;
 
-  // Easel.
+  // Easel. The host is destroyed before the view it shows: it is declared
+  // after it.
   QFrame* EaselBevel = nullptr;
+  std::unique_ptr<TEaselView> VectView1;
+  std::unique_ptr<TPxViewHost> VectView1Host;
 
   // Status and help strips.
   QFrame* Panel5 = nullptr;

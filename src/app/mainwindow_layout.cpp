@@ -145,10 +145,7 @@ QWidget* TForm1::CreateEaselArea() {
   EaselBevel = new QFrame;
   EaselBevel->setObjectName(QStringLiteral("EaselBevel"));
   EaselBevel->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  QBoxLayout* inside = Column(EaselBevel);
-  inside->setContentsMargins(EaselBevel->frameWidth(), EaselBevel->frameWidth(), EaselBevel->frameWidth(),
-                             EaselBevel->frameWidth());
-  CreateEasel(inside);
+  CreateEasel(Column(EaselBevel));  // the layout keeps inside the frame
   column->addWidget(EaselBevel, 1);
 
   column->addWidget(new TCaptionStrip(QStringLiteral("EaselCaption"), QStringLiteral("Easel"),

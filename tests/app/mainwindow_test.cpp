@@ -21,6 +21,7 @@
 #include <QTextBrowser>
 #include <algorithm>
 
+#include "app/artwork.h"
 #include "app/widgets/captionstrip.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/penwidthcombo.h"
@@ -28,6 +29,7 @@
 #include "app/widgets/verticallabel.h"
 #include "app/widgets/wallpaperpanel.h"
 #include "fakeclock.h"
+#include "platform/widgets/pxviewhost.h"
 
 namespace quill {
 namespace {
@@ -419,6 +421,51 @@ TEST_F(MainWindow, FormCreateHoldsStartUpByTheTickRuleThenSetsUpTheDrawingState)
   }
 }
 
+bool AllPixels(const TPxBitmap& bitmap, uint8_t value) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = bitmap.Scanline(y);
+    if (!std::all_of(row, row + 3 * bitmap.Width(), [value](uint8_t b) { return b == value; })) return false;
+  }
+  return true;
+}
+
+// The zoom that fits a 2100 × 2970 page into a borderless view of `size`.
+double FitZoom(QSize size) { return std::min(size.width() * 100.0 / 2100, size.height() * 100.0 / 2970); }
+
+TEST_F(MainWindow, TheEaselShowsTheBlankA4PageFittedAndRefitsItOnResize) {
+  auto* host = Find<TPxViewHost>("VectView1");
+  TEaselView& easel = form->Easel();
+  ASSERT_EQ(&host->View(), &easel);
+  EXPECT_EQ(Place("VectView1"), Place("EaselBevel").adjusted(2, 2, -2, -2)) << "inside a lowered bevel";
+  EXPECT_EQ(easel.Background(), clBlack);
+  EXPECT_EQ(easel.BorderStyle(), bsNone);
+  EXPECT_TRUE(easel.AutoFit());
+  EXPECT_EQ(easel.WallPaperStyle(), pxwoTile);
+  EXPECT_EQ(easel.WallPaper().Width(), 150);
+  EXPECT_EQ(easel.WallPaper().Height(), 51);
+
+  const TPxBitmap& page = easel.ViewBitmap();
+  ASSERT_EQ(page.Width(), 2100);
+  ASSERT_EQ(page.Height(), 2970);
+  EXPECT_EQ(page.PixelFormat(), pxpf24RGB);
+  EXPECT_TRUE(AllPixels(page, 0xFF)) << "white";
+
+  for (QSize windowSize : {QSize(716, 606), QSize(1200, 700), QSize(716, 540)}) {
+    SCOPED_TRACE(windowSize.width());
+    form->resize(windowSize);
+    Settle();
+    EXPECT_DOUBLE_EQ(easel.ZoomPercent(), FitZoom(host->size()));
+    EXPECT_EQ(easel.MaxScrollX(), 0);
+    EXPECT_EQ(easel.MaxScrollY(), 0);
+  }
+  // The page in the middle, the dark canvas beside it.
+  const QImage shot = host->grab().toImage();
+  const QRgb besides = shot.pixel(2, shot.height() / 2);
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), QColor(Qt::white));
+  EXPECT_LT(qGray(besides), 120);
+  EXPECT_GT(qGray(besides), 20) << "wallpaper, not the black background";
+}
+
 TEST_F(MainWindow, AcceptsDroppedFilesOnceShown) {
   EXPECT_TRUE(form->acceptDrops());
   TFakeClock other;
@@ -433,6 +480,7 @@ TEST_F(MainWindow, ClosingAsksNothingAndReleasesThePage) {
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(w->isVisible() && dynamic_cast<QDialog*>(w)) << w->objectName().toStdString();
   EXPECT_TRUE(form->BlankPage().IsEmpty());
+  EXPECT_TRUE(AllPixels(form->Easel().ViewBitmap(), 0x00)) << "the easel's page cleared to its black background";
 }
 
 TEST_F(MainWindow, TheExitButtonClosesTheWindow) {
