@@ -10,7 +10,6 @@
 #include "app/fonts.h"
 #include "app/widgets/gradientpanel.h"
 #include "app/widgets/penwidthcombo.h"
-#include "app/widgets/speedbutton.h"
 
 namespace quill {
 

@@ -13,6 +13,7 @@
 #include "app/mainwindow.h"
 #include "app/widgets/captionstrip.h"
 #include "app/widgets/gradientpanel.h"
+#include "app/widgets/speedbutton.h"
 #include "app/widgets/verticallabel.h"
 #include "app/widgets/wallpaperpanel.h"
 
@@ -59,7 +60,7 @@ TGradientPanel* Toolbar(const char* name, int height, QBoxLayout*& bar) {
   panel->setObjectName(QString::fromLatin1(name));
   panel->setFixedHeight(height);
   bar = Row(panel);
-  const int vertical = (height - 42) / 2;
+  const int vertical = (height - TSpeedButton::kSize) / 2;
   bar->setContentsMargins(2, vertical, 2, vertical);
   return panel;
 }

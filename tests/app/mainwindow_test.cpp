@@ -328,6 +328,7 @@ TEST_F(MainWindow, IsLaidOutInItsStripsAndAreas) {
     EXPECT_EQ(strip->Caption(), QString::fromLatin1(s.caption));
     EXPECT_EQ(strip->Side(), s.side);
     EXPECT_TRUE(strip->font().bold());
+    EXPECT_EQ(QFontInfo(strip->font()).family(), QStringLiteral("Liberation Sans")) << "the window's face";
   }
 
   // Status strip and help strip at the bottom.
@@ -335,6 +336,8 @@ TEST_F(MainWindow, IsLaidOutInItsStripsAndAreas) {
   EXPECT_EQ(Place("HelpStrip"), QRect(0, 606 - 67, 716, 67));
   auto* caption = Find<QLabel>("Panel5Caption");
   EXPECT_TRUE(caption->font().bold());
+  EXPECT_EQ(QFontInfo(caption->font()).family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(QFontInfo(Find("LMDSpeedButton2")->font()).family(), QStringLiteral("Liberation Sans"));
   EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(0, 0, 128));
   EXPECT_TRUE(caption->alignment() & Qt::AlignLeft);
   auto* progress = Find<QProgressBar>("ProgressBar2");
