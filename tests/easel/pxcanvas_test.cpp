@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "pixeltesting.h"
@@ -173,7 +174,7 @@ TEST_F(PxCanvasTest, PolygonFillsByTheAlternateRule) {
   // A five-pointed star drawn in one stroke: its centre is inside twice.
   std::vector<TPoint> star;
   for (int i = 0; i < 5; ++i) {
-    const double a = (-90 + i * 144) * M_PI / 180;
+    const double a = (-90 + i * 144) * std::numbers::pi / 180;
     star.push_back(TPoint{static_cast<int>(std::lround(20 + 18 * std::cos(a))),
                           static_cast<int>(std::lround(20 + 18 * std::sin(a)))});
   }
