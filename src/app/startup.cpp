@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/about.h"
+#include "app/help/aboutbox.h"
 #include "app/artwork.h"
 #include "app/splash.h"
 #include "app/utext.h"
