@@ -28,6 +28,7 @@ TForm1::TForm1(const TStartupClock& clock, QWidget* parent) : QWidget(parent) {
   move(screen()->availableGeometry().center() - rect().center());
 
   CreateLayout();
+  BindHelpEntries();
   CreatePopupMenu();
   CreateColorDialogs();
   FormCreate(clock);
@@ -50,6 +51,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   RememberDialogColours();
   ResetPage();
   cb_PenWidthChange();
+  bt_AboutMouseExit();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }

@@ -12,8 +12,12 @@
 //   mainwindow_toolbars.cpp  the controls on the toolbars
 //   mainwindow_menu.cpp      the context menu
 //   mainwindow_page.cpp      the easel and the page
+//   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
+#include <string_view>
+
+#include "app/help/helpdocument.h"
 
 #include "app/startupclock.h"
 #include "common/pxbitmap.h"
@@ -32,7 +36,6 @@ class QMenu;
 class QProgressBar;
 class QSlider;
 class QTabWidget;
-class QTextBrowser;
 
 namespace quill {
 
@@ -40,6 +43,7 @@ class TAboutBox;
 class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
+class THelpRichView;
 class TPenWidthCombo;
 class TSpeedButton;
 class TWallpaperPanel;
@@ -80,6 +84,9 @@ class TForm1 : public QWidget {
   // The empty page, (page width div 10) × (page height div 10), in PageColor;
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
+
+  // How "Help" opens the guide; tests replace the desktop's opener.
+  void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
 
   QMenu* PopupMenu() const { return PopupMenu1; }
   TEaselView& Easel() const { return *VectView1; }
@@ -135,6 +142,16 @@ class TForm1 : public QWidget {
   // Fills the easel's page with the view's background colour.
   void ClearEasel();
 
+  // --- help (mainwindow_help.cpp) ---------------------------------------------------
+  // Shows a control's help entry while the mouse is over it, for each of the
+  // controls that have one.
+  void BindHelpEntries();
+  void ShowHelpEntry(std::string_view controlName);
+  // Leaving any of those controls shows the default entry again.
+  void bt_AboutMouseExit();
+  void bt_HelpClick();
+  void bt_AboutClick();
+
   // The drawing state.
   TColor pageColor_ = clWhite;
   TColor brushColor_ = clWhite;
@@ -143,6 +160,7 @@ class TForm1 : public QWidget {
   int pageWidth_ = kInitialPageWidth;
   int pageHeight_ = kInitialPageHeight;
   TPxBitmap blankPage_;
+  TDocumentOpener openDocument_ = ShellOpen;
 
   Tftext* ftext_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
@@ -216,7 +234,7 @@ class TForm1 : public QWidget {
   QFrame* Panel5 = nullptr;
   QLabel* Panel5Caption = nullptr;
   QProgressBar* ProgressBar2 = nullptr;
-  QTextBrowser* HelpRichView = nullptr;
+  THelpRichView* HelpRichView = nullptr;
 
   // Dialogs and menu.
   QColorDialog* ColorDialog1 = nullptr;  // page colour

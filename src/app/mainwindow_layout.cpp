@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 
 #include "app/artwork.h"
 #include "app/fonts.h"
+#include "app/help/helprichview.h"
 #include "app/mainwindow.h"
 #include "app/widgets/captionstrip.h"
 #include "app/widgets/gradientpanel.h"
@@ -222,20 +222,8 @@ QWidget* TForm1::CreateHelpStrip() {
   caption->setPalette(captionColours);
   row->addWidget(caption);
 
-  HelpRichView = new QTextBrowser;
-  HelpRichView->setObjectName(QStringLiteral("HelpRichView"));
-  HelpRichView->setFrameShape(QFrame::NoFrame);
-  HelpRichView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  HelpRichView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  HelpRichView->setLineWrapMode(QTextEdit::WidgetWidth);
-  HelpRichView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  HelpRichView->setFocusPolicy(Qt::StrongFocus);
-  HelpRichView->document()->setDocumentMargin(5);
-  // The window's own menu opens here too: the view has none of its own.
-  HelpRichView->setContextMenuPolicy(Qt::NoContextMenu);
-  QPalette helpColours = HelpRichView->palette();
-  helpColours.setColor(QPalette::Base, kHelpBackground);
-  HelpRichView->setPalette(helpColours);
+  HelpRichView = new THelpRichView;
+  // The window's own menu opens here too: the panel has none of its own.
   row->addWidget(HelpRichView, 1);
   return strip;
 }

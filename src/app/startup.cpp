@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-#include "app/about.h"
+#include "app/help/aboutbox.h"
 #include "app/artwork.h"
+#include "app/fonts.h"
 #include "app/splash.h"
 #include "app/utext.h"
 
@@ -13,6 +14,9 @@ std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
   QApplication::setApplicationName(QStringLiteral("Quillmere"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
   QApplication::setWindowIcon(ProgramIcon());
+  // Dialogs are windows of their own and do not inherit the main window's
+  // font; they all speak in it.
+  QApplication::setFont(WindowFont());
 
   auto splash = std::make_unique<TSplashForm>();
   splash->ShowAndPaint();

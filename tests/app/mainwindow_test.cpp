@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <algorithm>
 
 #include "app/artwork.h"
@@ -363,7 +364,9 @@ TEST_F(MainWindow, IsLaidOutInItsStripsAndAreas) {
   EXPECT_TRUE(help->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_TRUE(help->focusPolicy() & Qt::TabFocus);
   EXPECT_EQ(help->palette().color(QPalette::Base), QColor(255, 245, 236));
-  EXPECT_EQ(help->document()->documentMargin(), 5);
+  const QTextFrameFormat frame = help->document()->rootFrame()->frameFormat();
+  EXPECT_EQ(frame.leftMargin(), 5);
+  EXPECT_EQ(frame.rightMargin(), 5);
 }
 
 TEST_F(MainWindow, ToolbarsAndPalettesWearTheirGradientsAndWallpaper) {

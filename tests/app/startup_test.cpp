@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/about.h"
+#include "app/help/aboutbox.h"
 #include "app/splash.h"
 #include "app/startup.h"
 #include "app/utext.h"
