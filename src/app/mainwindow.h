@@ -22,7 +22,7 @@
 #include "app/startupclock.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
-#include "easel/pximageview.h"
+#include "easel/pxvectview.h"
 #include "platform/widgets/pxviewhost.h"
 
 class QAction;
@@ -49,9 +49,8 @@ class TSpeedButton;
 class TWallpaperPanel;
 class Tftext;
 
-// The easel's view class. The vector view that adds the page's objects
-// derives from it and takes its place here; the hosting stays the same.
-using TEaselView = TPxImageView;
+// The easel's view class: the page view with the page's objects.
+using TEaselView = TPxVectView;
 
 class TForm1 : public QWidget {
   Q_OBJECT

@@ -21,6 +21,7 @@
 
 #include "common/geometry.h"
 #include "common/pxbitmap.h"
+#include "easel/pxcanvas.h"
 #include "platform/control/pxview.h"
 
 namespace quill {
@@ -288,6 +289,8 @@ class TPxImageView : public TPxView {
   void DrawBackground(TPxBitmap& target) const;
   void DrawVisibleBitmap(TPxBitmap& target);
 
+  // Every view is a user of the smoothing library while it lives.
+  TPxCanvasLibraryUse canvasLibrary_;
   TPxBitmap bitmap_;
   std::array<TAxisState, 2> axes_;
   mutable std::array<TConversionTable, 2> tables_;
