@@ -1,16 +1,10 @@
 // Quillmere: lay out photographs on printable pages.
-#include <QWidget>
-
+#include "app/startup.h"
 #include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {
   quill::TQuillApplication app(argc, argv);
-  quill::TQuillApplication::setApplicationName(QStringLiteral("Quillmere"));
-  quill::TQuillApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
-
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Quillmere"));
-  window.resize(716, 606);
-  window.show();
+  const std::unique_ptr<quill::TForm1> form = quill::StartUp(quill::SystemStartupClock());
+  form->show();
   return quill::TQuillApplication::exec();
 }

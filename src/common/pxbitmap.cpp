@@ -56,6 +56,14 @@ bool MapFile(platform::TemporaryFile& file, size_t bytes, uint8_t*& data) {
   return true;
 }
 
+// Blends `count` bytes of `source` into `dest`, each by its own weight.
+void BlendRow(const uint8_t* source, const uint16_t* weights, uint8_t* dest, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t w = weights[i];
+    dest[i] = static_cast<uint8_t>((w * source[i] + (256 - w) * dest[i]) >> 8);
+  }
+}
+
 }  // namespace
 
 int BitsPerPixel(TPxPixelFormat format) {
@@ -305,16 +313,19 @@ void TPxBitmap::DrawTo(TPxBitmap& dest, int x, int y, int opacity) const {
       std::memcpy(dest.Scanline(dy + row) + dx * 3, Scanline(sy + row) + sx * 3, static_cast<size_t>(w) * 3);
     return;
   }
+  // d + floor(w (s − d) / 256) equals (w s + (256 − w) d) >> 8, whose terms
+  // never leave 16 bits; with the weight spread to every channel the loop
+  // below runs in vector lanes.
+  const size_t bytes = static_cast<size_t>(w) * 3;
+  std::vector<uint16_t> weights(bytes);
   for (int row = 0; row < h; ++row) {
-    const uint8_t* s = Scanline(sy + row) + sx * 3;
-    uint8_t* d = dest.Scanline(dy + row) + dx * 3;
     const uint8_t* a = alpha_ ? alpha_->Scanline(sy + row) + sx : nullptr;
-    for (int col = 0; col < w; ++col, s += 3, d += 3) {
-      const int weight = a ? std::min<int>(opacity, a[col]) : opacity;
-      d[0] = BlendChannel(d[0], s[0], weight);
-      d[1] = BlendChannel(d[1], s[1], weight);
-      d[2] = BlendChannel(d[2], s[2], weight);
+    for (int col = 0; col < w; ++col) {
+      const auto weight = static_cast<uint16_t>(a ? std::min<int>(opacity, a[col]) : opacity);
+      weights[static_cast<size_t>(col) * 3] = weights[static_cast<size_t>(col) * 3 + 1] =
+          weights[static_cast<size_t>(col) * 3 + 2] = weight;
     }
+    BlendRow(Scanline(sy + row) + sx * 3, weights.data(), dest.Scanline(dy + row) + dx * 3, bytes);
   }
 }
 

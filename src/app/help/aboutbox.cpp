@@ -1,0 +1,93 @@
+#include "app/help/aboutbox.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+
+namespace quill {
+
+namespace {
+
+// The white panel, framed by a lowered outer and a raised inner bevel.
+class TBevelPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect r = rect();
+    painter.fillRect(r, Qt::white);
+    const QColor shadow(160, 160, 160), light(255, 255, 255), dark(105, 105, 105), face(227, 227, 227);
+    DrawBevel(painter, r, shadow, light);                        // lowered outer
+    DrawBevel(painter, r.adjusted(1, 1, -1, -1), face, dark);    // raised inner
+  }
+
+ private:
+  static void DrawBevel(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    painter.setPen(topLeft);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+  }
+};
+
+QPixmap ProgramPicture(int size) {
+  QPixmap picture(size, size);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  QSvgRenderer(QStringLiteral(":/help/program.svg")).render(&painter);
+  return picture;
+}
+
+}  // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("AboutBox"));
+  setWindowTitle(QStringLiteral("About"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setModal(true);
+  setFixedSize(369, 206);
+
+  // Positions inside the panel are the panel's own.
+  auto* panel = new TBevelPanel(this);
+  panel->setGeometry(8, 8, 353, 153);
+
+  auto* picture = new QLabel(panel);
+  picture->setObjectName(QStringLiteral("ProgramIcon"));
+  picture->setGeometry(20, 21, 110, 110);
+  picture->setPixmap(ProgramPicture(110));
+
+  auto* product = new QLabel(QStringLiteral("Quillmere"), panel);
+  product->setObjectName(QStringLiteral("ProductName"));
+  product->move(160, 23);
+  auto* version = new QLabel(QStringLiteral("Version 1.1"), panel);
+  version->setObjectName(QStringLiteral("Version"));
+  version->move(160, 39);
+
+  okButton_ = new QPushButton(QStringLiteral("OK"), this);
+  okButton_->setObjectName(QStringLiteral("OKButton"));
+  okButton_->setGeometry(147, 172, 75, 25);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::paintEvent(QPaintEvent*) {
+  // The main window's background: white fading to medium grey.
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  gradient.setColorAt(0, Qt::white);
+  gradient.setColorAt(1, QColor(160, 160, 164));
+  painter.fillRect(rect(), gradient);
+}
+
+}  // namespace quill

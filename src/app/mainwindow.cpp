@@ -1,0 +1,95 @@
+#include "app/mainwindow.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+
+#include "app/artwork.h"
+#include "app/fonts.h"
+#include "app/widgets/gradientpanel.h"
+#include "app/widgets/penwidthcombo.h"
+
+namespace quill {
+
+namespace {
+// The window's background: white to medium grey, top to bottom.
+const TGradient kWindowGradient{QColor(255, 255, 255), QColor(160, 160, 164), 200, Qt::Vertical};
+}  // namespace
+
+TForm1::TForm1(const TStartupClock& clock, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Quillmere"));
+  setWindowIcon(ProgramIcon());
+  setFont(WindowFont());
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(kStartWidth, kStartHeight);
+  move(screen()->availableGeometry().center() - rect().center());
+
+  CreateLayout();
+  BindHelpEntries();
+  CreatePopupMenu();
+  CreateColorDialogs();
+  FormCreate(clock);
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox) {
+  ftext_ = textStyleDialog;
+  aboutBox_ = aboutBox;
+}
+
+// --- life cycle -------------------------------------------------------------------
+
+void TForm1::FormCreate(const TStartupClock& clock) {
+  HoldForSplash(clock);
+  pageColor_ = clWhite;
+  brushColor_ = clWhite;
+  penColor_ = clBlack;
+  RememberDialogColours();
+  ResetPage();
+  cb_PenWidthChange();
+  bt_AboutMouseExit();
+}
+
+void TForm1::FormShow() { setAcceptDrops(true); }
+
+bool TForm1::FormCloseQuery() {
+  blankPage_.Free();
+  ClearEasel();
+  return true;
+}
+
+void TForm1::FormDestroy() { setAcceptDrops(false); }
+
+void TForm1::bt_ExitClick() { close(); }
+
+void TForm1::cb_PenWidthChange() { penWidth_ = cb_PenWidth->CurrentWidth(); }
+
+// --- Qt events ----------------------------------------------------------------------
+
+void TForm1::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintGradient(painter, rect(), kWindowGradient);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  PopupMenu1->popup(event->globalPos());
+  event->accept();
+}
+
+}  // namespace quill

@@ -1,0 +1,254 @@
+#pragma once
+// TForm1: the main window. Three working areas side by side (the Images
+// Palette on the left, the Easel in the centre, the Pages Palette on the
+// right) under a tabbed strip of object and drawing tools, above a status
+// strip and the help strip. The window owns every component and keeps the
+// drawing state the commands share: page colour, brush and pen colours, pen
+// width, the page size and the blank page.
+//
+// The window is put together in several files, by concern:
+//   mainwindow.cpp           life cycle: creation, show, close, destruction
+//   mainwindow_layout.cpp    the strips and areas
+//   mainwindow_toolbars.cpp  the controls on the toolbars
+//   mainwindow_menu.cpp      the context menu
+//   mainwindow_page.cpp      the easel and the page
+//   mainwindow_help.cpp      the help panel, the guide and the about box
+#include <QWidget>
+#include <memory>
+#include <string_view>
+
+#include "app/help/helpdocument.h"
+
+#include "app/startupclock.h"
+#include "common/pxbitmap.h"
+#include "common/pxcolor.h"
+#include "easel/pxvectview.h"
+#include "platform/widgets/pxviewhost.h"
+
+class QAction;
+class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
+class QColorDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+
+namespace quill {
+
+class TAboutBox;
+class TCaptionStrip;
+class TColorSwatch;
+class TGradientPanel;
+class THelpRichView;
+class TPenWidthCombo;
+class TSpeedButton;
+class TWallpaperPanel;
+class Tftext;
+
+// The easel's view class: the page view with the page's objects.
+using TEaselView = TPxVectView;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kStartWidth = 716;
+  static constexpr int kStartHeight = 606;
+  static constexpr int kMinWidth = 716;
+  static constexpr int kMinHeight = 540;
+  // The initial paper: A4 portrait in hundredths of a millimetre.
+  static constexpr int kInitialPageWidth = 21000;
+  static constexpr int kInitialPageHeight = 29700;
+
+  // Builds the window and runs FormCreate, which holds start-up on `clock`.
+  explicit TForm1(const TStartupClock& clock, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The dialogs created at start-up after the window; the window owns them.
+  void SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox);
+  Tftext* TextStyleDialog() const { return ftext_; }
+  TAboutBox* AboutBox() const { return aboutBox_; }
+
+  // --- the drawing state ---------------------------------------------------
+  TColor PageColor() const { return pageColor_; }
+  TColor BrushColor() const { return brushColor_; }
+  TColor PenColor() const { return penColor_; }
+  int PenWidth() const { return penWidth_; }
+  // Paper size as the page setup dialog reports it.
+  int PageWidth() const { return pageWidth_; }
+  int PageHeight() const { return pageHeight_; }
+  // The empty page, (page width div 10) × (page height div 10), in PageColor;
+  // empty after the window was closed.
+  const TPxBitmap& BlankPage() const { return blankPage_; }
+
+  // How "Help" opens the guide; tests replace the desktop's opener.
+  void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
+
+  QMenu* PopupMenu() const { return PopupMenu1; }
+  TEaselView& Easel() const { return *VectView1; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  // --- life cycle (mainwindow.cpp) --------------------------------------------
+  void FormCreate(const TStartupClock& clock);
+  void FormShow();
+  // Releases the images and the page; never refuses and asks nothing.
+  bool FormCloseQuery();
+  void FormDestroy();
+  void bt_ExitClick();
+  void cb_PenWidthChange();
+
+  // --- layout (mainwindow_layout.cpp) -------------------------------------------
+  void CreateLayout();
+  QWidget* CreateTopStrip();
+  QWidget* CreateImagesArea();
+  QWidget* CreateEaselArea();
+  QWidget* CreatePagesArea();
+  QWidget* CreateStatusStrip();
+  QWidget* CreateHelpStrip();
+
+  // --- toolbars (mainwindow_toolbars.cpp) -----------------------------------------
+  TSpeedButton* AddButton(QBoxLayout* bar, const char* name, const char* glyph, const char* hint);
+  static void AddSeparator(QBoxLayout* bar);
+  void FillEaselToolbar(QBoxLayout* bar);
+  void FillObjectsToolbar(QBoxLayout* bar);
+  void FillDrawingToolbar(QBoxLayout* bar);
+  void FillImagesToolbar(QBoxLayout* bar);
+  void FillPagesToolbar(QBoxLayout* bar);
+  TSpeedButton* CreateAddButton(const char* name, const char* glyph, const char* hint, QWidget* column);
+
+  // --- context menu (mainwindow_menu.cpp) -----------------------------------------
+  void CreatePopupMenu();
+  QAction* AddMenuItem(const char* name, const char* caption, const char* glyph, const QKeySequence& shortcut);
+
+  // --- easel and page (mainwindow_page.cpp) -----------------------------------------
+  // Puts the easel view VectView1 into its bevel.
+  void CreateEasel(QBoxLayout* bevel);
+  void CreateColorDialogs();
+  // The three colour dialogs open on the page, brush and pen colours.
+  void RememberDialogColours();
+  // Rebuilds the empty page from the page size and colour and puts it on the
+  // easel; objects on the easel stay where they are.
+  void ResetPage();
+  // Fills the easel's page with the view's background colour.
+  void ClearEasel();
+
+  // --- help (mainwindow_help.cpp) ---------------------------------------------------
+  // Shows a control's help entry while the mouse is over it, for each of the
+  // controls that have one.
+  void BindHelpEntries();
+  void ShowHelpEntry(std::string_view controlName);
+  // Leaving any of those controls shows the default entry again.
+  void bt_AboutMouseExit();
+  void bt_HelpClick();
+  void bt_AboutClick();
+
+  // The drawing state.
+  TColor pageColor_ = clWhite;
+  TColor brushColor_ = clWhite;
+  TColor penColor_ = clBlack;
+  int penWidth_ = 1;
+  int pageWidth_ = kInitialPageWidth;
+  int pageHeight_ = kInitialPageHeight;
+  TPxBitmap blankPage_;
+  TDocumentOpener openDocument_ = ShellOpen;
+
+  Tftext* ftext_ = nullptr;
+  TAboutBox* aboutBox_ = nullptr;
+
+  // Controls, named as in the window's design. All are owned by their Qt
+  // parents.
+  QTabWidget* TabControl = nullptr;
+  QWidget* TabObjects = nullptr;
+  QWidget* TabDrawing = nullptr;
+
+  // Easel toolbar.
+  TSpeedButton* bt_NewPage = nullptr;
+  TSpeedButton* bt_PageSetup = nullptr;
+  TSpeedButton* bt_ColorPaper = nullptr;
+  TSpeedButton* bt_Fit = nullptr;
+  TSpeedButton* bt_Help = nullptr;
+  TSpeedButton* bt_About = nullptr;
+  TSpeedButton* bt_Exit = nullptr;
+
+  // Page "Work with Objects".
+  TSpeedButton* bt_RotateLeft = nullptr;
+  TSpeedButton* bt_RotateRight = nullptr;
+  TSpeedButton* bt_FitToPage = nullptr;
+  TSpeedButton* LMDSpeedButton8 = nullptr;
+  TSpeedButton* LMDSpeedButton7 = nullptr;
+  TSpeedButton* bt_DeleteObject = nullptr;
+  QLabel* Label1 = nullptr;
+  QSlider* tb_Transparency = nullptr;
+  QCheckBox* cb_AspectRatio = nullptr;
+  QCheckBox* chb_Antialiasing = nullptr;
+  QCheckBox* chb_SoftShadow = nullptr;
+
+  // Page "Text, Line, Shape".
+  QButtonGroup* ToolGroup = nullptr;
+  TSpeedButton* bt_Selection = nullptr;
+  TSpeedButton* bt_AddText = nullptr;
+  TSpeedButton* bt_AddLine = nullptr;
+  TSpeedButton* bt_AddPolyline = nullptr;
+  TSpeedButton* bt_AddRectangle = nullptr;
+  TSpeedButton* bt_AddShape = nullptr;
+  TSpeedButton* bt_AddCircle = nullptr;
+  TSpeedButton* bt_AddEllipse = nullptr;
+  TColorSwatch* Shape2 = nullptr;
+  TSpeedButton* bt_ColorShape = nullptr;
+  TColorSwatch* Shape3 = nullptr;
+  TSpeedButton* LMDSpeedButton6 = nullptr;
+  TPenWidthCombo* cb_PenWidth = nullptr;
+  QLabel* Label5 = nullptr;
+
+  // Palettes.
+  TSpeedButton* btnOpenImage = nullptr;
+  TSpeedButton* bt_Paste = nullptr;
+  TSpeedButton* btnDeleteAllImages = nullptr;
+  TSpeedButton* LMDSpeedButton1 = nullptr;
+  TSpeedButton* bt_Print = nullptr;
+  TSpeedButton* bt_SaveToPdf = nullptr;
+  TSpeedButton* bt_Save = nullptr;
+  TSpeedButton* bt_Copy = nullptr;
+  TSpeedButton* LMDSpeedButton4 = nullptr;
+  TSpeedButton* LMDSpeedButton2 = nullptr;
+  TWallpaperPanel* ImagesPaletteArea = nullptr;
+  TWallpaperPanel* PagesPaletteArea = nullptr;
+
+  // Easel. The host is destroyed before the view it shows: it is declared
+  // after it.
+  QFrame* EaselBevel = nullptr;
+  std::unique_ptr<TEaselView> VectView1;
+  std::unique_ptr<TPxViewHost> VectView1Host;
+
+  // Status and help strips.
+  QFrame* Panel5 = nullptr;
+  QLabel* Panel5Caption = nullptr;
+  QProgressBar* ProgressBar2 = nullptr;
+  THelpRichView* HelpRichView = nullptr;
+
+  // Dialogs and menu.
+  QColorDialog* ColorDialog1 = nullptr;  // page colour
+  QColorDialog* ColorDialog2 = nullptr;  // brush colour
+  QColorDialog* ColorDialog3 = nullptr;  // pen colour
+  QMenu* PopupMenu1 = nullptr;
+  QAction* NewPage2 = nullptr;
+  QAction* FittoPage2 = nullptr;
+  QAction* BringtoFront2 = nullptr;
+  QAction* SendtoBack2 = nullptr;
+  QAction* FlipLeft2 = nullptr;
+  QAction* FlipRight2 = nullptr;
+  QAction* DeleteObject2 = nullptr;
+  QAction* PageSetup1 = nullptr;
+};
+
+}  // namespace quill

@@ -1,0 +1,65 @@
+// The easel and the page: the view that shows the page, the blank page the
+// easel is reset from, and the colour dialogs that remember the colours.
+#include <QBoxLayout>
+#include <QColorDialog>
+
+#include "app/artwork.h"
+#include "app/mainwindow.h"
+#include "app/widgets/colorswatch.h"
+#include "common/numbers.h"
+#include "platform/gui/qimagebridge.h"
+
+namespace quill {
+
+namespace {
+
+QColorDialog* ColorDialog(const char* name, QWidget* owner) {
+  auto* dialog = new QColorDialog(owner);
+  dialog->setObjectName(QString::fromLatin1(name));
+  return dialog;
+}
+
+}  // namespace
+
+void TForm1::CreateEasel(QBoxLayout* bevel) {
+  VectView1 = std::make_unique<TEaselView>();
+  // Black around the page, but the tiled dark canvas covers all of it: the
+  // black shows only inside a cleared page.
+  VectView1->SetBackground(clBlack);
+  VectView1->SetBorderStyle(bsNone);
+  VectView1->SetParentCtl3D(false);
+  VectView1->SetAutoFit(true);
+  TPxBitmap wallpaper;
+  CopyFromQImage(wallpaper, EaselWallpaper());
+  VectView1->SetWallPaper(wallpaper);
+  VectView1->SetWallPaperStyle(pxwoTile);
+
+  VectView1Host = std::make_unique<TPxViewHost>(*VectView1);
+  VectView1Host->setObjectName(QStringLiteral("VectView1"));
+  bevel->addWidget(VectView1Host.get());
+}
+
+void TForm1::CreateColorDialogs() {
+  ColorDialog1 = ColorDialog("ColorDialog1", this);
+  ColorDialog2 = ColorDialog("ColorDialog2", this);
+  ColorDialog3 = ColorDialog("ColorDialog3", this);
+}
+
+void TForm1::RememberDialogColours() {
+  ColorDialog1->setCurrentColor(ToQColor(pageColor_));
+  ColorDialog2->setCurrentColor(ToQColor(brushColor_));
+  ColorDialog3->setCurrentColor(ToQColor(penColor_));
+}
+
+void TForm1::ResetPage() {
+  // One page pixel per tenth of the paper unit: 0.1 mm for A4 in hundredths
+  // of a millimetre, so 21000 × 29700 becomes 2100 × 2970 pixels.
+  blankPage_.Allocate(Div(pageWidth_, 10), Div(pageHeight_, 10), pxpf24RGB);
+  blankPage_.Fill(pageColor_);
+  VectView1->ViewBitmap().Assign(blankPage_);
+  VectView1->Update();
+}
+
+void TForm1::ClearEasel() { VectView1->ClearBitmap(); }
+
+}  // namespace quill

@@ -1,0 +1,62 @@
+#include "app/splash.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+
+#include "app/artwork.h"
+
+namespace quill {
+
+namespace {
+// Long enough for any window system to map a window, short enough that a
+// display which never reports it does not delay start-up noticeably.
+constexpr int kExposeWaitMs = 1000;
+}  // namespace
+
+TSplashForm::TSplashForm()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      picture_(SplashPhotograph()) {
+  setObjectName(QStringLiteral("SplashForm"));
+  setFixedSize(kSize, kSize);
+  setEnabled(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TSplashForm::ShowAndPaint() {
+  const QRect desktop = screen()->availableGeometry();
+  move(desktop.center() - rect().center());
+  show();
+  const QDeadlineTimer deadline(kExposeWaitMs);
+  while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TSplashForm::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(rect(), picture_);
+  // A raised bevel: light above and left, shadow below and right.
+  const QRect r = rect();
+  const QColor light(255, 255, 255, 200), lighter(255, 255, 255, 110);
+  const QColor dark(0, 0, 0, 190), darker(0, 0, 0, 110);
+  painter.setPen(light);
+  painter.drawLine(r.topLeft(), r.topRight());
+  painter.drawLine(r.topLeft(), r.bottomLeft());
+  painter.setPen(dark);
+  painter.drawLine(r.bottomLeft(), r.bottomRight());
+  painter.drawLine(r.topRight(), r.bottomRight());
+  const QRect inner = r.adjusted(1, 1, -1, -1);
+  painter.setPen(lighter);
+  painter.drawLine(inner.topLeft(), inner.topRight());
+  painter.drawLine(inner.topLeft(), inner.bottomLeft());
+  painter.setPen(darker);
+  painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+  painter.drawLine(inner.topRight(), inner.bottomRight());
+}
+
+}  // namespace quill

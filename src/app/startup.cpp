@@ -1,0 +1,32 @@
+#include "app/startup.h"
+
+#include <QApplication>
+
+#include "app/help/aboutbox.h"
+#include "app/artwork.h"
+#include "app/fonts.h"
+#include "app/splash.h"
+#include "app/utext.h"
+
+namespace quill {
+
+std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
+  QApplication::setApplicationName(QStringLiteral("Quillmere"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+  QApplication::setWindowIcon(ProgramIcon());
+  // Dialogs are windows of their own and do not inherit the main window's
+  // font; they all speak in it.
+  QApplication::setFont(WindowFont());
+
+  auto splash = std::make_unique<TSplashForm>();
+  splash->ShowAndPaint();
+
+  auto form = std::make_unique<TForm1>(clock);
+  // Both dialogs belong to the window, which owns every component.
+  form->SetDialogs(new Tftext(form.get()), new TAboutBox(form.get()));
+
+  splash->close();
+  return form;
+}
+
+}  // namespace quill

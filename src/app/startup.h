@@ -1,0 +1,16 @@
+#pragma once
+// The program's start-up, up to the message loop.
+#include <memory>
+
+#include "app/mainwindow.h"
+#include "app/startupclock.h"
+
+namespace quill {
+
+// Titles the application, shows the splash window, creates the main window
+// (whose FormCreate holds the splash on screen by `clock`), creates the text
+// style dialog and the about box hidden, and closes the splash. The caller
+// shows the returned window and runs the message loop.
+std::unique_ptr<TForm1> StartUp(const TStartupClock& clock);
+
+}  // namespace quill

@@ -1,0 +1,184 @@
+// TPxImageView: painting. The view composes background and bitmap into its
+// BackBuffer only when it is dirty; the host copies the buffer to the screen.
+#include <algorithm>
+#include <cstring>
+
+#include "common/pxbitmap_rows.h"
+#include "easel/pximageview.h"
+#include "platform/gui/syscolors.h"
+
+namespace quill {
+
+namespace {
+
+bool Opaque(const TPxBitmap& picture) {
+  const TPxBitmap* alpha = picture.AlphaChannelOrNull();
+  return alpha == nullptr || alpha->Full();
+}
+
+// Covers `target` with `picture` scaled to its size, each target pixel taken
+// from the nearest picture pixel: copied, or blended by the picture's alpha.
+void StretchOnto(const TPxBitmap& picture, TPxBitmap& target) {
+  const int64_t pw = picture.Width(), ph = picture.Height();
+  const int tw = target.Width(), th = target.Height();
+  const TPxBitmap* alpha = Opaque(picture) ? nullptr : picture.AlphaChannelOrNull();
+  for (int y = 0; y < th; ++y) {
+    const int sy = static_cast<int>(y * ph / th);
+    const uint8_t* src = picture.Scanline(sy);
+    const uint8_t* a = alpha ? alpha->Scanline(sy) : nullptr;
+    uint8_t* dst = target.Scanline(y);
+    for (int x = 0; x < tw; ++x, dst += 3) {
+      const int sx = static_cast<int>(x * pw / tw);
+      const uint8_t* s = src + sx * 3;
+      if (a == nullptr) {
+        std::memcpy(dst, s, 3);
+        continue;
+      }
+      dst[0] = BlendChannel(dst[0], s[0], a[sx]);
+      dst[1] = BlendChannel(dst[1], s[1], a[sx]);
+      dst[2] = BlendChannel(dst[2], s[2], a[sx]);
+    }
+  }
+}
+
+// Repeats `tile` over `target` from its top-left corner.
+void TileOnto(const TPxBitmap& tile, TPxBitmap& target) {
+  const int tw = tile.Width(), th = tile.Height();
+  if (!Opaque(tile)) {
+    for (int y = 0; y < target.Height(); y += th)
+      for (int x = 0; x < target.Width(); x += tw) tile.DrawTo(target, x, y);
+    return;
+  }
+  // The first band of rows is drawn; every later row repeats the row one
+  // tile height above it.
+  for (int x = 0; x < target.Width(); x += tw) tile.DrawTo(target, x, 0);
+  const size_t rowBytes = static_cast<size_t>(target.Width()) * 3;
+  for (int y = th; y < target.Height(); ++y) std::memcpy(target.Scanline(y), target.Scanline(y - th), rowBytes);
+}
+
+// One row of the bitmap as drawn: each target pixel copies the source pixel
+// at its byte offset.
+void SampleRow(const uint8_t* src, const uint32_t* offsets, int count, uint8_t* dst) {
+  for (int x = 0; x < count; ++x, dst += 3) {
+    const uint8_t* s = src + offsets[x];
+    dst[0] = s[0];
+    dst[1] = s[1];
+    dst[2] = s[2];
+  }
+}
+
+// The same, blending each source pixel by its alpha over what is there.
+void BlendRow(const uint8_t* src, const uint8_t* alpha, const uint32_t* offsets, int count, uint8_t* dst) {
+  for (int x = 0; x < count; ++x, dst += 3) {
+    const uint32_t offset = offsets[x];
+    const uint8_t* s = src + offset;
+    const int weight = alpha[offset / 3];
+    dst[0] = BlendChannel(dst[0], s[0], weight);
+    dst[1] = BlendChannel(dst[1], s[1], weight);
+    dst[2] = BlendChannel(dst[2], s[2], weight);
+  }
+}
+
+}  // namespace
+
+// --- painting ---------------------------------------------------------------
+
+void TPxImageView::Paint(const TRect& area) {
+  if (updateLock_ > 0) return;
+  if (!cursorAssigned_ && Host() != nullptr) {
+    // From the first paint in a window on, the cross-hair is the default.
+    cursorAssigned_ = true;
+    SetCursor(shownCursor_);
+  }
+  TPxView::Paint(area);
+}
+
+void TPxImageView::ComposeBackBuffer() {
+  Compose(BackBuffer());
+  if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+}
+
+void TPxImageView::Compose(TPxBitmap& target) {
+  if (!BitmapCovers(target)) {
+    bool handled = false;
+    if (OnDrawBackground) OnDrawBackground(this, target, handled);
+    if (!handled) DrawBackground(target);
+  }
+  DrawVisibleBitmap(target);
+}
+
+// --- background -------------------------------------------------------------
+
+bool TPxImageView::BlendsAlpha() const {
+  const TPxBitmap* alpha = bitmap_.AlphaChannelOrNull();
+  return enableAlpha_ && alpha != nullptr && !alpha->Full() && alpha->Width() == bitmap_.Width() &&
+         alpha->Height() == bitmap_.Height();
+}
+
+// Whether the drawn bitmap hides every pixel of the background.
+bool TPxImageView::BitmapCovers(const TPxBitmap& target) const {
+  return MarginX() == 0 && MarginY() == 0 && VisibleWidth() >= target.Width() &&
+         VisibleHeight() >= target.Height() && !BlendsAlpha();
+}
+
+void TPxImageView::DrawBackground(TPxBitmap& target) const {
+  // An opaque wallpaper that is tiled or stretched hides the colour.
+  const bool wallPaperCovers = !wallPaper_.IsEmpty() && Opaque(wallPaper_) && wallPaperStyle_ != pxwoNormal;
+  if (!wallPaperCovers) target.Fill(ColorToRGB(Background()));
+  if (wallPaper_.IsEmpty()) return;
+  switch (wallPaperStyle_) {
+    case pxwoNormal: wallPaper_.DrawTo(target, 0, 0); break;
+    case pxwoStretch: StretchOnto(wallPaper_, target); break;
+    case pxwoTile: TileOnto(wallPaper_, target); break;
+  }
+}
+
+// --- the bitmap -------------------------------------------------------------
+
+// Draws the part of the bitmap in view at (MarginX, MarginY), each client
+// pixel taken from the bitmap pixel the conversion tables give for it.
+void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
+  const int width = std::min(VisibleWidth(), target.Width() - MarginX());
+  const int height = std::min(VisibleHeight(), target.Height() - MarginY());
+  if (width <= 0 || height <= 0 || bitmap_.IsEmpty()) return;
+  const TConversionTable& columnTable = ConversionTable(sbHorizontal);
+  const TConversionTable& rowTable = ConversionTable(sbVertical);
+
+  columnOffsets_.resize(static_cast<size_t>(width));
+  bool contiguous = true;
+  for (int x = 0; x < width; ++x) {
+    columnOffsets_[x] = static_cast<uint32_t>(columnTable.ToBitmap(int64_t{ScrollX()} + x)) * 3;
+    contiguous = contiguous && columnOffsets_[x] == columnOffsets_[0] + static_cast<uint32_t>(x) * 3;
+  }
+  const bool blend = BlendsAlpha();
+  const bool converted = bitmap_.PixelFormat() != pxpf24RGB;
+  if (converted) convertedRow_.resize(static_cast<size_t>(bitmap_.Width()) * 3);
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+
+  int previousSource = -1;
+  const uint8_t* previousRow = nullptr;
+  for (int y = 0; y < height; ++y) {
+    const int source = rowTable.ToBitmap(int64_t{ScrollY()} + y);
+    uint8_t* dst = target.Scanline(MarginY() + y) + static_cast<size_t>(MarginX()) * 3;
+    if (source == previousSource && !blend) {
+      // An enlarged bitmap row covers several client rows.
+      std::memcpy(dst, previousRow, rowBytes);
+      continue;
+    }
+    const uint8_t* src = bitmap_.Scanline(source);
+    if (converted) {
+      rows::ToRGB24(src, bitmap_.PixelFormat(), bitmap_.Width(), bitmap_.Palette(), convertedRow_.data());
+      src = convertedRow_.data();
+    }
+    if (blend)
+      BlendRow(src, bitmap_.AlphaChannelOrNull()->Scanline(source), columnOffsets_.data(), width, dst);
+    else if (contiguous)
+      std::memcpy(dst, src + columnOffsets_[0], rowBytes);
+    else
+      SampleRow(src, columnOffsets_.data(), width, dst);
+    previousSource = source;
+    previousRow = dst;
+  }
+}
+
+}  // namespace quill

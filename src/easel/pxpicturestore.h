@@ -1,0 +1,54 @@
+#pragma once
+// TPxPictureStore: the pictures shown by the easel's objects, each kept once
+// with a count of the objects that use it. An object names its picture by
+// entry index; -1 is none. Entries of released pictures stay empty until a
+// new picture takes the first empty one, so indexes never move.
+#include <memory>
+#include <vector>
+
+#include "common/pxbitmap.h"
+
+namespace quill {
+
+// Same size, pixel format (and palette), both with or both without an
+// alpha channel, and the same pixel and alpha rows.
+bool SamePicture(const TPxBitmap& a, const TPxBitmap& b);
+
+class TPxPictureStore {
+ public:
+  // With `share`, an entry holding the same picture (searched from the last
+  // entry down) gets one more user; otherwise, or when there is none, a
+  // copy goes into the first empty entry with one user. The caller keeps
+  // `picture`. Returns the entry.
+  int Add(const TPxBitmap& picture, bool share);
+  // Another user of the picture in `entry`: with `share` the same entry,
+  // otherwise a copy in an entry of its own. Returns the entry used, or -1
+  // when `entry` holds no picture.
+  int AddUser(int entry, bool share);
+  // One user less; the last one frees the picture. Ignores -1 and empty or
+  // unknown entries.
+  void Release(int entry);
+
+  // The picture itself (not a copy), or null.
+  TPxBitmap* Picture(int entry) const;
+  // Users of an entry; 0 for an empty or unknown one.
+  int UseCount(int entry) const;
+  // Entries, empty ones included.
+  int EntryCount() const { return static_cast<int>(entries_.size()); }
+
+  // Frees every picture but the one in `keep`, which becomes entry 0 with
+  // one user. Returns its new entry, or -1 when `keep` held none.
+  int ClearExcept(int keep);
+
+ private:
+  struct Entry {
+    std::unique_ptr<TPxBitmap> picture;
+    int users = 0;
+  };
+  const Entry* Find(int entry) const;
+  int Store(std::unique_ptr<TPxBitmap> picture);
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quill

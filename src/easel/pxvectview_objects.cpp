@@ -1,0 +1,170 @@
+// TPxVectView: the template, the object slots, the z-order and the selection.
+#include <algorithm>
+#include <array>
+
+#include "easel/pxvectview.h"
+#include "platform/gui/platformcanvas.h"
+#include "platform/gui/platformgraphics.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kPlaceholderSize = 64;
+
+// The font the easel inherits from the main window: 8 points (11 pixels) of
+// "MS Sans Serif" in the window-text colour.
+TPxFont InheritedFont() {
+  TPxFont font;
+  font.LogFont.Height = -11;
+  font.LogFont.SetFace("MS Sans Serif");
+  font.Color = clWindowText;
+  return font;
+}
+
+// The picture of a picture object that has none of its own: the error sign,
+// a red disc with a white cross, on white.
+TPxBitmap PlaceholderPicture() {
+  TPxBitmap picture(kPlaceholderSize, kPlaceholderSize, pxpf24RGB);
+  picture.Fill(clWhite);
+  TPlatformCanvas canvas(picture);
+  const std::unique_ptr<TPlatformGraphics> graphics = TPlatformGraphics::Create(canvas);
+  graphics->FillEllipse(CreateSolidFill(0xFFD0312D), 4, 4, 55, 55);
+  TGraphicsPen cross = *CreateGraphicsPen(0xFFFFFFFF, 7);
+  graphics->DrawLine(cross, 21, 21, 42, 42);
+  graphics->DrawLine(cross, 42, 21, 21, 42);
+  return picture;
+}
+
+}  // namespace
+
+TPxVectView::TPxVectView() {
+  const TPxFont font = InheritedFont();
+  template_.Font = font.LogFont;
+  template_.Font->SetFace("Arial");
+  template_.PenColor = font.Color;
+  template_.Picture = pictures_.Add(PlaceholderPicture(), shareBitmaps_);
+}
+
+TPxVectView::~TPxVectView() = default;
+
+void TPxVectView::RaiseSelectObject() {
+  if (OnSelectObject) OnSelectObject(this);
+}
+
+void TPxVectView::RaiseVectorialChanged() {
+  if (OnVectorialChanged) OnVectorialChanged(this);
+}
+
+// --- handles ------------------------------------------------------------------
+
+int TPxVectView::SlotOf(int hobj) const {
+  const int slot = hobj == kLastAdded ? static_cast<int>(slots_.size()) - 1 : hobj;
+  if (slot < 0 || slot >= static_cast<int>(slots_.size()) || !slots_[slot]) return -1;
+  return slot;
+}
+
+const TPxVObject* TPxVectView::Object(int hobj) const {
+  if (hobj == kTemplate) return &template_;
+  const int slot = SlotOf(hobj);
+  return slot >= 0 ? slots_[slot].get() : nullptr;
+}
+
+TPxVObject* TPxVectView::Object(int hobj) {
+  return const_cast<TPxVObject*>(static_cast<const TPxVectView*>(this)->Object(hobj));
+}
+
+int TPxVectView::ObjectAt(int index) const {
+  if (index < 0 || index >= ObjectsCount()) return 0;
+  return zOrder_[index];
+}
+
+// --- adding and removing --------------------------------------------------------
+
+TPxVObject TPxVectView::CopyForNewObject(const TPxVObject& source) {
+  TPxVObject copy = source;  // the record's members are values: nothing is shared
+  copy.Picture = -1;
+  if (copy.Kind == pxvkPicture) copy.Picture = pictures_.AddUser(source.Picture, shareBitmaps_);
+  if (copy.Kind != pxvkText) {
+    copy.Text.reset();
+    copy.Font.reset();
+    copy.CharFormatIndices.clear();
+    copy.CharFormats.clear();
+  }
+  if (copy.Kind != pxvkLine && copy.Kind != pxvkCurve) copy.Frame = Normalized(copy.Frame);
+  if (copy.Kind != pxvkCurve) copy.CurvePoints.clear();
+  copy.CurveScreenPoints.clear();
+  return copy;
+}
+
+int TPxVectView::AddObject() {
+  const int handle = static_cast<int>(slots_.size());
+  slots_.push_back(std::make_unique<TPxVObject>(CopyForNewObject(template_)));
+  zOrder_.push_back(handle);
+  Redraw();
+  return handle;
+}
+
+void TPxVectView::RemoveObject(int hobj) {
+  const int slot = SlotOf(hobj);
+  if (slot < 0) return;
+  const TPxVObject* object = slots_[slot].get();
+  if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {
+    selection_.erase(selected);
+    RaiseSelectObject();
+    // The handler may have removed the object itself.
+    if (SlotOf(slot) != slot || slots_[slot].get() != object) return;
+  }
+  pictures_.Release(slots_[slot]->Picture);
+  slots_[slot].reset();
+  std::erase(zOrder_, slot);
+  if (slot == static_cast<int>(slots_.size()) - 1) slots_.pop_back();
+  RaiseVectorialChanged();
+  Redraw();
+}
+
+void TPxVectView::RemoveAllObjects() {
+  slots_.clear();
+  zOrder_.clear();
+  selection_.clear();
+  template_.Picture = pictures_.ClearExcept(template_.Picture);
+  RaiseVectorialChanged();
+  Redraw();
+}
+
+// --- selection -------------------------------------------------------------------
+
+bool TPxVectView::IsSelectedObject(int hobj) const {
+  const int slot = SlotOf(hobj);
+  return slot >= 0 && std::find(selection_.begin(), selection_.end(), slot) != selection_.end();
+}
+
+void TPxVectView::SelectObject(int hobj) {
+  const int slot = SlotOf(hobj);
+  if (slot < 0 || IsSelectedObject(slot)) return;
+  if ((slots_[slot]->Style & pxvsSelectable) != 0) selection_.push_back(slot);
+  RaiseSelectObject();
+  Redraw();
+}
+
+void TPxVectView::DeselectObject(int hobj) {
+  const int slot = SlotOf(hobj);
+  const auto selected = std::find(selection_.begin(), selection_.end(), slot);
+  if (slot < 0 || selected == selection_.end()) return;
+  selection_.erase(selected);
+  RaiseSelectObject();
+  Redraw();
+}
+
+void TPxVectView::DeselectAllObjects() {
+  selection_.clear();
+  RaiseSelectObject();
+  Redraw();
+}
+
+int TPxVectView::SelObjects(int index) const {
+  if (index < 0 || index >= SelObjectsCount()) return 0;
+  return selection_[index];
+}
+
+}  // namespace quill

@@ -1,0 +1,167 @@
+#include "platform/gui/platformcanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quill {
+namespace {
+
+TPxBitmap White(int width, int height) {
+  TPxBitmap bitmap(width, height, pxpf24RGB);
+  bitmap.Fill(clWhite);
+  return bitmap;
+}
+
+// The smallest rectangle of pixels that are not `background`.
+TRect Ink(const TPxBitmap& b, TRGB background) {
+  TRect r{b.Width(), b.Height(), 0, 0};
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.PixelRGB(x, y) != background) r = TRect{std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+                                                    std::max(r.Bottom, y + 1)};
+  return r.IsEmpty() ? TRect{} : r;
+}
+
+constexpr TRGB kWhite{255, 255, 255};
+
+TPxFont Arial(int height) {
+  TPxFont font;
+  font.LogFont.SetFace("Arial");
+  font.LogFont.Height = height;
+  font.Color = clBlack;
+  return font;
+}
+
+TEST(PlatformCanvas, FontHeightsFollowTheWindowsConvention) {
+  TPxBitmap b = White(4, 4);
+  TPlatformCanvas canvas(b);
+  canvas.Font() = Arial(-40);
+  const TTextMetric character = canvas.TextMetrics();
+  EXPECT_EQ(character.Height - character.InternalLeading, 40) << "negative: the character height";
+  EXPECT_EQ(character.Height, character.Ascent + character.Descent);
+  EXPECT_GT(character.InternalLeading, 0);
+
+  canvas.Font() = Arial(40);
+  EXPECT_NEAR(canvas.TextMetrics().Height, 40, 1) << "positive: the cell height";
+  EXPECT_LT(canvas.TextMetrics().Height - canvas.TextMetrics().InternalLeading, 40);
+
+  canvas.Font() = Arial(0);
+  EXPECT_GT(canvas.TextMetrics().Height, 8) << "zero: a default size";
+
+  canvas.Font().LogFont.Height = std::numeric_limits<int32_t>::min();
+  EXPECT_GT(canvas.TextWidth("x"), 0) << "an absurd height is held to what fonts render";
+}
+
+TEST(PlatformCanvas, TextOutTakesTopOrBaselineAndMovesThePen) {
+  TPxBitmap top = White(80, 40), baseline = White(80, 40);
+  TPlatformCanvas a(top), b(baseline);
+  a.Font() = b.Font() = Arial(-24);
+  a.Brush().Style = b.Brush().Style = bsClear;
+  const int ascent = a.TextMetrics().Ascent;
+  a.TextOut(3, 4, "Hg");
+  b.SetTextAlign(taBaseline);
+  b.TextOut(3, 4 + ascent, "Hg");
+  EXPECT_NE(Ink(top, kWhite), TRect{});
+  EXPECT_EQ(Ink(top, kWhite), Ink(baseline, kWhite));
+  EXPECT_EQ(a.PenPos(), (TPoint{3 + a.TextWidth("Hg"), 4}));
+}
+
+TEST(PlatformCanvas, TextBackgroundIsTheSolidBrushOnly) {
+  for (TBrushStyle style : {bsSolid, bsClear, bsCross}) {
+    TPxBitmap b = White(80, 40);
+    TPlatformCanvas canvas(b);
+    canvas.Font() = Arial(-20);
+    canvas.Brush().Color = clYellow;
+    canvas.Brush().Style = style;
+    canvas.TextOut(5, 6, "ab");
+    const int w = canvas.TextWidth("ab"), h = canvas.TextHeight("ab");
+    if (style == bsSolid)
+      EXPECT_EQ(Ink(b, kWhite), (TRect{5, 6, 5 + w, 6 + h})) << "the whole cell";
+    else
+      EXPECT_EQ(b.PixelRGB(5, 6), kWhite) << int(style);
+  }
+}
+
+TEST(PlatformCanvas, TextRectClipsAndFillsTheRectangleBehindTheText) {
+  TPxBitmap b = White(80, 40);
+  TPlatformCanvas canvas(b);
+  canvas.Font() = Arial(-30);
+  canvas.Brush().Color = clYellow;
+  canvas.TextRect(TRect{10, 5, 30, 25}, 2, 0, "WWWW");
+  EXPECT_EQ(Ink(b, kWhite), (TRect{10, 5, 30, 25}));
+  int yellow = 0;
+  for (int y = 5; y < 25; ++y)
+    for (int x = 10; x < 30; ++x) yellow += b.PixelRGB(x, y) == ToRGB(clYellow);
+  EXPECT_GT(yellow, 100);
+  EXPECT_EQ(canvas.PenPos(), TPoint{}) << "clipped output leaves the pen";
+}
+
+TEST(PlatformCanvas, EscapementTurnsTheTextLine) {
+  TPxBitmap b = White(60, 120);
+  TPlatformCanvas canvas(b);
+  canvas.Font() = Arial(-16);
+  canvas.Font().LogFont.Escapement = 900;  // upwards
+  canvas.Brush().Style = bsClear;
+  canvas.TextOut(20, 110, "Quillmere");
+  const TRect ink = Ink(b, kWhite);
+  EXPECT_GT(ink.Height(), 2 * ink.Width());
+  EXPECT_LE(ink.Bottom, 111);
+}
+
+TEST(PlatformCanvas, InsideFramePensStayInsideTheFrame) {
+  for (TPenStyle style : {psInsideFrame, psSolid}) {
+    TPxBitmap b = White(30, 30);
+    TPlatformCanvas canvas(b);
+    canvas.Pen().Width = 4;
+    canvas.Pen().Style = style;
+    canvas.Brush().Style = bsClear;
+    canvas.Rectangle(8, 8, 22, 22);
+    const TRect ink = Ink(b, kWhite);
+    if (style == psInsideFrame) {
+      EXPECT_EQ(ink, (TRect{8, 8, 22, 22}));
+    } else {
+      // Centred on the outer pixels of the frame: half the pen lies outside.
+      EXPECT_GE(8 - ink.Left, 1);
+      EXPECT_LE(8 - ink.Left, 2);
+      EXPECT_GE(ink.Right - 22, 1);
+      EXPECT_LE(ink.Right - 22, 2);
+    }
+  }
+}
+
+TEST(PlatformCanvas, InvertingModesUndoThemselves) {
+  for (TPenMode mode : {pmNot, pmXor}) {
+    TPxBitmap b = White(20, 20);
+    b.Scanline(5)[5 * 3] = 17;
+    TPlatformCanvas canvas(b);
+    canvas.Pen().Color = clWhite;
+    canvas.Pen().Mode = mode;
+    canvas.Brush().Style = bsClear;
+    canvas.Ellipse(2, 2, 18, 18);
+    EXPECT_NE(Ink(b, kWhite), (TRect{5, 5, 6, 6}));
+    canvas.Ellipse(2, 2, 18, 18);
+    EXPECT_EQ(Ink(b, kWhite), (TRect{5, 5, 6, 6})) << int(mode);
+  }
+}
+
+TEST(PlatformCanvas, PaintsGreyBitmapsAndLeavesOthersAlone) {
+  TPxBitmap grey(10, 10, pxpf8Grey);
+  TPlatformCanvas onGrey(grey);
+  ASSERT_TRUE(onGrey.CanPaint());
+  onGrey.Brush().Color = RGBColor(128, 128, 128);
+  onGrey.FillRect(TRect{2, 2, 5, 5});
+  EXPECT_EQ(grey.Scanline(3)[3], 128);
+  EXPECT_EQ(grey.Scanline(5)[5], 0);
+
+  TPxBitmap cmyk(10, 10, pxpfCMYK);
+  TPlatformCanvas onCmyk(cmyk);
+  EXPECT_FALSE(onCmyk.CanPaint());
+  onCmyk.Rectangle(0, 0, 10, 10);
+  onCmyk.TextOut(0, 0, "x");
+  EXPECT_TRUE(std::all_of(cmyk.Bits(), cmyk.Bits() + cmyk.ByteSize(), [](uint8_t v) { return v == 0; }));
+  EXPECT_GT(onCmyk.TextWidth("x"), 0);
+}
+
+}  // namespace
+}  // namespace quill
