@@ -12,9 +12,8 @@
 
 namespace quill::resample {
 
-// Scales `position` / `scale` the way the resamplers' tables do: in extended
-// precision, so that a quotient that is whole in exact arithmetic is whole
-// when truncated.
+// position / scale, held in extended precision like every intermediate
+// result of the tables before it is truncated.
 inline long double Quotient(long double position, double scale) { return position / scale; }
 
 // Integer division truncating toward zero, then clamping to 0..255, by a
