@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "platform/os/errors.h"
 #include "platform/os/sysfacts.h"
@@ -61,6 +62,36 @@ TEST_F(TemporaryFolder, ReadsBackWhatWasWrittenAndResizes) {
   file.Resize(10);
   EXPECT_EQ(file.Size(), 10u);
   EXPECT_THROW(file.ReadAt(1000, back, sizeof back), EInOutError) << "reading past the end";
+}
+
+TEST_F(TemporaryFolder, GathersAndScattersMorePiecesThanOneSystemCallTakes) {
+  // 3000 rows of 7 bytes, written last row first and read back in order.
+  TemporaryFile file = TemporaryFile::Create("ILIST");
+  std::vector<std::string> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back("row" + std::to_string(1000 + i));
+  std::vector<TemporaryFile::ConstPiece> out;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) out.push_back({row->data(), row->size()});
+  out.push_back({nullptr, 0});
+  file.WriteAt(5, out);
+  EXPECT_EQ(file.Size(), 5u + 3000 * 7);
+
+  std::vector<std::string> back(3000, std::string(7, ' '));
+  std::vector<TemporaryFile::Piece> in;
+  for (std::string& row : back) in.push_back({row.data(), row.size()});
+  file.ReadAt(5, in);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(back[i], rows[2999 - i]) << i;
+  in.push_back({back[0].data(), 1});
+  EXPECT_THROW(file.ReadAt(5, in), EInOutError) << "reading past the end";
+}
+
+TEST(TemporaryFile, LivesInMemoryWhenAskedTo) {
+  TemporaryFile file = TemporaryFile::CreateInMemory("ICACHE", 4096);
+  EXPECT_EQ(file.Name(), "memory:ICACHE");
+  EXPECT_EQ(file.Size(), 4096u);
+  file.WriteAt(4000, "pixels", 6);
+  char back[6];
+  file.ReadAt(4000, back, 6);
+  EXPECT_EQ(std::string(back, 6), "pixels");
 }
 
 TEST(TemporaryFile, AnUnwritableFolderRaisesUnableToCreate) {

@@ -1,15 +1,20 @@
 #include "platform/os/tempfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <vector>
 
 #include "platform/os/errors.h"
 
@@ -40,6 +45,36 @@ bool Exists(const std::string& path) {
 }
 
 std::string SystemError(int error) { return std::strerror(error); }
+
+// Moves the bytes of `pieces` through `transfer` (preadv or pwritev) from
+// `position` on, as many pieces per call as the system takes, resuming
+// after partial transfers. Returns 0, or the error that stopped it: ENOSPC
+// when a call moved nothing (a full disk, or a read past the end).
+template <typename Transfer>
+int TransferPieces(uint64_t& position, std::vector<iovec> pieces, const Transfer& transfer) {
+  size_t next = 0;
+  while (next < pieces.size()) {
+    if (pieces[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    const int count = static_cast<int>(std::min<size_t>(pieces.size() - next, IOV_MAX));
+    const ssize_t moved = transfer(&pieces[next], count, static_cast<off_t>(position));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) return errno;
+    if (moved == 0) return ENOSPC;
+    position += static_cast<uint64_t>(moved);
+    for (auto left = static_cast<size_t>(moved); left > 0;) {
+      iovec& piece = pieces[next];
+      const size_t taken = std::min(left, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      left -= taken;
+      if (piece.iov_len == 0) ++next;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -80,6 +115,22 @@ TemporaryFile TemporaryFile::Create(std::string_view prefix, uint64_t initialSiz
       file.Resize(initialSize);
     } catch (const EInOutError&) {
       throw EInOutError("Unable to create " + name);
+    }
+  }
+  return file;
+}
+
+TemporaryFile TemporaryFile::CreateInMemory(std::string_view prefix, uint64_t initialSize) {
+  std::string name = "memory:";
+  name += prefix;
+  const int fd = ::memfd_create(std::string(prefix).c_str(), MFD_CLOEXEC);
+  if (fd < 0) throw EOutOfResources("Unable to create " + name + ": " + SystemError(errno));
+  TemporaryFile file(fd, name);
+  if (initialSize > 0) {
+    try {
+      file.Resize(initialSize);
+    } catch (const EInOutError& error) {
+      throw EOutOfResources(error.what());
     }
   }
   return file;
@@ -153,6 +204,30 @@ void TemporaryFile::ReadAt(uint64_t position, void* data, size_t count) const {
     position += static_cast<uint64_t>(got);
     count -= static_cast<size_t>(got);
   }
+}
+
+void TemporaryFile::WriteAt(uint64_t position, std::span<const ConstPiece> pieces) {
+  std::vector<iovec> vector;
+  vector.reserve(pieces.size());
+  for (const ConstPiece& piece : pieces) vector.push_back({const_cast<void*>(piece.data), piece.size});
+  const int error = TransferPieces(position, std::move(vector), [this](const iovec* v, int n, off_t at) {
+    return ::pwritev(fd_, v, n, at);
+  });
+  if (error != 0)
+    throw EInOutError("Cannot write to the temporary file " + name_ + ": " + SystemError(error));
+  if (position > size_) size_ = position;
+}
+
+void TemporaryFile::ReadAt(uint64_t position, std::span<const Piece> pieces) const {
+  std::vector<iovec> vector;
+  vector.reserve(pieces.size());
+  for (const Piece& piece : pieces) vector.push_back({piece.data, piece.size});
+  const int error = TransferPieces(position, std::move(vector), [this](const iovec* v, int n, off_t at) {
+    return ::preadv(fd_, v, n, at);
+  });
+  if (error == ENOSPC) throw EInOutError("Cannot read from the temporary file " + name_ + ": unexpected end");
+  if (error != 0)
+    throw EInOutError("Cannot read from the temporary file " + name_ + ": " + SystemError(error));
 }
 
 }  // namespace quill::platform

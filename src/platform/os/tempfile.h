@@ -7,6 +7,7 @@
 // included.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ class TemporaryFile {
   // Throws EInOutError("Unable to create <name>") when it cannot be created.
   static TemporaryFile Create(std::string_view prefix, uint64_t initialSize = 0);
 
+  // Creates a file of the same kind that lives in memory only (swappable,
+  // never in a folder), for when no folder can take a temporary file. Its
+  // name is "memory:<prefix>". Throws EOutOfResources when it cannot be had.
+  static TemporaryFile CreateInMemory(std::string_view prefix, uint64_t initialSize = 0);
+
   TemporaryFile(TemporaryFile&& other) noexcept;
   TemporaryFile& operator=(TemporaryFile&& other) noexcept;
   TemporaryFile(const TemporaryFile&) = delete;
@@ -48,6 +54,20 @@ class TemporaryFile {
   // Throw EInOutError on failure (disk full, short read).
   void WriteAt(uint64_t position, const void* data, size_t count);
   void ReadAt(uint64_t position, void* data, size_t count) const;
+
+  // The same for consecutive bytes of the file gathered from, or scattered
+  // into, several pieces of memory in turn, in as few calls as the system
+  // allows.
+  struct Piece {
+    void* data;
+    size_t size;
+  };
+  struct ConstPiece {
+    const void* data;
+    size_t size;
+  };
+  void WriteAt(uint64_t position, std::span<const ConstPiece> pieces);
+  void ReadAt(uint64_t position, std::span<const Piece> pieces) const;
 
  private:
   TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}

@@ -1,0 +1,58 @@
+// Reducing a 24 megapixel photograph (6000 × 4000, 24-bit) to 1500 × 1000,
+// as printing does with rfFastLinear, and with the kernel filter rfTriangle.
+// bench/resample_vs_vips.sh times the same work as whole processes beside
+// libvips.
+#include <benchmark/benchmark.h>
+
+#include "common/pxbitmap.h"
+#include "palettes/pxresample.h"
+#include "support/baseline.h"
+
+namespace quill {
+namespace {
+
+const TPxBitmap& Photograph() {
+  static const TPxBitmap picture = [] {
+    TPxBitmap bitmap(6000, 4000, pxpf24RGB);
+    uint32_t noise = 1;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (size_t i = 0; i < bitmap.RowLength(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bitmap.Scanline(y)[i] = static_cast<uint8_t>((i / 3 + y) / 40 + ((noise >> 16) & 15));
+      }
+    return bitmap;
+  }();
+  return picture;
+}
+
+void BM_ReducePhotograph(benchmark::State& state) {
+  const auto filter = static_cast<TResampleFilter>(state.range(0));
+  const TPxBitmap& source = Photograph();
+  TPxBitmap target(1500, 1000, pxpf24RGB);
+  for (auto _ : state) {
+    Resample(source, target, filter);
+    benchmark::DoNotOptimize(target.Bits());
+  }
+  bench::ReportAgainstMemcpy(state, source.ByteSize());
+}
+BENCHMARK(BM_ReducePhotograph)
+    ->ArgName("filter")
+    ->Arg(rfFastLinear)
+    ->Arg(rfTriangle)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Thumbnails: nearest pixel, and the shadowed cell scaled back with rfTriangle.
+void BM_Thumbnail(benchmark::State& state) {
+  const auto filter = static_cast<TResampleFilter>(state.range(0));
+  const TPxBitmap& source = Photograph();
+  TPxBitmap target(110, 73, pxpf24RGB);
+  for (auto _ : state) {
+    Resample(source, target, filter);
+    benchmark::DoNotOptimize(target.Bits());
+  }
+}
+BENCHMARK(BM_Thumbnail)->ArgName("filter")->Arg(rfNone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,490 @@
+#include "palettes/pxvirtualimagelist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include "platform/os/errors.h"
+
+namespace quill {
+
+// One stored image: its block and the shape of the image in it.
+class TPxImageRecord {
+ public:
+  uint64_t position = 0;
+  uint64_t size = 0;
+  // The block in memory while mapped, and its place in the mapped list.
+  std::optional<TPxMappedBlock> block;
+  std::list<TPxImageRecord*>::iterator mappedEntry;
+  TPxMapMode mode = pxmmWrite;
+  bool onLoan = false;
+  int firstUserValue = 0;
+  int secondUserValue = 0;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  TPxPixelFormat format = pxpfNone;
+  bool hasAlpha = false;
+};
+
+namespace {
+
+constexpr uint64_t kPaletteBytes = 256 * sizeof(TRGB);
+static_assert(kPaletteBytes == 768);
+
+// Where the parts of an image lie in its block.
+struct TBlockLayout {
+  int height = 0;
+  size_t rowBytes = 0;
+  size_t alphaRowBytes = 0;
+  bool palette = false;
+  bool alpha = false;
+
+  uint64_t PixelBytes() const { return rowBytes * static_cast<uint64_t>(height); }
+  uint64_t PaletteOffset() const { return PixelBytes(); }
+  uint64_t OpaqueFlagOffset() const { return PixelBytes() + (palette ? kPaletteBytes : 0); }
+  uint64_t AlphaOffset() const { return OpaqueFlagOffset() + 1; }
+  uint64_t Size() const {
+    return alpha ? AlphaOffset() + alphaRowBytes * static_cast<uint64_t>(height) : OpaqueFlagOffset();
+  }
+  // Block offset of image row `row` (0 = top): rows are stored bottom first.
+  uint64_t RowOffset(int row) const { return rowBytes * static_cast<uint64_t>(height - 1 - row); }
+  uint64_t AlphaRowOffset(int row) const {
+    return AlphaOffset() + alphaRowBytes * static_cast<uint64_t>(height - 1 - row);
+  }
+};
+
+TBlockLayout LayoutOf(int width, int height, TPxPixelFormat format, bool alpha) {
+  TBlockLayout layout;
+  layout.height = std::max(height, 0);
+  layout.rowBytes = RowStride(std::max(width, 0), BitsPerPixel(format));
+  layout.alphaRowBytes = RowStride(std::max(width, 0), 8);
+  layout.palette = format == pxpf8Palette;
+  layout.alpha = alpha;
+  return layout;
+}
+
+TBlockLayout LayoutOf(const TPxBitmap& bitmap) {
+  return LayoutOf(bitmap.Width(), bitmap.Height(), bitmap.PixelFormat(), bitmap.HasAlphaChannel());
+}
+
+TBlockLayout LayoutOf(const TPxImageRecord& record) {
+  return LayoutOf(record.width, record.height, record.format, record.hasAlpha);
+}
+
+// Stores the bitmap's rows, palette and alpha channel in the block at
+// `position`, gathered straight from the bitmap.
+void WriteImage(TPxFileBuffer& buffer, uint64_t position, const TPxBitmap& bitmap) {
+  const TBlockLayout layout = LayoutOf(bitmap);
+  std::vector<TWritePiece> pieces;
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({bitmap.Scanline(row), layout.rowBytes});
+  if (layout.palette) pieces.push_back({bitmap.Palette().data(), kPaletteBytes});
+  uint8_t opaque = 0;
+  if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull()) {
+    opaque = alpha->Full() ? 1 : 0;
+    pieces.push_back({&opaque, 1});
+    for (int row = layout.height - 1; row >= 0; --row)
+      pieces.push_back({alpha->Scanline(row), layout.alphaRowBytes});
+  }
+  buffer.Write(position, pieces);
+}
+
+// Reads a record's block back into a bitmap of its size and format.
+void ReadImage(const TPxFileBuffer& buffer, const TPxImageRecord& record, TPxBitmap& bitmap) {
+  const TBlockLayout layout = LayoutOf(record);
+  std::vector<TReadPiece> pieces;
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({bitmap.Scanline(row), layout.rowBytes});
+  if (layout.palette) pieces.push_back({bitmap.Palette().data(), kPaletteBytes});
+  uint8_t opaque = 1;
+  if (layout.alpha) pieces.push_back({&opaque, 1});
+  buffer.Read(record.position, pieces);
+  // A fully opaque channel is as good as none.
+  if (opaque != 0) {
+    bitmap.RemoveAlphaChannel();
+    return;
+  }
+  TPxBitmap& alpha = bitmap.AlphaChannel();
+  pieces.clear();
+  for (int row = layout.height - 1; row >= 0; --row)
+    pieces.push_back({alpha.Scanline(row), layout.alphaRowBytes});
+  buffer.Read(record.position + layout.AlphaOffset(), pieces);
+  alpha.SetFull(false);
+}
+
+void TakeShape(TPxImageRecord& record, const TPxBitmap& bitmap) {
+  record.width = bitmap.Width();
+  record.height = bitmap.Height();
+  record.bitsPerPixel = bitmap.BitCount();
+  record.format = bitmap.PixelFormat();
+  record.hasAlpha = bitmap.HasAlphaChannel();
+}
+
+// True when the bitmap no longer fits the record's block as laid out: another
+// size, depth, alpha presence, or a palette gained or lost.
+bool NeedsNewBlock(const TPxImageRecord& record, const TPxBitmap& bitmap) {
+  return record.width != bitmap.Width() || record.height != bitmap.Height() ||
+         record.bitsPerPixel != bitmap.BitCount() || record.hasAlpha != bitmap.HasAlphaChannel() ||
+         (record.format == pxpf8Palette) != (bitmap.PixelFormat() == pxpf8Palette);
+}
+
+}  // namespace
+
+// --- creation ---------------------------------------------------------------
+
+TPxVirtualImageList::TPxVirtualImageList(std::string prefix, bool useDisk)
+    : prefix_(std::move(prefix)), buffer_(prefix_, useDisk, kInitialFileSize) {}
+
+TPxVirtualImageList::~TPxVirtualImageList() = default;
+
+// --- records and loans ------------------------------------------------------
+
+TPxImageRecord* TPxVirtualImageList::Find(const TPxImageRecord* record) const {
+  if (record == nullptr) return nullptr;
+  const auto found = records_.find(record);
+  return found == records_.end() ? nullptr : found->second.get();
+}
+
+TPxVirtualImageList::TLoan* TPxVirtualImageList::FindLoan(const TPxImageRecord* record) {
+  for (TLoan& loan : loans_)
+    if (loan.record == record) return &loan;
+  return nullptr;
+}
+
+TPxVirtualImageList::TLoan* TPxVirtualImageList::FindLoan(const TPxBitmap* bitmap) {
+  for (TLoan& loan : loans_)
+    if (loan.bitmap.get() == bitmap) return &loan;
+  return nullptr;
+}
+
+void TPxVirtualImageList::EndLoan(const TPxImageRecord* record) {
+  std::erase_if(loans_, [&](const TLoan& loan) { return loan.record == record; });
+  if (TPxImageRecord* found = Find(record)) found->onLoan = false;
+}
+
+// --- allocation -------------------------------------------------------------
+
+uint64_t TPxVirtualImageList::RequiredBlockSize(const TPxBitmap& bitmap) { return LayoutOf(bitmap).Size(); }
+
+void TPxVirtualImageList::MergeFreeBlocks() {
+  // One pass suffices: merging never changes where an earlier entry ends.
+  for (size_t i = 0; i + 1 < freeBlocks_.size();) {
+    TPxFreeBlock& block = freeBlocks_[i];
+    const TPxFreeBlock& next = freeBlocks_[i + 1];
+    if (block.position + block.size == next.position) {
+      block.size += next.size;
+      freeBlocks_.erase(freeBlocks_.begin() + static_cast<ptrdiff_t>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+}
+
+uint64_t TPxVirtualImageList::Allocate(uint64_t size) {
+  MergeFreeBlocks();
+  // First fit among the freed blocks, taking the front of a larger one.
+  for (auto block = freeBlocks_.begin(); block != freeBlocks_.end(); ++block) {
+    if (block->size < size) continue;
+    const uint64_t position = block->position;
+    if (block->size == size) {
+      freeBlocks_.erase(block);
+    } else {
+      block->position += size;
+      block->size -= size;
+    }
+    return position;
+  }
+  // Otherwise at the end of the data. A request larger than the growth step
+  // widens the step, so that appending a large image grows the file once.
+  uint64_t growthStep = growthStep_;
+  if (size > growthStep) growthStep = size + lastRequest_;
+  if (endOfData_ + size > buffer_.Size()) buffer_.SetSize(buffer_.Size() + growthStep);
+  growthStep_ = growthStep;
+  lastRequest_ = size;
+  const uint64_t position = endOfData_;
+  endOfData_ += size;
+  return position;
+}
+
+TPxVirtualImageList::TAllocationState TPxVirtualImageList::SaveAllocationState() const {
+  return TAllocationState{freeBlocks_, endOfData_, growthStep_, lastRequest_};
+}
+
+void TPxVirtualImageList::RestoreAllocationState(TAllocationState state) {
+  freeBlocks_ = std::move(state.freeBlocks);
+  endOfData_ = state.endOfData;
+  growthStep_ = state.growthStep;
+  lastRequest_ = state.lastRequest;
+}
+
+void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap) {
+  TAllocationState saved = SaveAllocationState();
+  const uint64_t oldPosition = record.position, oldSize = record.size;
+  try {
+    const uint64_t size = RequiredBlockSize(bitmap);
+    record.position = Allocate(size);
+    record.size = size;
+    Map(record, pxmmWrite);
+    WriteImage(buffer_, record.position, bitmap);
+  } catch (...) {
+    Unmap(record);
+    RestoreAllocationState(std::move(saved));
+    record.position = oldPosition;
+    record.size = oldSize;
+    throw;
+  }
+  TakeShape(record, bitmap);
+}
+
+// --- mapping ----------------------------------------------------------------
+
+void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
+  if (record.block) {
+    if (record.mode == mode) {
+      mapped_.splice(mapped_.end(), mapped_, record.mappedEntry);
+      return;
+    }
+    Unmap(record);
+  }
+  UnmapDownTo(cacheLimit_);
+  TPxMappedBlock block = buffer_.Map(record.position, record.size, mode);
+  record.mappedEntry = mapped_.insert(mapped_.end(), &record);
+  record.block.emplace(std::move(block));
+  record.mode = mode;
+}
+
+void TPxVirtualImageList::Unmap(TPxImageRecord& record) {
+  if (!record.block) return;
+  // Nothing to write: the block's bytes went to the file when they were
+  // stored, and the mapping shares the file's pages.
+  record.block.reset();
+  mapped_.erase(record.mappedEntry);
+}
+
+void TPxVirtualImageList::UnmapDownTo(int count) {
+  while (static_cast<int>(mapped_.size()) > count) Unmap(*mapped_.front());
+}
+
+void TPxVirtualImageList::SetCacheLimit(int limit) {
+  cacheLimit_ = std::max(limit, 0);
+  UnmapDownTo(cacheLimit_ + 1);
+}
+
+// --- storing and reading ----------------------------------------------------
+
+TPxImageRecord* TPxVirtualImageList::Add(const TPxBitmap& bitmap) {
+  auto owned = std::make_unique<TPxImageRecord>();
+  TPxImageRecord* record = owned.get();
+  records_.emplace(record, std::move(owned));
+  try {
+    StoreInNewBlock(*record, bitmap);
+  } catch (...) {
+    records_.erase(record);
+    throw;
+  }
+  return record;
+}
+
+void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitmap) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return;
+  Map(*record, pxmmRead);
+  if (bitmap.Width() != record->width || bitmap.Height() != record->height ||
+      bitmap.PixelFormat() != record->format)
+    bitmap.Allocate(record->width, record->height, record->format);
+  ReadImage(buffer_, *record, bitmap);
+}
+
+TPxBitmap* TPxVirtualImageList::CheckOut(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  Map(*record, pxmmRead);
+  if (TLoan* loan = FindLoan(record)) {
+    ++loan->count;
+    return loan->bitmap.get();
+  }
+  auto bitmap = std::make_unique<TPxBitmap>();
+  ReadInto(record, *bitmap);
+  loans_.push_back(TLoan{record, std::move(bitmap), 1});
+  record->onLoan = true;
+  return loans_.back().bitmap.get();
+}
+
+void TPxVirtualImageList::CheckIn(const TPxBitmap* bitmap, bool writeBack) {
+  TLoan* loan = bitmap != nullptr ? FindLoan(bitmap) : nullptr;
+  if (loan == nullptr) return;
+  // Written before the count drops: when writing fails the borrower still
+  // holds the bitmap and nothing is lost.
+  if (writeBack) WriteBack(*loan->record, *loan->bitmap);
+  if (--loan->count == 0) EndLoan(loan->record);
+}
+
+void TPxVirtualImageList::CheckIn(const TPxImageRecord* record, bool writeBack) {
+  if (TLoan* loan = FindLoan(record)) CheckIn(loan->bitmap.get(), writeBack);
+}
+
+void TPxVirtualImageList::WriteBack(TPxImageRecord& record, const TPxBitmap& bitmap) {
+  if (!NeedsNewBlock(record, bitmap)) {
+    Map(record, pxmmReadWrite);
+    WriteImage(buffer_, record.position, bitmap);
+    TakeShape(record, bitmap);
+    return;
+  }
+  // The old block is released before the new one is taken, so an image that
+  // shrank can stay where it was; its bytes are not touched until the new
+  // block is written, and on failure the record keeps it.
+  const TAllocationState saved = SaveAllocationState();
+  Unmap(record);
+  if (record.size > 0) freeBlocks_.push_back({record.position, record.size});
+  try {
+    StoreInNewBlock(record, bitmap);
+  } catch (...) {
+    RestoreAllocationState(saved);
+    throw;
+  }
+}
+
+void TPxVirtualImageList::Free(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return;
+  if (record->size > 0) freeBlocks_.push_back({record->position, record->size});
+  EndLoan(record);
+  Unmap(*record);
+  records_.erase(record);
+  if (records_.empty()) CutBack();
+}
+
+void TPxVirtualImageList::CutBack() {
+  freeBlocks_.clear();
+  endOfData_ = 0;
+  try {
+    buffer_.SetSize(growthStep_);
+  } catch (const EInOutError&) {
+    // The file keeps its size: nothing is stored, and it is reused as it is.
+  }
+}
+
+void TPxVirtualImageList::Reserve(int width, int height, int count, int bitsPerPixel) {
+  if (width <= 0 || height <= 0 || count <= 0 || bitsPerPixel <= 0) return;
+  const uint64_t blockSize = RowStride(width, bitsPerPixel) * static_cast<uint64_t>(height);
+  buffer_.SetSize(buffer_.Size() + blockSize * static_cast<uint64_t>(count));
+}
+
+// --- queries ----------------------------------------------------------------
+
+const TPxBitmap* TPxVirtualImageList::LentBitmap(const TPxImageRecord* record) const {
+  for (const TLoan& loan : loans_)
+    if (loan.record == record) return loan.bitmap.get();
+  return nullptr;
+}
+
+int TPxVirtualImageList::Width(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return 0;
+  const TPxBitmap* lent = LentBitmap(record);
+  return lent != nullptr ? lent->Width() : record->width;
+}
+
+int TPxVirtualImageList::Height(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return 0;
+  const TPxBitmap* lent = LentBitmap(record);
+  return lent != nullptr ? lent->Height() : record->height;
+}
+
+TPxPixelFormat TPxVirtualImageList::PixelFormat(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return pxpfNone;
+  const TPxBitmap* lent = LentBitmap(record);
+  return lent != nullptr ? lent->PixelFormat() : record->format;
+}
+
+bool TPxVirtualImageList::HasAlpha(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return false;
+  const TPxBitmap* lent = LentBitmap(record);
+  return lent != nullptr ? lent->HasAlphaChannel() : record->hasAlpha;
+}
+
+bool TPxVirtualImageList::IsOnLoan(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr && record->onLoan;
+}
+
+const uint8_t* TPxVirtualImageList::PixelPointer(const TPxImageRecord* handle, int row) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  if (const TPxBitmap* lent = LentBitmap(record)) {
+    if (row < 0 || row >= lent->Height() || lent->Width() <= 0) return nullptr;
+    return lent->Scanline(row);
+  }
+  if (row < 0 || row >= record->height || record->width <= 0) return nullptr;
+  Map(*record, pxmmRead);
+  return record->block->Data() + LayoutOf(*record).RowOffset(row);
+}
+
+const TRGB* TPxVirtualImageList::PalettePointer(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  if (const TPxBitmap* lent = LentBitmap(record))
+    return lent->PixelFormat() == pxpf8Palette ? lent->Palette().data() : nullptr;
+  if (record->format != pxpf8Palette) return nullptr;
+  Map(*record, pxmmRead);
+  return reinterpret_cast<const TRGB*>(record->block->Data() + LayoutOf(*record).PaletteOffset());
+}
+
+const uint8_t* TPxVirtualImageList::AlphaPointer(const TPxImageRecord* handle, int row) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  if (const TPxBitmap* lent = LentBitmap(record)) {
+    const TPxBitmap* alpha = lent->AlphaChannelOrNull();
+    if (alpha == nullptr || row < 0 || row >= alpha->Height() || alpha->Width() <= 0) return nullptr;
+    return alpha->Scanline(row);
+  }
+  if (!record->hasAlpha || row < 0 || row >= record->height || record->width <= 0) return nullptr;
+  Map(*record, pxmmRead);
+  return record->block->Data() + LayoutOf(*record).AlphaRowOffset(row);
+}
+
+int TPxVirtualImageList::FirstUserValue(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr ? record->firstUserValue : 0;
+}
+
+void TPxVirtualImageList::SetFirstUserValue(const TPxImageRecord* handle, int value) {
+  if (TPxImageRecord* record = Find(handle)) record->firstUserValue = value;
+}
+
+int TPxVirtualImageList::SecondUserValue(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr ? record->secondUserValue : 0;
+}
+
+void TPxVirtualImageList::SetSecondUserValue(const TPxImageRecord* handle, int value) {
+  if (TPxImageRecord* record = Find(handle)) record->secondUserValue = value;
+}
+
+uint64_t TPxVirtualImageList::BlockPosition(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr ? record->position : 0;
+}
+
+uint64_t TPxVirtualImageList::BlockSize(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr ? record->size : 0;
+}
+
+bool TPxVirtualImageList::IsMapped(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr && record->block.has_value();
+}
+
+TPxMapMode TPxVirtualImageList::MappingMode(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr ? record->mode : pxmmRead;
+}
+
+}  // namespace quill

@@ -1,0 +1,188 @@
+#pragma once
+// TPxVirtualImageList: an image store that keeps the pixels of many pictures
+// in one temporary file and only a few of them in memory.
+//
+// Each stored image is a record with one block of the file. A block holds,
+// for an image w pixels wide, h high, of b bits per pixel, with every row
+// padded to ((w × b + 31) div 32) × 4 bytes:
+//   1. the h pixel rows, from the bottom row to the top row;
+//   2. for the 8-bit palette format only, the 256 palette entries, 3 bytes
+//      each in blue, green, red order;
+//   3. with an alpha channel, one byte that is non-zero when the channel is
+//      fully opaque, then the h alpha rows (8 bits per pixel), bottom first.
+//
+// A record's block is mapped into memory while in use, for reading, writing
+// or both; the least recently used are unmapped once more than CacheLimit()
+// are mapped, so at most CacheLimit() + 1 blocks occupy memory, plus the
+// bitmaps lent out. The mappings share the file's pages and read them in as
+// they are touched; images move between bitmaps and the file by positional
+// reads and writes, which the system copies fastest. Code that needs an image
+// borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
+// optionally writing its changes into the store.
+//
+// Records are handles owned by the store; a record that is not (or no longer)
+// the store's, or a null record, is ignored and reading queries then answer
+// 0 or null. The store has no lock: its owner serialises the calls.
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/pxbitmap.h"
+#include "palettes/pxfilebuffer.h"
+
+namespace quill {
+
+class TPxImageRecord;
+
+// A stretch of the file released by a freed record.
+struct TPxFreeBlock {
+  uint64_t position = 0;
+  uint64_t size = 0;
+  friend bool operator==(const TPxFreeBlock&, const TPxFreeBlock&) = default;
+};
+
+class TPxVirtualImageList {
+ public:
+  static constexpr uint64_t kInitialFileSize = 262144;
+  static constexpr int kDefaultCacheLimit = 10;
+
+  // Creates the store and its temporary file "<prefix>-XXXXXXXX.tmp" of
+  // kInitialFileSize bytes. Without `useDisk`, or when the file cannot be
+  // created, the blocks are kept in memory instead (UsesDisk() is then false).
+  explicit TPxVirtualImageList(std::string prefix, bool useDisk = true);
+  // Frees every record, loan and mapped block and closes (so deletes) the file.
+  ~TPxVirtualImageList();
+  TPxVirtualImageList(const TPxVirtualImageList&) = delete;
+  TPxVirtualImageList& operator=(const TPxVirtualImageList&) = delete;
+
+  // --- storing and reading -----------------------------------------------
+  // Stores a copy of `bitmap` (pixels, palette and alpha channel) in a new
+  // block. Throws EInOutError when the file cannot grow (disk full); the
+  // store is then as before.
+  TPxImageRecord* Add(const TPxBitmap& bitmap);
+  // Copies the stored image into `bitmap`, which takes the stored size and
+  // format; its alpha channel is removed when the stored one is missing or
+  // fully opaque.
+  void ReadInto(const TPxImageRecord* record, TPxBitmap& bitmap);
+  // Lends the image as a bitmap owned by the store; lending the same record
+  // again returns the same bitmap and counts up. Null for an unknown record.
+  TPxBitmap* CheckOut(const TPxImageRecord* record);
+  // Gives a lent bitmap back: with `writeBack` its content is stored into the
+  // record first (in a new block when its size, depth, palette or alpha
+  // changed). The bitmap is destroyed when the last borrower gives it back.
+  // A bitmap or record not on loan is ignored. When writing back fails the
+  // loan stays as it was.
+  void CheckIn(const TPxBitmap* bitmap, bool writeBack);
+  void CheckIn(const TPxImageRecord* record, bool writeBack);
+  // Releases the record and its block, ending any loan of it. Freeing the
+  // last record empties the file back to one growth step.
+  void Free(const TPxImageRecord* record);
+  // Grows the file by `count` blocks of width × height pixels of
+  // `bitsPerPixel` bits in one step, for a caller about to add that many.
+  void Reserve(int width, int height, int count, int bitsPerPixel);
+
+  // --- one record ----------------------------------------------------------
+  // Size, format and alpha presence: of the lent bitmap while on loan.
+  int Width(const TPxImageRecord* record) const;
+  int Height(const TPxImageRecord* record) const;
+  TPxPixelFormat PixelFormat(const TPxImageRecord* record) const;
+  bool HasAlpha(const TPxImageRecord* record) const;
+  bool IsOnLoan(const TPxImageRecord* record) const;
+
+  // Pointers into the image: pixel row `row` (0 = top), the 256-entry palette
+  // (8-bit palette format only) and alpha row `row`. They map the block for
+  // reading, or point into the lent bitmap while the record is on loan, and
+  // stay valid until the next call that stores, reads or frees. Null when
+  // there is no such row, palette or alpha channel.
+  const uint8_t* PixelPointer(const TPxImageRecord* record, int row);
+  const TRGB* PalettePointer(const TPxImageRecord* record);
+  const uint8_t* AlphaPointer(const TPxImageRecord* record, int row);
+
+  // Two integers kept for the owner (a palette keeps the width and height of
+  // the bitmap it stored there).
+  int FirstUserValue(const TPxImageRecord* record) const;
+  void SetFirstUserValue(const TPxImageRecord* record, int value);
+  int SecondUserValue(const TPxImageRecord* record) const;
+  void SetSecondUserValue(const TPxImageRecord* record, int value);
+
+  // Where the block is and how it is mapped.
+  uint64_t BlockPosition(const TPxImageRecord* record) const;
+  uint64_t BlockSize(const TPxImageRecord* record) const;
+  bool IsMapped(const TPxImageRecord* record) const;
+  TPxMapMode MappingMode(const TPxImageRecord* record) const;
+
+  // Bytes of the block that stores `bitmap`.
+  static uint64_t RequiredBlockSize(const TPxBitmap& bitmap);
+
+  // --- the store -------------------------------------------------------------
+  // Blocks allowed mapped before the least recently used are unmapped; one
+  // more than this may be mapped at once. Lowering it unmaps at once.
+  int CacheLimit() const { return cacheLimit_; }
+  void SetCacheLimit(int limit);
+
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  int MappedCount() const { return static_cast<int>(mapped_.size()); }
+  uint64_t FileSize() const { return buffer_.Size(); }
+  uint64_t EndOfData() const { return endOfData_; }
+  uint64_t GrowthStep() const { return growthStep_; }
+  const std::vector<TPxFreeBlock>& FreeBlocks() const { return freeBlocks_; }
+  const std::string& Prefix() const { return prefix_; }
+  const std::string& FileName() const { return buffer_.FileName(); }
+  // False when the blocks are kept in memory; CreationError() then tells why
+  // the temporary file could not be created (empty when no disk was asked).
+  bool UsesDisk() const { return buffer_.UsesDisk(); }
+  const std::string& CreationError() const { return buffer_.CreationError(); }
+
+ private:
+  struct TLoan {
+    TPxImageRecord* record;
+    std::unique_ptr<TPxBitmap> bitmap;
+    int count;
+  };
+  // The allocation fields, saved so that a failed allocation changes nothing.
+  struct TAllocationState {
+    std::vector<TPxFreeBlock> freeBlocks;
+    uint64_t endOfData;
+    uint64_t growthStep;
+    uint64_t lastRequest;
+  };
+
+  TPxImageRecord* Find(const TPxImageRecord* record) const;
+  TLoan* FindLoan(const TPxImageRecord* record);
+  TLoan* FindLoan(const TPxBitmap* bitmap);
+  const TPxBitmap* LentBitmap(const TPxImageRecord* record) const;
+  void EndLoan(const TPxImageRecord* record);
+
+  uint64_t Allocate(uint64_t size);
+  void MergeFreeBlocks();
+  TAllocationState SaveAllocationState() const;
+  void RestoreAllocationState(TAllocationState state);
+  // Gives the record a new block, mapped for writing, and stores the bitmap
+  // in it; on failure the record and the allocation are as before.
+  void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
+
+  void Map(TPxImageRecord& record, TPxMapMode mode);
+  void Unmap(TPxImageRecord& record);
+  void UnmapDownTo(int count);
+
+  void WriteBack(TPxImageRecord& record, const TPxBitmap& bitmap);
+  void CutBack();
+
+  std::string prefix_;
+  // Declared before the records so that it outlives every mapped block.
+  TPxFileBuffer buffer_;
+  uint64_t endOfData_ = 0;
+  uint64_t growthStep_ = kInitialFileSize;
+  uint64_t lastRequest_ = 0;
+  std::unordered_map<const TPxImageRecord*, std::unique_ptr<TPxImageRecord>> records_;
+  std::vector<TPxFreeBlock> freeBlocks_;
+  // Records whose block is mapped, least recently used first.
+  std::list<TPxImageRecord*> mapped_;
+  int cacheLimit_ = kDefaultCacheLimit;
+  std::vector<TLoan> loans_;
+};
+
+}  // namespace quill

@@ -1,0 +1,490 @@
+#include "palettes/pxvirtualimagelist.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/os/errors.h"
+#include "platform/os/tempfile.h"
+
+namespace quill {
+namespace {
+
+// A bitmap whose every byte (padding included), palette entry and alpha value
+// depends on `seed`, so that two images of a test never look alike.
+TPxBitmap Picture(int width, int height, TPxPixelFormat format, int seed, bool alpha = false) {
+  TPxBitmap bitmap(width, height, format);
+  for (int y = 0; y < height; ++y)
+    for (size_t i = 0; i < bitmap.RowLength(); ++i)
+      bitmap.Scanline(y)[i] = static_cast<uint8_t>(seed * 31 + y * 7 + static_cast<int>(i) * 3);
+  if (format == pxpf8Palette)
+    for (int i = 0; i < 256; ++i)
+      bitmap.Palette()[i] = TRGB{uint8_t(i + seed), uint8_t(255 - i), uint8_t(i * 5 + seed)};
+  if (alpha) {
+    TPxBitmap& channel = bitmap.AlphaChannel();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) channel.Scanline(y)[x] = static_cast<uint8_t>(seed + x * y);
+    channel.SetFull(false);
+  }
+  return bitmap;
+}
+
+void ExpectSameImage(const TPxBitmap& actual, const TPxBitmap& expected) {
+  ASSERT_EQ(actual.Width(), expected.Width());
+  ASSERT_EQ(actual.Height(), expected.Height());
+  ASSERT_EQ(actual.PixelFormat(), expected.PixelFormat());
+  for (int y = 0; y < expected.Height(); ++y)
+    ASSERT_EQ(std::memcmp(actual.Scanline(y), expected.Scanline(y), expected.RowLength()), 0) << "row " << y;
+  if (expected.PixelFormat() == pxpf8Palette) {
+    EXPECT_EQ(actual.Palette(), expected.Palette());
+  }
+  ASSERT_EQ(actual.HasAlphaChannel(), expected.HasAlphaChannel());
+  if (const TPxBitmap* alpha = expected.AlphaChannelOrNull()) {
+    EXPECT_EQ(actual.AlphaChannelOrNull()->Full(), alpha->Full());
+    ExpectSameImage(*actual.AlphaChannelOrNull(), *alpha);
+  }
+}
+
+void ExpectStored(TPxVirtualImageList& store, const TPxImageRecord* record, const TPxBitmap& expected) {
+  TPxBitmap back;
+  store.ReadInto(record, back);
+  ExpectSameImage(back, expected);
+}
+
+// Each test stores its temporary files in a folder of its own.
+class Store : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::TempDir() + "/quill-store-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
+    platform::SetTemporaryDirectoryOverride(folder_);
+  }
+  void TearDown() override {
+    platform::SetTemporaryDirectoryOverride("");
+    EXPECT_EQ(::rmdir(folder_.c_str()), 0) << "the folder is left empty";
+  }
+  std::string folder_;
+};
+
+TEST_F(Store, CreatesAnUnlinkedTemporaryFileOfTheInitialSize) {
+  TPxVirtualImageList store("ILIST");
+  EXPECT_TRUE(store.UsesDisk());
+  EXPECT_TRUE(store.CreationError().empty());
+  const std::string& name = store.FileName();
+  const std::string head = folder_ + "/ILIST-";
+  ASSERT_EQ(name.size(), head.size() + 12) << name;
+  EXPECT_EQ(name.compare(0, head.size(), head), 0) << name;
+  EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+  struct stat info;
+  EXPECT_NE(::stat(name.c_str(), &info), 0) << "unlinked at creation";
+  EXPECT_EQ(store.FileSize(), 262144u);
+  EXPECT_EQ(store.EndOfData(), 0u);
+  EXPECT_EQ(store.GrowthStep(), 262144u);
+  EXPECT_EQ(store.CacheLimit(), 10);
+}
+
+TEST_F(Store, BlockHoldsRowsBottomUpThenPaletteThenOpaqueFlagAndAlphaRows) {
+  struct Case {
+    int width, height;
+    TPxPixelFormat format;
+    bool alpha;
+    uint64_t size;
+  };
+  const Case cases[] = {
+      {100, 100, pxpf24RGB, false, 30000},      // rows of 300 bytes
+      {10, 10, pxpf8Palette, false, 888},       // 10 rows of 12 bytes + 768
+      {10, 10, pxpf8Palette, true, 888 + 121},  // + flag + 10 alpha rows of 12
+      {33, 2, pxpf1Bit, false, 16},             // rows of 8 bytes
+      {5, 3, pxpf24RGB, true, 48 + 1 + 24},
+      {7, 4, pxpf48RGB, false, 176},
+  };
+  TPxVirtualImageList store("ILIST");
+  int seed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " format " << int(c.format));
+    const TPxBitmap picture = Picture(c.width, c.height, c.format, ++seed, c.alpha);
+    EXPECT_EQ(TPxVirtualImageList::RequiredBlockSize(picture), c.size);
+    const TPxImageRecord* record = store.Add(picture);
+    EXPECT_EQ(store.BlockSize(record), c.size);
+
+    // The bottom row starts the block; the top row ends the pixel rows.
+    const size_t stride = picture.RowLength();
+    const uint8_t* start = store.PixelPointer(record, c.height - 1);
+    for (int row = 0; row < c.height; ++row) {
+      const uint8_t* stored = store.PixelPointer(record, row);
+      ASSERT_EQ(stored, start + (c.height - 1 - row) * stride);
+      ASSERT_EQ(std::memcmp(stored, picture.Scanline(row), stride), 0);
+    }
+    const uint8_t* after = start + c.height * stride;
+    const TRGB* palette = store.PalettePointer(record);
+    if (c.format == pxpf8Palette) {
+      ASSERT_EQ(reinterpret_cast<const uint8_t*>(palette), after);
+      EXPECT_EQ(std::memcmp(palette, picture.Palette().data(), 768), 0);
+      after += 768;
+    } else {
+      EXPECT_EQ(palette, nullptr);
+    }
+    if (c.alpha) {
+      EXPECT_EQ(after[0], 0) << "the opaque flag is clear";
+      const TPxBitmap& alpha = *picture.AlphaChannelOrNull();
+      for (int row = 0; row < c.height; ++row) {
+        const uint8_t* stored = store.AlphaPointer(record, row);
+        ASSERT_EQ(stored, after + 1 + (c.height - 1 - row) * alpha.RowLength());
+        ASSERT_EQ(std::memcmp(stored, alpha.Scanline(row), alpha.RowLength()), 0);
+      }
+    } else {
+      EXPECT_EQ(store.AlphaPointer(record, 0), nullptr);
+    }
+    ExpectStored(store, record, picture);
+  }
+}
+
+TEST_F(Store, TwelveImagesWithLimitTenKeepElevenMappedAndTheOldestInTheFile) {
+  TPxVirtualImageList store("ILIST");
+  std::vector<TPxBitmap> pictures;
+  std::vector<const TPxImageRecord*> records;
+  for (int i = 0; i < 12; ++i) {
+    pictures.push_back(Picture(100, 100, pxpf24RGB, i));
+    records.push_back(store.Add(pictures.back()));
+    EXPECT_EQ(store.BlockPosition(records.back()), 30000u * i);
+    EXPECT_EQ(store.MappingMode(records.back()), pxmmWrite);
+  }
+  EXPECT_EQ(store.MappedCount(), 11);
+  EXPECT_FALSE(store.IsMapped(records[0]));
+  for (int i = 1; i < 12; ++i) EXPECT_TRUE(store.IsMapped(records[i])) << i;
+
+  // Reading the first image back maps it again, for reading, and unmaps the
+  // least recently used other block; its pixels came back from the file.
+  ExpectStored(store, records[0], pictures[0]);
+  EXPECT_TRUE(store.IsMapped(records[0]));
+  EXPECT_EQ(store.MappingMode(records[0]), pxmmRead);
+  EXPECT_FALSE(store.IsMapped(records[1]));
+  EXPECT_EQ(store.MappedCount(), 11);
+
+  // Every image survives being unmapped and mapped again.
+  for (int i = 0; i < 12; ++i) ExpectStored(store, records[i], pictures[i]);
+}
+
+TEST_F(Store, LowerCacheLimitsMapFewerBlocks) {
+  TPxVirtualImageList store("ICACHE");
+  store.SetCacheLimit(0);
+  const TPxImageRecord* first = store.Add(Picture(8, 8, pxpf24RGB, 1));
+  const TPxImageRecord* second = store.Add(Picture(8, 8, pxpf24RGB, 2));
+  EXPECT_EQ(store.MappedCount(), 1);
+  EXPECT_TRUE(store.IsMapped(second));
+  EXPECT_FALSE(store.IsMapped(first));
+
+  store.SetCacheLimit(5);
+  for (int i = 0; i < 8; ++i) store.Add(Picture(8, 8, pxpf24RGB, i));
+  EXPECT_EQ(store.MappedCount(), 6);
+  store.SetCacheLimit(2);
+  EXPECT_EQ(store.MappedCount(), 3) << "lowering the limit unmaps at once";
+}
+
+TEST_F(Store, AppendingGrowsTheFileByOneStepThatFollowsLargeImages) {
+  TPxVirtualImageList store("ILIST");
+  store.Add(Picture(1000, 1000, pxpf24RGB, 1));
+  EXPECT_EQ(store.GrowthStep(), 3000000u);
+  EXPECT_EQ(store.FileSize(), 3262144u);
+  EXPECT_EQ(store.EndOfData(), 3000000u);
+
+  // The same size again: the step stays, the file grows by it once more.
+  store.Add(Picture(1000, 1000, pxpf24RGB, 2));
+  EXPECT_EQ(store.GrowthStep(), 3000000u);
+  EXPECT_EQ(store.FileSize(), 6262144u);
+
+  // A still larger image widens the step by the previous request.
+  store.Add(Picture(1000, 1001, pxpf24RGB, 3));
+  EXPECT_EQ(store.GrowthStep(), 3003000u + 3000000u);
+  EXPECT_EQ(store.FileSize(), 6262144u + 6003000u);
+  EXPECT_EQ(store.EndOfData(), 9003000u);
+
+  // Reserving grows the file in one step; the next images need no growth.
+  store.Reserve(100, 100, 4, 24);
+  EXPECT_EQ(store.FileSize(), 12265144u + 120000u);
+}
+
+TEST_F(Store, SmallImagesShareTheFirstGrowthStep) {
+  TPxVirtualImageList store("ICACHE");
+  for (int i = 0; i < 8; ++i) store.Add(Picture(100, 100, pxpf24RGB, i));  // 240000 bytes
+  EXPECT_EQ(store.FileSize(), 262144u);
+  store.Add(Picture(100, 100, pxpf24RGB, 9));
+  EXPECT_EQ(store.FileSize(), 524288u);
+  EXPECT_EQ(store.GrowthStep(), 262144u);
+}
+
+TEST_F(Store, FreeingTheOnlyRecordResetsTheFile) {
+  TPxVirtualImageList store("ILIST");
+  const TPxImageRecord* big = store.Add(Picture(1000, 1000, pxpf24RGB, 1));
+  store.Free(big);
+  EXPECT_EQ(store.RecordCount(), 0);
+  EXPECT_EQ(store.MappedCount(), 0);
+  EXPECT_TRUE(store.FreeBlocks().empty());
+  EXPECT_EQ(store.EndOfData(), 0u);
+  EXPECT_EQ(store.FileSize(), 3000000u) << "cut back to one growth step";
+
+  const TPxBitmap picture = Picture(20, 10, pxpf8Grey, 2);
+  const TPxImageRecord* record = store.Add(picture);
+  EXPECT_EQ(store.BlockPosition(record), 0u);
+  ExpectStored(store, record, picture);
+}
+
+TEST_F(Store, FreedBlocksAreReusedFirstFitWholeOrByTheirFront) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap kept = Picture(100, 100, pxpf24RGB, 9);
+  const TPxImageRecord* a = store.Add(Picture(100, 100, pxpf24RGB, 1));  // 0
+  const TPxImageRecord* b = store.Add(kept);                             // 30000
+  const TPxImageRecord* c = store.Add(Picture(100, 100, pxpf24RGB, 3));  // 60000
+  store.Free(a);
+  store.Free(c);
+  EXPECT_EQ(store.FreeBlocks(), (std::vector<TPxFreeBlock>{{0, 30000}, {60000, 30000}}));
+
+  // The same byte size takes the first freed block exactly.
+  const TPxBitmap same = Picture(40, 250, pxpf24RGB, 4);  // 120 × 250 = 30000
+  const TPxImageRecord* exact = store.Add(same);
+  EXPECT_EQ(store.BlockPosition(exact), 0u);
+  EXPECT_EQ(store.FreeBlocks(), (std::vector<TPxFreeBlock>{{60000, 30000}}));
+
+  // A smaller image takes the front of a freed block and leaves the rest.
+  const TPxBitmap small = Picture(10, 10, pxpf8Palette, 5);  // 888
+  const TPxImageRecord* front = store.Add(small);
+  EXPECT_EQ(store.BlockPosition(front), 60000u);
+  EXPECT_EQ(store.FreeBlocks(), (std::vector<TPxFreeBlock>{{60888, 29112}}));
+
+  // A larger one does not fit and goes to the end of the data.
+  const TPxImageRecord* larger = store.Add(Picture(101, 100, pxpf24RGB, 6));
+  EXPECT_EQ(store.BlockPosition(larger), 90000u);
+
+  ExpectStored(store, b, kept);
+  ExpectStored(store, exact, same);
+  ExpectStored(store, front, small);
+}
+
+TEST_F(Store, FreeBlocksMergeWhenTheEarlierEntryEndsWhereTheNextBegins) {
+  TPxVirtualImageList store("ILIST");
+  std::vector<const TPxImageRecord*> r;
+  for (int i = 0; i < 5; ++i) r.push_back(store.Add(Picture(100, 100, pxpf24RGB, i)));
+  // Released in file order, blocks 1 and 2 merge; 4 then 3 stay apart, since
+  // only an entry that ends where the following one begins is merged.
+  store.Free(r[1]);
+  store.Free(r[2]);
+  store.Free(r[4]);
+  store.Free(r[3]);
+  const TPxImageRecord* wide = store.Add(Picture(200, 100, pxpf24RGB, 7));  // 60000
+  EXPECT_EQ(store.BlockPosition(wide), 30000u);
+  EXPECT_EQ(store.FreeBlocks(), (std::vector<TPxFreeBlock>{{120000, 30000}, {90000, 30000}}));
+  const TPxImageRecord* wider = store.Add(Picture(200, 100, pxpf24RGB, 8));
+  EXPECT_EQ(store.BlockPosition(wider), 150000u) << "the two halves do not merge in reverse order";
+}
+
+TEST_F(Store, CheckOutLendsOneBitmapAndCheckInWithoutWriteBackKeepsTheStoredImage) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap picture = Picture(30, 20, pxpf24RGB, 1);
+  const TPxImageRecord* record = store.Add(picture);
+
+  TPxBitmap* lent = store.CheckOut(record);
+  ASSERT_NE(lent, nullptr);
+  ExpectSameImage(*lent, picture);
+  EXPECT_EQ(store.CheckOut(record), lent) << "a second borrower gets the same bitmap";
+  EXPECT_TRUE(store.IsOnLoan(record));
+
+  // While on loan, size and pixel queries answer from the lent bitmap.
+  lent->Allocate(12, 7, pxpf8Grey);
+  EXPECT_EQ(store.Width(record), 12);
+  EXPECT_EQ(store.Height(record), 7);
+  EXPECT_EQ(store.PixelFormat(record), pxpf8Grey);
+  EXPECT_EQ(store.PixelPointer(record, 3), lent->Scanline(3));
+
+  store.CheckIn(lent, false);
+  EXPECT_TRUE(store.IsOnLoan(record)) << "one borrower is left";
+  store.CheckIn(record, false);
+  EXPECT_FALSE(store.IsOnLoan(record));
+  EXPECT_EQ(store.Width(record), 30);
+  ExpectStored(store, record, picture);
+
+  // Giving back what is not on loan does nothing.
+  store.CheckIn(record, true);
+  TPxBitmap stranger = picture;
+  store.CheckIn(&stranger, true);
+  ExpectStored(store, record, picture);
+}
+
+TEST_F(Store, CheckInWithWriteBackStoresTheChangesInPlaceOrInANewBlock) {
+  TPxVirtualImageList store("ILIST");
+  const TPxImageRecord* record = store.Add(Picture(30, 20, pxpf24RGB, 1));
+  const TPxImageRecord* neighbour = store.Add(Picture(30, 20, pxpf24RGB, 2));
+
+  // Same shape: the block is rewritten where it is.
+  TPxBitmap* lent = store.CheckOut(record);
+  const TPxBitmap repainted = Picture(30, 20, pxpf24RGB, 3);
+  *lent = repainted;
+  store.CheckIn(lent, true);
+  EXPECT_EQ(store.BlockPosition(record), 0u);
+  ExpectStored(store, record, repainted);
+
+  // A change of size, depth, alpha or palette needs a new block; the old one
+  // is released. The last change keeps the depth, but the palette needs 768
+  // bytes more than the block has.
+  struct Change {
+    TPxBitmap bitmap;
+    uint64_t position;
+  };
+  const Change changes[] = {
+      // Blocks of 30 × 20 pixels take 1840 bytes: the neighbour ends at 3680.
+      {Picture(40, 20, pxpf24RGB, 4), 3680},           // wider (2400): appended
+      {Picture(40, 20, pxpf24RGB, 5, true), 6080},     // gains alpha (3201): appended
+      {Picture(40, 20, pxpf8Grey, 6, true), 0},        // 8 bits (1601): the first freed block
+      {Picture(40, 20, pxpf8Palette, 7, true), 3680},  // a palette (2369): the merged blocks
+  };
+  for (const Change& change : changes) {
+    lent = store.CheckOut(record);
+    *lent = change.bitmap;
+    store.CheckIn(lent, true);
+    EXPECT_FALSE(store.IsOnLoan(record));
+    EXPECT_EQ(store.BlockPosition(record), change.position) << int(change.bitmap.PixelFormat());
+    EXPECT_EQ(store.BlockSize(record), TPxVirtualImageList::RequiredBlockSize(change.bitmap));
+    EXPECT_EQ(store.HasAlpha(record), change.bitmap.HasAlphaChannel());
+    ExpectStored(store, record, change.bitmap);
+  }
+  ExpectStored(store, neighbour, Picture(30, 20, pxpf24RGB, 2));
+}
+
+TEST_F(Store, AFullyOpaqueOrMissingAlphaChannelIsReadBackAsNone) {
+  TPxVirtualImageList store("ILIST");
+  TPxBitmap opaque = Picture(6, 4, pxpf24RGB, 1);
+  opaque.AlphaChannel();  // fully opaque
+  const TPxImageRecord* withOpaqueAlpha = store.Add(opaque);
+  const TPxImageRecord* withoutAlpha = store.Add(Picture(6, 4, pxpf24RGB, 2));
+  EXPECT_TRUE(store.HasAlpha(withOpaqueAlpha));
+
+  for (const TPxImageRecord* record : {withOpaqueAlpha, withoutAlpha}) {
+    TPxBitmap target = Picture(6, 4, pxpf24RGB, 3, true);
+    store.ReadInto(record, target);
+    EXPECT_FALSE(target.HasAlphaChannel());
+  }
+}
+
+TEST_F(Store, UnknownAndFreedRecordsAreIgnored) {
+  TPxVirtualImageList store("ILIST");
+  const TPxImageRecord* record = store.Add(Picture(4, 4, pxpf24RGB, 1));
+  store.SetFirstUserValue(record, 640);
+  store.SetSecondUserValue(record, 480);
+  EXPECT_EQ(store.FirstUserValue(record), 640);
+  EXPECT_EQ(store.SecondUserValue(record), 480);
+  store.CheckOut(record);
+  store.Free(record);  // ends the loan too
+  EXPECT_EQ(store.RecordCount(), 0);
+
+  for (const TPxImageRecord* gone : {record, static_cast<const TPxImageRecord*>(nullptr)}) {
+    EXPECT_EQ(store.CheckOut(gone), nullptr);
+    EXPECT_EQ(store.Width(gone), 0);
+    EXPECT_EQ(store.FirstUserValue(gone), 0);
+    EXPECT_EQ(store.PixelPointer(gone, 0), nullptr);
+    TPxBitmap untouched = Picture(3, 3, pxpf8Grey, 5);
+    store.ReadInto(gone, untouched);
+    ExpectSameImage(untouched, Picture(3, 3, pxpf8Grey, 5));
+    store.Free(gone);
+  }
+}
+
+TEST_F(Store, EmptyImagesAreStoredToo) {
+  TPxVirtualImageList store("ILIST");
+  const TPxImageRecord* empty = store.Add(TPxBitmap());
+  const TPxImageRecord* paletteOnly = store.Add(TPxBitmap(0, 0, pxpf8Palette));
+  EXPECT_EQ(store.BlockSize(empty), 0u);
+  EXPECT_EQ(store.BlockSize(paletteOnly), 768u);
+  TPxBitmap back = Picture(2, 2, pxpf24RGB, 1);
+  store.ReadInto(empty, back);
+  EXPECT_TRUE(back.IsEmpty());
+  EXPECT_EQ(store.PixelPointer(empty, 0), nullptr);
+}
+
+TEST_F(Store, KeepsItsBlocksInMemoryWhenTheTemporaryFolderIsUnusable) {
+  platform::SetTemporaryDirectoryOverride(folder_ + "/missing");
+  TPxVirtualImageList store("ILIST");
+  EXPECT_FALSE(store.UsesDisk());
+  EXPECT_EQ(store.CreationError().rfind("Unable to create " + folder_ + "/missing/ILIST-", 0), 0u)
+      << store.CreationError();
+  EXPECT_EQ(store.FileSize(), 262144u);
+
+  store.SetCacheLimit(2);
+  std::vector<const TPxImageRecord*> records;
+  for (int i = 0; i < 20; ++i) records.push_back(store.Add(Picture(64, 48, pxpf24RGB, i, i % 3 == 0)));
+  store.Free(records[5]);
+  const TPxImageRecord* reused = store.Add(Picture(64, 48, pxpf24RGB, 99));
+  for (int i = 0; i < 20; ++i)
+    if (i != 5) ExpectStored(store, records[i], Picture(64, 48, pxpf24RGB, i, i % 3 == 0));
+  ExpectStored(store, reused, Picture(64, 48, pxpf24RGB, 99));
+
+  TPxVirtualImageList inMemory("ICACHE", false);
+  EXPECT_FALSE(inMemory.UsesDisk());
+  EXPECT_TRUE(inMemory.CreationError().empty());
+}
+
+// Limits the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of killing us
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(Store, AFullDiskRaisesAndLeavesEveryEarlierEntryIntact) {
+  TPxVirtualImageList store("ILIST");
+  store.SetCacheLimit(1);
+  FileSizeLimit limit(1500000);
+  std::vector<TPxBitmap> pictures;
+  std::vector<const TPxImageRecord*> records;
+  bool full = false;
+  for (int i = 0; i < 20 && !full; ++i) {
+    TPxBitmap picture = Picture(300, 200, pxpf24RGB, i);  // 180000 bytes
+    const uint64_t endBefore = store.EndOfData(), fileBefore = store.FileSize();
+    try {
+      records.push_back(store.Add(picture));
+      pictures.push_back(std::move(picture));
+    } catch (const EInOutError&) {
+      full = true;
+      EXPECT_EQ(store.EndOfData(), endBefore);
+      EXPECT_EQ(store.FileSize(), fileBefore);
+    }
+  }
+  ASSERT_TRUE(full) << "the limit was never reached";
+  ASSERT_GE(records.size(), 5u);
+  EXPECT_EQ(store.RecordCount(), static_cast<int>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) ExpectStored(store, records[i], pictures[i]);
+
+  // Writing back an image that grew fails the same way: the loan and the
+  // stored image stay as they were.
+  TPxBitmap* lent = store.CheckOut(records[0]);
+  *lent = Picture(600, 400, pxpf24RGB, 50);
+  EXPECT_THROW(store.CheckIn(lent, true), EInOutError);
+  EXPECT_TRUE(store.IsOnLoan(records[0]));
+  store.CheckIn(lent, false);
+  for (size_t i = 0; i < records.size(); ++i) ExpectStored(store, records[i], pictures[i]);
+
+  // Space freed inside the file is used again.
+  store.Free(records[1]);
+  const TPxBitmap again = Picture(300, 200, pxpf24RGB, 77);
+  ExpectStored(store, store.Add(again), again);
+}
+
+}  // namespace
+}  // namespace quill
