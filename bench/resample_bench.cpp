@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/pxbitmap.h"
-#include "palettes/pxresample.h"
+#include "common/pxresample.h"
 #include "support/baseline.h"
 
 namespace quill {

@@ -65,6 +65,12 @@ void TPxImageView::SetWallPaperStyle(TPxWallPaperStyle style) {
   Invalidate();
 }
 
+void TPxImageView::SetZoomFilter(TResampleFilter filter) {
+  if (filter == zoomFilter_) return;
+  zoomFilter_ = filter;
+  Invalidate();
+}
+
 void TPxImageView::SetEnableAlphaChannel(bool on) {
   if (on == enableAlpha_) return;
   enableAlpha_ = on;

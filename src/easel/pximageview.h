@@ -21,6 +21,7 @@
 
 #include "common/geometry.h"
 #include "common/pxbitmap.h"
+#include "common/pxresample.h"
 #include "easel/pxcanvas.h"
 #include "platform/control/pxview.h"
 
@@ -174,6 +175,10 @@ class TPxImageView : public TPxView {
   void SetWallPaper(const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
   void SetWallPaperStyle(TPxWallPaperStyle style);
+  // How the bitmap is drawn when zoomed: rfNone takes each client pixel from
+  // one bitmap pixel; any other filter resamples the part in view.
+  TResampleFilter ZoomFilter() const { return zoomFilter_; }
+  void SetZoomFilter(TResampleFilter filter);
   // Blend the bitmap's alpha channel over the background.
   bool EnableAlphaChannel() const { return enableAlpha_; }
   void SetEnableAlphaChannel(bool on);
@@ -288,6 +293,7 @@ class TPxImageView : public TPxView {
   bool BitmapCovers(const TPxBitmap& target) const;
   void DrawBackground(TPxBitmap& target) const;
   void DrawVisibleBitmap(TPxBitmap& target);
+  void DrawFilteredBitmap(TPxBitmap& target, int width, int height);
 
   // Every view is a user of the smoothing library while it lives.
   TPxCanvasLibraryUse canvasLibrary_;
@@ -304,6 +310,7 @@ class TPxImageView : public TPxView {
   TPxBitmap wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   bool enableAlpha_ = true;
+  TResampleFilter zoomFilter_ = rfNone;
   int updateLock_ = 0;
   int lastBitmapWidth_ = 0;
   int lastBitmapHeight_ = 0;

@@ -141,6 +141,10 @@ void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
   const int width = std::min(VisibleWidth(), target.Width() - MarginX());
   const int height = std::min(VisibleHeight(), target.Height() - MarginY());
   if (width <= 0 || height <= 0 || bitmap_.IsEmpty()) return;
+  if (zoomFilter_ != rfNone && ZoomPercent() != 100) {
+    DrawFilteredBitmap(target, width, height);
+    return;
+  }
   const TConversionTable& columnTable = ConversionTable(sbHorizontal);
   const TConversionTable& rowTable = ConversionTable(sbVertical);
 
@@ -179,6 +183,34 @@ void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
     previousSource = source;
     previousRow = dst;
   }
+}
+
+// Resamples the bitmap pixels in view, the same span the tables give, to the
+// client size they cover, then copies or blends them in.
+void TPxImageView::DrawFilteredBitmap(TPxBitmap& target, int width, int height) {
+  const TConversionTable& columnTable = ConversionTable(sbHorizontal);
+  const TConversionTable& rowTable = ConversionTable(sbVertical);
+  const int left = columnTable.ToBitmap(ScrollX());
+  const int right = columnTable.ToBitmap(int64_t{ScrollX()} + width - 1);
+  const int top = rowTable.ToBitmap(ScrollY());
+  const int bottom = rowTable.ToBitmap(int64_t{ScrollY()} + height - 1);
+  const bool blend = BlendsAlpha();
+
+  TPxBitmap part(right - left + 1, bottom - top + 1, pxpf24RGB);
+  convertedRow_.resize(static_cast<size_t>(bitmap_.Width()) * 3);
+  for (int y = 0; y < part.Height(); ++y) {
+    rows::ToRGB24(bitmap_.Scanline(top + y), bitmap_.PixelFormat(), bitmap_.Width(), bitmap_.Palette(),
+                  convertedRow_.data());
+    std::memcpy(part.Scanline(y), convertedRow_.data() + static_cast<size_t>(left) * 3, static_cast<size_t>(part.Width()) * 3);
+    if (blend)
+      std::memcpy(part.AlphaChannel().Scanline(y), bitmap_.AlphaChannelOrNull()->Scanline(top + y) + left,
+                  static_cast<size_t>(part.Width()));
+  }
+  if (blend) part.AlphaChannel().SetFull(false);
+
+  TPxBitmap scaled(width, height, pxpf24RGB);
+  Resample(part, scaled, zoomFilter_);
+  scaled.DrawTo(target, MarginX(), MarginY());
 }
 
 }  // namespace quill

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/pxbitmap.h"
+#include "common/pxresample.h"
 #include "common/pxfont.h"
 #include "common/pxsoftshadow.h"
 #include "easel/pximageview.h"
@@ -138,6 +139,9 @@ class TPxVectView : public TPxImageView {
   // Pen widths follow the zoom.
   bool ZoomObjectsWidth() const { return zoomObjectsWidth_; }
   void SetZoomObjectsWidth(bool on);
+  // The filter pictures are stretched with; redraws.
+  TResampleFilter BitmapResampleFilter() const { return bitmapResampleFilter_; }
+  void SetBitmapResampleFilter(TResampleFilter filter);
   bool SelectOnMouseDown() const { return selectOnMouseDown_; }
   void SetSelectOnMouseDown(bool on) { selectOnMouseDown_ = on; }
   // Drawn at each grip instead of the grip ellipse when not empty.
@@ -192,6 +196,7 @@ class TPxVectView : public TPxImageView {
   bool shareBitmaps_ = true;
   bool objAntialias_ = true;
   bool zoomObjectsWidth_ = true;
+  TResampleFilter bitmapResampleFilter_ = rfNone;
   bool selectOnMouseDown_ = true;
   TPxBitmap gripImage_;
   int undoLimit_ = 1;

@@ -166,6 +166,11 @@ void TPxVectView::SetZoomObjectsWidth(bool on) {
   Redraw();
 }
 
+void TPxVectView::SetBitmapResampleFilter(TResampleFilter filter) {
+  bitmapResampleFilter_ = filter;
+  Redraw();
+}
+
 void TPxVectView::SetObjGripImage(const TPxBitmap& image) {
   gripImage_ = image;
   Redraw();

@@ -1,6 +1,7 @@
 // Painting and coordinate conversion: what is drawn where, and the
 // conversions agreeing with it.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "imageview_fixture.h"
@@ -261,6 +262,37 @@ TEST_F(ImageViewTest, ClearBitmapFillsThePageWithTheBackground) {
   EXPECT_FALSE(view.ViewBitmap().HasAlphaChannel());
   EXPECT_EQ(view.ViewBitmap().PixelRGB(49, 39), (TRGB{7, 8, 9}));
   EXPECT_TRUE(view.Dirty());
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// A 4 × 4 checker of black and white pixels.
+TPxBitmap Checker() {
+  TPxBitmap checker(4, 4, pxpf24RGB);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) std::memset(checker.Scanline(y) + x * 3, ((x + y) % 2) * 255, 3);
+  return checker;
+}
+
+TEST(ImageViewZoomFilter, NoneSamplesPixelsAndAFilterAveragesThem) {
+  for (TResampleFilter filter : {rfNone, rfFastLinear}) {
+    TPxImageView view;
+    view.SetBorderStyle(bsNone);
+    TTestHost host(view, 2, 2);
+    view.ViewBitmap() = Checker();
+    view.SetZoomFilter(filter);
+    view.SetZoomPercent(50);
+    view.Update();
+    const TRGB pixel = host.PaintAll().PixelRGB(0, 0);
+    if (filter == rfNone)
+      EXPECT_TRUE(pixel.g == 0 || pixel.g == 255) << "a sampled pixel is black or white";
+    else
+      EXPECT_TRUE(pixel.g > 0 && pixel.g < 255) << "neighbouring pixels are averaged: " << int(pixel.g);
+  }
 }
 
 }  // namespace

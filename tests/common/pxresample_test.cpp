@@ -1,4 +1,4 @@
-#include "palettes/pxresample.h"
+#include "common/pxresample.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/numbers.h"
-#include "palettes/pxresample_internal.h"
+#include "common/pxresample_internal.h"
 
 namespace quill {
 namespace {

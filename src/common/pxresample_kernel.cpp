@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/numbers.h"
-#include "palettes/pxresample_internal.h"
+#include "common/pxresample_internal.h"
 #include "platform/os/sysfacts.h"
 
 namespace quill::resample {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/numbers.h"
-#include "palettes/pxresample_internal.h"
+#include "common/pxresample_internal.h"
 
 namespace quill::resample {
 

@@ -1,12 +1,12 @@
 // Resample(): picks the resampler for the source's format and the filter,
 // and resamples the alpha channel along with the pixels.
-#include "palettes/pxresample.h"
+#include "common/pxresample.h"
 
 #include <cstring>
 #include <vector>
 
 #include "common/numbers.h"
-#include "palettes/pxresample_internal.h"
+#include "common/pxresample_internal.h"
 
 namespace quill {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/pxbitmap.h"
-#include "palettes/pxresample.h"
+#include "common/pxresample.h"
 
 namespace quill::resample {
 
