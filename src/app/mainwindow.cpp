@@ -66,7 +66,10 @@ void TForm1::FormDestroy() { setAcceptDrops(false); }
 
 void TForm1::bt_ExitClick() { close(); }
 
-void TForm1::cb_PenWidthChange() { penWidth_ = cb_PenWidth->CurrentWidth(); }
+void TForm1::cb_PenWidthChange() {
+  penWidth_ = cb_PenWidth->CurrentWidth();
+  VectView1->SetObjPenWidth(-1, penWidth_);
+}
 
 // --- Qt events ----------------------------------------------------------------------
 

@@ -271,8 +271,10 @@ TEST_F(MainWindow, TheSliderTheToolGroupAndThePenWidthListStartAsDesigned) {
   auto* pens = Find<QComboBox>("cb_PenWidth");
   EXPECT_EQ(pens->currentText(), QStringLiteral("1"));
   EXPECT_EQ(form->PenWidth(), 1);
+  EXPECT_EQ(form->Easel().ObjPenWidth(-1), 1) << "start-up applies the list to new objects";
   pens->setCurrentIndex(3);
   EXPECT_EQ(form->PenWidth(), 4) << "the window's pen width follows the list";
+  EXPECT_EQ(form->Easel().ObjPenWidth(-1), 4) << "and so does the width of new objects";
 }
 
 TEST_F(MainWindow, IsLaidOutInItsStripsAndAreas) {
