@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/artwork.h"
+#include "platform/widgets/bevel.h"
 
 namespace quill {
 
@@ -44,19 +45,8 @@ void TSplashForm::paintEvent(QPaintEvent*) {
   const QRect r = rect();
   const QColor light(255, 255, 255, 200), lighter(255, 255, 255, 110);
   const QColor dark(0, 0, 0, 190), darker(0, 0, 0, 110);
-  painter.setPen(light);
-  painter.drawLine(r.topLeft(), r.topRight());
-  painter.drawLine(r.topLeft(), r.bottomLeft());
-  painter.setPen(dark);
-  painter.drawLine(r.bottomLeft(), r.bottomRight());
-  painter.drawLine(r.topRight(), r.bottomRight());
-  const QRect inner = r.adjusted(1, 1, -1, -1);
-  painter.setPen(lighter);
-  painter.drawLine(inner.topLeft(), inner.topRight());
-  painter.drawLine(inner.topLeft(), inner.bottomLeft());
-  painter.setPen(darker);
-  painter.drawLine(inner.bottomLeft(), inner.bottomRight());
-  painter.drawLine(inner.topRight(), inner.bottomRight());
+  DrawBevel(painter, r, light, dark);
+  DrawBevel(painter, r.adjusted(1, 1, -1, -1), lighter, darker);
 }
 
 }  // namespace quill

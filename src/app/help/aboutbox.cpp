@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include "platform/widgets/bevel.h"
+
 namespace quill {
 
 namespace {
@@ -23,18 +25,8 @@ class TBevelPanel : public QWidget {
     const QRect r = rect();
     painter.fillRect(r, Qt::white);
     const QColor shadow(160, 160, 160), light(255, 255, 255), dark(105, 105, 105), face(227, 227, 227);
-    DrawBevel(painter, r, shadow, light);                        // lowered outer
-    DrawBevel(painter, r.adjusted(1, 1, -1, -1), face, dark);    // raised inner
-  }
-
- private:
-  static void DrawBevel(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-    painter.setPen(topLeft);
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(bottomRight);
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
+    DrawBevel(painter, r, shadow, light);                      // lowered outer
+    DrawBevel(painter, r.adjusted(1, 1, -1, -1), face, dark);  // raised inner
   }
 };
 

@@ -13,6 +13,7 @@
 #include "common/win1252.h"
 #include "platform/control/cursors.h"
 #include "platform/gui/qimagebridge.h"
+#include "platform/widgets/bevel.h"
 #include "platform/widgets/qtinput.h"
 
 namespace quill {
@@ -171,22 +172,9 @@ void TPxViewHost::paintEvent(QPaintEvent* event) {
   if (border > 0) {
     // A sunken edge: dark above and left, light below and right.
     const QPalette& pal = palette();
-    const QRect r = rect();
-    painter.setPen(pal.color(QPalette::Mid));
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(pal.color(QPalette::Light));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
-    if (border > 1) {
-      const QRect inner = r.adjusted(1, 1, -1, -1);
-      painter.setPen(pal.color(QPalette::Dark));
-      painter.drawLine(inner.topLeft(), inner.topRight());
-      painter.drawLine(inner.topLeft(), inner.bottomLeft());
-      painter.setPen(pal.color(QPalette::Midlight));
-      painter.drawLine(inner.bottomLeft(), inner.bottomRight());
-      painter.drawLine(inner.topRight(), inner.bottomRight());
-    }
+    DrawBevel(painter, rect(), pal.color(QPalette::Mid), pal.color(QPalette::Light));
+    if (border > 1)
+      DrawBevel(painter, rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Dark), pal.color(QPalette::Midlight));
   }
   if (view_.ScrollBarVisible(sbHorizontal) && view_.ScrollBarVisible(sbVertical)) {
     const int extent = ScrollBarExtent();
