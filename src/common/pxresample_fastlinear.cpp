@@ -47,10 +47,11 @@ TLinearStep BoxStep(long double start, long double end, int sourceSize) {
   return step;
 }
 
-// Column i: f = i / c, r = Trunc(f), q = Trunc((f - r) × 131072); a box ends
-// at Trunc(min(i + 1, w - 1) / c + 0.0000000001), sharing its last column
-// with the next box.
-TLinearTable ColumnTable(int sourceSize, int targetSize) {
+// Position i of the target along one axis: f = i / c, r = Trunc(f),
+// q = Trunc((f - r) × 131072); when reducing, a box ends at
+// Trunc(min(i + 1, n - 1) / c + boxEndNudge), sharing its last position with
+// the next box. Columns add 0.0000000001 to the box end; rows add nothing.
+TLinearTable AxisTable(int sourceSize, int targetSize, long double boxEndNudge) {
   const double c = static_cast<double>(targetSize) / sourceSize;
   TLinearTable table;
   table.enlarging = c > 1;
@@ -59,22 +60,7 @@ TLinearTable ColumnTable(int sourceSize, int targetSize) {
     const long double f = Quotient(i, c);
     table.steps[i] = table.enlarging
                          ? InterpolationStep(f, sourceSize)
-                         : BoxStep(f, Quotient(std::min(i + 1, targetSize - 1), c) + 1e-10L, sourceSize);
-  }
-  return table;
-}
-
-// Row j: as the columns, except that a box ends at Trunc(min(j + 1, h - 1) / d)
-// with nothing added.
-TLinearTable RowTable(int sourceSize, int targetSize) {
-  const double d = static_cast<double>(targetSize) / sourceSize;
-  TLinearTable table;
-  table.enlarging = d > 1;
-  table.steps.resize(static_cast<size_t>(targetSize));
-  for (int j = 0; j < targetSize; ++j) {
-    const long double g = Quotient(j, d);
-    table.steps[j] = table.enlarging ? InterpolationStep(g, sourceSize)
-                                     : BoxStep(g, Quotient(std::min(j + 1, targetSize - 1), d), sourceSize);
+                         : BoxStep(f, Quotient(std::min(i + 1, targetSize - 1), c) + boxEndNudge, sourceSize);
   }
   return table;
 }
@@ -148,8 +134,8 @@ void FastLinearResample(const TPxBitmap& source, TPxBitmap& target, TProgressMet
     return;
   }
   const int channels = source.PixelFormat() == pxpf8Grey ? 1 : 3;
-  const TLinearTable columns = ColumnTable(w0, w);
-  const TLinearTable rows = RowTable(h0, h);
+  const TLinearTable columns = AxisTable(w0, w, 1e-10L);
+  const TLinearTable rows = AxisTable(h0, h, 0);
 
   TPxBitmap work;
   work.Allocate(w, h0, source.PixelFormat());
