@@ -119,12 +119,15 @@ class TForm1 : public QWidget {
   // --- toolbars (mainwindow_toolbars.cpp) -----------------------------------------
   TSpeedButton* AddButton(QBoxLayout* bar, const char* name, const char* glyph, const char* hint);
   static void AddSeparator(QBoxLayout* bar);
+  TColorSwatch* AddSwatch(QBoxLayout* bar, const char* name, const char* hint, TColor outline, TColor fill);
   void FillEaselToolbar(QBoxLayout* bar);
   void FillObjectsToolbar(QBoxLayout* bar);
   void FillDrawingToolbar(QBoxLayout* bar);
   void FillImagesToolbar(QBoxLayout* bar);
   void FillPagesToolbar(QBoxLayout* bar);
   TSpeedButton* CreateAddButton(const char* name, const char* glyph, const char* hint, QWidget* column);
+  QWidget* CreateAddColumn(const char* name, const char* buttonName, const char* glyph, const char* hint,
+                           TSpeedButton*& button);
 
   // --- context menu (mainwindow_menu.cpp) -----------------------------------------
   void CreatePopupMenu();

@@ -113,6 +113,16 @@ QWidget* TForm1::CreateTopStrip() {
   return TabControl;
 }
 
+// The narrow gradient column beside a palette holding its tall "Add" button.
+QWidget* TForm1::CreateAddColumn(const char* name, const char* buttonName, const char* glyph, const char* hint,
+                                 TSpeedButton*& button) {
+  auto* column = new TGradientPanel(kAddColumnGradient);
+  column->setObjectName(QString::fromLatin1(name));
+  column->setFixedWidth(kAddColumnWidth);
+  button = CreateAddButton(buttonName, glyph, hint, column);
+  return column;
+}
+
 QWidget* TForm1::CreateImagesArea() {
   QWidget* area = Area("ImagesArea");
   area->setFixedWidth(kImagesAreaWidth);
@@ -124,10 +134,7 @@ QWidget* TForm1::CreateImagesArea() {
   QBoxLayout* middle = Row();
   ImagesPaletteArea = new TWallpaperPanel(QStringLiteral("ImagesPaletteArea"), kPaletteBackground, PaletteWallpaper());
   middle->addWidget(ImagesPaletteArea, 1);
-  auto* addColumn = new TGradientPanel(kAddColumnGradient);
-  addColumn->setObjectName(QStringLiteral("ImagesAddColumn"));
-  addColumn->setFixedWidth(kAddColumnWidth);
-  LMDSpeedButton1 = CreateAddButton("LMDSpeedButton1", "add_image", "Add Image to Page", addColumn);
+  QWidget* addColumn = CreateAddColumn("ImagesAddColumn", "LMDSpeedButton1", "add_image", "Add Image to Page", LMDSpeedButton1);
   middle->addWidget(addColumn);
   column->addLayout(middle, 1);
 
@@ -163,10 +170,7 @@ QWidget* TForm1::CreatePagesArea() {
   FillPagesToolbar(bar);
 
   QBoxLayout* middle = Row();
-  auto* addColumn = new TGradientPanel(kAddColumnGradient);
-  addColumn->setObjectName(QStringLiteral("PagesAddColumn"));
-  addColumn->setFixedWidth(kAddColumnWidth);
-  LMDSpeedButton2 = CreateAddButton("LMDSpeedButton2", "add_page", "Add Page to Pages Palette", addColumn);
+  QWidget* addColumn = CreateAddColumn("PagesAddColumn", "LMDSpeedButton2", "add_page", "Add Page to Pages Palette", LMDSpeedButton2);
   middle->addWidget(addColumn);
   PagesPaletteArea = new TWallpaperPanel(QStringLiteral("PagesPaletteArea"), kPaletteBackground, PaletteWallpaper());
   middle->addWidget(PagesPaletteArea, 1);

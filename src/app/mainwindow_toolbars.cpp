@@ -56,6 +56,16 @@ TSpeedButton* TForm1::AddButton(QBoxLayout* bar, const char* name, const char* g
 
 void TForm1::AddSeparator(QBoxLayout* bar) { bar->addWidget(new TToolSeparator); }
 
+// A colour swatch as tall as the buttons, with a narrow gap before the button
+// that follows it.
+TColorSwatch* TForm1::AddSwatch(QBoxLayout* bar, const char* name, const char* hint, TColor outline, TColor fill) {
+  auto* swatch = new TColorSwatch(QString::fromLatin1(name), QString::fromLatin1(hint), outline, fill);
+  swatch->setFixedSize(kSwatchWidth, TSpeedButton::kSize);
+  bar->addWidget(swatch);
+  bar->addSpacing(kSwatchGap);
+  return swatch;
+}
+
 TSpeedButton* TForm1::CreateAddButton(const char* name, const char* glyph, const char* hint, QWidget* column) {
   auto* button =
       new TSpeedButton(QString::fromLatin1(name), QString::fromLatin1(glyph), QString::fromLatin1(hint));
@@ -148,17 +158,11 @@ void TForm1::FillDrawingToolbar(QBoxLayout* bar) {
   bt_Selection->setChecked(true);
   AddSeparator(bar);
 
-  Shape2 = new TColorSwatch(QStringLiteral("Shape2"), QStringLiteral("Brush Color"), clNavy, brushColor_);
-  Shape2->setFixedSize(kSwatchWidth, TSpeedButton::kSize);
-  bar->addWidget(Shape2);
-  bar->addSpacing(kSwatchGap);
+  Shape2 = AddSwatch(bar, "Shape2", "Brush Color", clNavy, brushColor_);
   bt_ColorShape = AddButton(bar, "bt_ColorShape", "brush_color", "Brush Color");
   AddSeparator(bar);
 
-  Shape3 = new TColorSwatch(QStringLiteral("Shape3"), QStringLiteral("Pen Color"), kPenSwatchOutline, penColor_);
-  Shape3->setFixedSize(kSwatchWidth, TSpeedButton::kSize);
-  bar->addWidget(Shape3);
-  bar->addSpacing(kSwatchGap);
+  Shape3 = AddSwatch(bar, "Shape3", "Pen Color", kPenSwatchOutline, penColor_);
   LMDSpeedButton6 = AddButton(bar, "LMDSpeedButton6", "pen_color", "Pen Color");
 
   // Label5 is the transparent area around the pen-width list; the list sits
