@@ -29,7 +29,7 @@
 
 #include "common/pxbitmap.h"
 #include "palettes/pxvirtualimagelist.h"
-#include "platform/os/tempfile.h"
+#include "system/tempfile.h"
 
 namespace quill {
 namespace {

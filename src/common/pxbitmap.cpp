@@ -12,9 +12,9 @@
 
 #include "common/numbers.h"
 #include "common/pxbitmap_rows.h"
-#include "platform/os/errors.h"
-#include "platform/os/sysfacts.h"
-#include "platform/os/tempfile.h"
+#include "system/errors.h"
+#include "system/sysfacts.h"
+#include "system/tempfile.h"
 
 namespace quill {
 

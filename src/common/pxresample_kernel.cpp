@@ -10,7 +10,7 @@
 
 #include "common/numbers.h"
 #include "common/pxresample_internal.h"
-#include "platform/os/sysfacts.h"
+#include "system/sysfacts.h"
 
 namespace quill::resample {
 

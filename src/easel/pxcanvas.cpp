@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/gui/syscolors.h"
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill {
 

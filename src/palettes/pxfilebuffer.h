@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/filemapping.h"
-#include "platform/os/tempfile.h"
+#include "system/filemapping.h"
+#include "system/tempfile.h"
 
 namespace quill {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill {
 

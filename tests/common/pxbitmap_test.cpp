@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "platform/os/errors.h"
-#include "platform/os/tempfile.h"
+#include "system/errors.h"
+#include "system/tempfile.h"
 
 namespace quill {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "pixeltesting.h"
 #include "platform/gui/syscolors.h"
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/errors.h"
-#include "platform/os/tempfile.h"
+#include "system/errors.h"
+#include "system/tempfile.h"
 
 namespace quill {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/os/sysfacts.h"
+#include "system/sysfacts.h"
 
 #include <sched.h>
 #include <unistd.h>

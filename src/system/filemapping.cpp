@@ -1,4 +1,4 @@
-#include "platform/os/filemapping.h"
+#include "system/filemapping.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill::platform {
 

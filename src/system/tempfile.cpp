@@ -1,4 +1,4 @@
-#include "platform/os/tempfile.h"
+#include "system/tempfile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/os/errors.h"
+#include "system/errors.h"
 
 namespace quill::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/os/tempfile.h"
+#include "system/tempfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/errors.h"
-#include "platform/os/sysfacts.h"
+#include "system/errors.h"
+#include "system/sysfacts.h"
 
 namespace quill::platform {
 namespace {
