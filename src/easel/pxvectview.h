@@ -72,7 +72,8 @@ class TPxVectView : public TPxImageView {
   // an object without pxvsSelectable stays out of the selection, but the
   // event is raised all the same.
   void SelectObject(int hobj);
-  // Takes a selected object out of the selection and raises OnSelectObject.
+  // Takes the object out of the selection if it is there, and raises
+  // OnSelectObject either way.
   void DeselectObject(int hobj);
   // Empties the selection and raises OnSelectObject, even when it was empty.
   void DeselectAllObjects();
@@ -156,7 +157,7 @@ class TPxVectView : public TPxImageView {
   void SetObjUndoMode(TPxUndoMode mode) { undoMode_ = mode; }
 
   // --- events ---------------------------------------------------------------
-  TNotifyEvent OnSelectObject;  // after every change of the selection
+  TNotifyEvent OnSelectObject;  // after every change of the selection, and every DeselectObject
   TPxObjectEvent OnUserSelectObject;
   TPxObjectEvent OnUserDeselectObject;
   TPxObjectEvent OnNewObject;  // a mouse tool created an object

@@ -431,12 +431,18 @@ TEST_F(VectViewTest, SelectionKeepsOrderAndRaisesOnSelectObject) {
   EXPECT_EQ(events.size(), 1u) << "raised even for an object that cannot be selected";
   EXPECT_FALSE(view.IsSelectedObject(b));
 
+  // Deselecting raises OnSelectObject whenever it is called, so that the
+  // window's controls follow the selection even when nothing changed.
   events.clear();
   view.DeselectObject(b);
-  EXPECT_TRUE(events.empty()) << "nothing to deselect";
+  EXPECT_EQ(events.size(), 1u) << "not selected: raised all the same";
+  EXPECT_EQ(Selection(), (std::vector<int>{c, a}));
   view.DeselectObject(c);
   EXPECT_EQ(Selection(), (std::vector<int>{a}));
-  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.size(), 2u);
+  view.DeselectObject(c);
+  EXPECT_EQ(events.size(), 3u) << "deselected twice";
+  EXPECT_EQ(Selection(), (std::vector<int>{a}));
 }
 
 TEST_F(VectViewTest, DeselectAllObjectsRaisesOnSelectObjectEvenWhenEmpty) {
