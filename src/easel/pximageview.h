@@ -24,6 +24,7 @@
 #include "common/pxresample.h"
 #include "easel/pxcanvas.h"
 #include "platform/control/pxview.h"
+#include "platform/control/wheelaccumulator.h"
 
 namespace quill {
 
@@ -43,11 +44,12 @@ constexpr int pxvcZoomed = 1;
 
 enum TPxMouseWheelAction { pxmwaNone, pxmwaZoom };
 enum TPxMouseWheelVariation {
-  pxmwvPercentage,  // each message changes the zoom by Value percent of itself
-  pxmwvAbsolute,    // each message changes the zoom by Value
+  pxmwvPercentage,  // each notch changes the zoom by Value percent of itself
+  pxmwvAbsolute,    // each notch changes the zoom by Value
 };
 
-// What the mouse wheel does. The zoom is always changed about the view centre.
+// What the mouse wheel does, once per notch (120 units of rotation, however
+// many messages bring them). The zoom is always changed about the view centre.
 struct TPxMouseWheelParams {
   TPxMouseWheelAction Action = pxmwaZoom;
   bool Inverse = false;  // swap the directions: away from the user enlarges
@@ -307,6 +309,7 @@ class TPxImageView : public TPxView {
   TScrollStyle scrollBars_ = ssBoth;
   std::array<TPxScrollBarParams, 2> barParams_;
   TPxMouseWheelParams wheelParams_;
+  TWheelAccumulator wheel_;
   TPxBitmap wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   bool enableAlpha_ = true;
