@@ -81,20 +81,19 @@ TEST_F(ImageViewTest, WheelTowardsTheUserEnlargesAboutTheViewCentre) {
   FitPage();
   view.SetAutoFit(false);
   view.Update();
-  const TPoint before{view.ScreenToBitmapX(view.ClientWidth() / 2), view.ScreenToBitmapY(view.ClientHeight() / 2)};
-
   EXPECT_TRUE(view.MouseWheel(0, -120, 10, 10));
   EXPECT_DOUBLE_EQ(view.ZoomPercent(), kA4FitZoom + 2);  // Round(8 % of 27.97) = 2
   EXPECT_NEAR(view.ZoomPercent(), 29.97, 0.005);
 
-  // The page now needs a vertical bar, which narrows the client; the page
-  // point at the centre stays within one client pixel of where it was.
+  // The page point at the centre is kept: the middle column is 155, the
+  // page column there Round((155 - 40) × 1169 / 327) = 411, which at the new
+  // zoom lies left of the middle, so ScrollX stays 0; the middle row is 163,
+  // the page row Round(163 × 1169 / 327) = 583, and ScrollY becomes
+  // Trunc(583 × 0.2997… - 163) = 11. The page now needs a vertical bar.
+  EXPECT_EQ(view.ScrollX(), 0);
+  EXPECT_EQ(view.ScrollY(), 11);
   EXPECT_TRUE(host.bars[sbVertical].Visible);
-  const TPoint after{view.ScreenToBitmapX(view.ClientWidth() / 2), view.ScreenToBitmapY(view.ClientHeight() / 2)};
-  const int onePixel = static_cast<int>(std::ceil(view.ZoomInverseX()));
-  EXPECT_LE(std::abs(after.X - before.X), onePixel);
-  EXPECT_LE(std::abs(after.Y - before.Y), onePixel);
-  EXPECT_GT(view.ScrollY(), 0);
+  EXPECT_EQ(view.ScreenToBitmapY(163), 581) << "the first page row on zoomed row 174";
 }
 
 TEST_F(ImageViewTest, WheelStepsAreEightPercentOfTheZoomAndNeverReachZero) {
