@@ -11,9 +11,10 @@
 // bitmap pixel drawn there. Everything is composed into the BackBuffer, which
 // the host copies to the screen.
 //
-// The easel's TPxVectView derives from this class: it overrides Update, the
-// compose step (Compose), ViewChange and ShiftMousePoints, and draws its
-// objects over the page after the base compose step.
+// The easel's TPxVectView derives from this class. For a derived view that
+// follows the layout and view changes and draws over the page, Update, the
+// compose step (Compose), ViewChange and ShiftMousePoints are virtual; a
+// Compose override calls the base step first and then draws.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -173,7 +173,9 @@ class TPxVectView : public TPxImageView {
   TPxDrawObjectEvent OnAfterDrawObject;
 
  protected:
-  // Lays the view out and asks for everything to be drawn again.
+  // A full Update after a change of the objects: the view is laid out again
+  // (a fitted page is fitted anew and OnViewChange raised) and everything is
+  // composed and painted again.
   void Redraw() { Update(); }
 
  private:
