@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "output/pdf/pdfcollector.h"
+#include "output/writers/jpegwriter.h"
 #include "pdftesting.h"
 #include "system/errors.h"
 
@@ -368,6 +369,32 @@ TEST_F(PdfFile, LzwPagesDecodeToTheirPixels) {
   }
   // Drawn one point per pixel, the last page renders exactly.
   ExpectRendered(Render(file, 5), 595, 842, {kRed, kGreen, kBlue, kYellow}, 0, "LZW page");
+}
+
+TEST_F(PdfFile, JpegPagesHoldTheWholeJpegFileAndRenderWithinItsLoss) {
+  TTestPages pages;
+  TIOParamsVals jpeg;
+  jpeg.PdfImageCompression = TPdfCompression::PdfJpeg;
+  TIOParamsVals grey = jpeg;
+  grey.JpegColorSpace = 1;
+  pages.Add(Quarters(595, 842, {kRed, kGreen, kBlue, kYellow}), jpeg);
+  pages.Add(Quarters(300, 300, {kBlack, kWhite, kWhite, kBlack}), grey);
+  const std::string file = Path("jpeg.pdf");
+  WritePdfFile(pages, file);
+  EXPECT_EQ(QpdfProblems(file), "");
+  const TParsedPdf pdf = ParsePdf(ReadFile(file));
+  const std::string space[] = {"DeviceRGB", "DeviceGray"};
+  for (int k = 1; k <= 2; ++k) {
+    const std::vector<uint8_t> encoded = EncodeJpeg(pages.pages[k - 1], pages.records[k - 1]);
+    EXPECT_EQ(pdf.StreamData(3 * k), std::string(encoded.begin(), encoded.end())) << "page " << k;
+    EXPECT_EQ(pdf.StreamDictionary(3 * k),
+              "<< /Type /XObject\n/Subtype /Image\n/Length " + std::to_string(encoded.size()) +
+                  "\n/Filter /DCTDecode\n/ColorSpace /" + space[k - 1] +
+                  "\n/BitsPerComponent 8\n/Width " + std::to_string(pages.pages[k - 1].Width()) +
+                  "\n/Height " + std::to_string(pages.pages[k - 1].Height()) + "\n>>");
+  }
+  ExpectRendered(Render(file, 1), 595, 842, {kRed, kGreen, kBlue, kYellow}, 8, "JPEG page");
+  ExpectRendered(Render(file, 2), 595, 595, {kBlack, kWhite, kWhite, kBlack}, 8, "grey JPEG page");
 }
 
 TEST_F(PdfFile, WritingAgainReplacesTheFileAndNumbersFromOne) {

@@ -7,6 +7,7 @@
 
 #include "common/numbers.h"
 #include "output/pdf/pdflzw.h"
+#include "output/writers/jpegwriter.h"
 #include "system/errors.h"
 
 namespace quill {
@@ -101,7 +102,8 @@ class TPdfSpooledData : public TPxPDFStreamData {
   uint64_t size_;
 };
 
-// Codes the work bitmap with LZW into the spool; returns the data's place.
+// Codes the work bitmap with LZW, rows top to bottom in red, green, blue
+// order, into the spool.
 std::unique_ptr<TPxPDFStreamData> SpoolLzw(TPxPDFPageCollector& pdf) {
   const TPxBitmap& page = pdf.Work();
   uint64_t start = 0;
@@ -120,10 +122,17 @@ std::unique_ptr<TPxPDFStreamData> SpoolLzw(TPxPDFPageCollector& pdf) {
   return std::make_unique<TPdfSpooledData>(pdf, start, size);
 }
 
+// Codes the work bitmap as a JPEG file, with the record's JPEG settings,
+// into the spool.
 std::unique_ptr<TPxPDFStreamData> SpoolJpeg(TPxPDFPageCollector& pdf, const TIOParamsVals& params) {
-  (void)pdf;
-  (void)params;
-  throw EInOutError("JPEG pages are not written yet");
+  uint64_t start = 0;
+  uint64_t size = 0;
+  EncodeJpeg(pdf.Work(), params, [&](const uint8_t* data, size_t count) {
+    const uint64_t at = pdf.Spool({data, count});
+    if (size == 0) start = at;
+    size += count;
+  });
+  return std::make_unique<TPdfSpooledData>(pdf, start, size);
 }
 
 std::string CreationDate() {
