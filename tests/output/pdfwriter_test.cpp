@@ -248,6 +248,19 @@ TEST(PdfWriter, PagesOfAnotherFormatAreWrittenAsColour) {
   EXPECT_EQ(WriteToMemory(pages).StreamData(3), RgbBytes(colour));
 }
 
+TEST(PdfWriter, RowsOfEveryWidthTurnIntoRedGreenBlue) {
+  // Rows are turned five pixels at a time where the processor allows, the
+  // rest one by one: every width up to a few steps, and a row's last pixel.
+  for (int width = 1; width <= 23; ++width) {
+    TTestPages pages;
+    TPxBitmap page(width, 2, pxpf24RGB);
+    for (int y = 0; y < 2; ++y)
+      for (size_t i = 0; i < size_t{3} * width; ++i) page.Scanline(y)[i] = static_cast<uint8_t>(i * 11 + y * 101 + 1);
+    pages.Add(page);
+    EXPECT_EQ(WriteToMemory(pages).StreamData(3), RgbBytes(page)) << width;
+  }
+}
+
 TEST(PdfWriter, BadPagesAndSizesAreRefused) {
   TTestPages empty;
   empty.Add(TPxBitmap());

@@ -5,6 +5,10 @@
 #include <ctime>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "common/numbers.h"
 #include "output/pdf/pdflzw.h"
 #include "output/writers/jpegwriter.h"
@@ -14,8 +18,9 @@ namespace quill {
 
 namespace {
 
-// Bytes of raw page data converted per write.
-constexpr size_t kChunk = 1 << 20;
+// Bytes of page data moved per write: a block of raw rows at least this
+// large passes the stream's buffer and goes to the file in one call.
+constexpr size_t kChunk = TPdfBufferedStream::kBufferSize;
 
 std::unique_ptr<TPxPDFNameObject> Name(std::string text) {
   return std::make_unique<TPxPDFNameObject>(std::move(text));
@@ -28,13 +33,40 @@ std::unique_ptr<TPxPDFRefObject> Ref(const TPxPDFObject& target) {
 }
 
 // One row of 24-bit pixels from blue-green-red to red-green-blue order.
-void RowToRGB(const uint8_t* source, uint8_t* dest, int width) {
+void RowToRGBPlain(const uint8_t* source, uint8_t* dest, int width) {
   for (int x = 0; x < width; ++x, source += 3, dest += 3) {
     dest[0] = source[2];
     dest[1] = source[1];
     dest[2] = source[0];
   }
 }
+
+#if defined(__x86_64__)
+// The same five pixels at a time with one byte shuffle, several times
+// faster. Each step reads and writes 16 bytes of which 15 are its five
+// pixels; it stops while six pixels remain, so neither end leaves the row,
+// and the sixteenth byte written is overwritten by the next step.
+__attribute__((target("ssse3"))) void RowToRGBShuffled(const uint8_t* source, uint8_t* dest,
+                                                       int width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int x = 0;
+  for (; x + 6 <= width; x += 5, source += 15, dest += 15) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_shuffle_epi8(pixels, order));
+  }
+  RowToRGBPlain(source, dest, width - x);
+}
+
+void RowToRGB(const uint8_t* source, uint8_t* dest, int width) {
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle)
+    RowToRGBShuffled(source, dest, width);
+  else
+    RowToRGBPlain(source, dest, width);
+}
+#else
+void RowToRGB(const uint8_t* source, uint8_t* dest, int width) { RowToRGBPlain(source, dest, width); }
+#endif
 
 // Copies page `index` into the work bitmap as 24-bit colour.
 void CopyPage(const TPdfPageSource& source, int index, TPxBitmap& work) {
@@ -59,7 +91,7 @@ class TPdfPagePixels : public TPxPDFStreamData {
       throw EInOutError("Page " + std::to_string(index_ + 1) +
                         " changed while the PDF document was written");
     const size_t rowBytes = size_t{3} * static_cast<size_t>(width_);
-    const size_t rowsPerChunk = std::max<size_t>(1, kChunk / rowBytes);
+    const size_t rowsPerChunk = (kChunk + rowBytes - 1) / rowBytes;
     std::vector<uint8_t> buffer(rowBytes * std::min<size_t>(rowsPerChunk, height_));
     for (int y = 0; y < height_;) {
       const int rows = static_cast<int>(std::min<size_t>(rowsPerChunk, height_ - y));
