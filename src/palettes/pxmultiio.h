@@ -4,7 +4,8 @@
 // parameter record (TIOParamsVals) per entry, at the entry's index, in step
 // with the palette's inserts, deletes, moves and swaps.
 //
-// Reading lives in pxmultiio_read.cpp.
+// Reading lives in pxmultiio_read.cpp, writing the PDF document in
+// pxmultiio_pdf.cpp.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 namespace quill {
 
 class TPxMultiView;
+class TPdfOutStream;
 
 class TPxMultiIO {
  public:
@@ -42,11 +44,24 @@ class TPxMultiIO {
   // it. Failure sets Aborting instead of raising.
   void InsertFromFile(const std::string& fileName);
 
+  // Writes every entry of the attached palette, in palette order, as one PDF
+  // document into `fileName`, each page laid out by its record's PDF fields
+  // (the Info strings come from entry 0). Clears Aborting first; setting it
+  // from OnProgress ends the document after that page. An empty palette
+  // leaves an empty file. The file is replaced only once the document is
+  // complete: on an error it is as it was. Errors read
+  //   Cannot create file "<fileName>". <reason>
+  void WritePdfFile(const std::string& fileName);
+  // The same onto a stream, from its current position; an empty palette
+  // writes nothing.
+  void WritePdfStream(TPdfOutStream& stream);
+
   // Set when the last read could not read the file at all.
   bool Aborting() const { return aborting_; }
   void SetAborting(bool on) { aborting_ = on; }
 
-  // Raised with the percentage of frames read, and at the end of a read.
+  // Raised with the percentage of frames read or pages written, and at the
+  // end of a read or a write.
   TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
 
