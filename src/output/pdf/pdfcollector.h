@@ -14,9 +14,10 @@
 // document is only written by EndPdf, once the number of pages (which the
 // catalog and the resources written first depend on) is known, and page
 // images are not kept meanwhile. An uncompressed page keeps only its size
-// and is copied from the page source again, into the one work bitmap, when
-// its stream is written; a JPEG or LZW page is coded once and its coded bytes
-// wait in a temporary file that vanishes with the collector.
+// and is copied from the page source, into the one work bitmap, when its
+// stream is written (also earlier, for its size, when the source cannot tell
+// the size without a copy); a JPEG or LZW page is coded once and its coded
+// bytes wait in a temporary file that vanishes with the collector.
 #include <cstdint>
 #include <memory>
 #include <optional>
