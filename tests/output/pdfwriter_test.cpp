@@ -25,9 +25,14 @@ bool IsDateStamp(const std::string& text) {
   return true;
 }
 
+// Writes the document into memory; qpdf checks every one written so.
 TParsedPdf WriteToMemory(const TPdfPageSource& source, const TPdfWriteEvents& events = {}) {
   TPdfMemoryStream stream;
   WritePdfStream(source, stream, events);
+  const std::string check = testing::TempDir() + "/quill-pdf-check-" + std::to_string(::getpid()) + ".pdf";
+  WriteFile(check, stream.Text());
+  EXPECT_EQ(QpdfProblems(check), "");
+  ::unlink(check.c_str());
   return ParsePdf(std::string(stream.Text()));
 }
 
@@ -325,20 +330,22 @@ TEST_F(PdfFile, EveryDocumentPassesQpdfAndRendersAsThePages) {
       {kBlack, kWhite, kGreen, kRed},
       {kYellow, kBlue, kRed, kBlack},
       {kBlue, kRed, kYellow, kGreen},
+      {kGreen, kGreen, kGreen, kGreen},
   };
-  // Tall, wide, square and a 300 dpi A4 page.
+  // Tall, wide, square, a 300 dpi A4 page and a single pixel.
   pages.Add(Quarters(120, 300, colours[0]));
   pages.Add(Quarters(400, 100, colours[1]));
   pages.Add(Quarters(1000, 1000, colours[2]));
   pages.Add(Quarters(2480, 3508, colours[3]));
+  pages.Add(Quarters(1, 1, colours[4]));
   const std::string file = Path("pages.pdf");
   WritePdfFile(pages, file);
   EXPECT_EQ(QpdfProblems(file), "");
   // Scaled down, the renderer's smoothing may shift a channel by one.
   const struct {
     int drawnWidth, drawnHeight, tolerance;
-  } drawn[] = {{336, 842, 0}, {595, 148, 0}, {594, 594, 1}, {595, 841, 1}};
-  for (int k = 0; k < 4; ++k)
+  } drawn[] = {{336, 842, 0}, {595, 148, 0}, {594, 594, 1}, {595, 841, 1}, {595, 595, 0}};
+  for (int k = 0; k < 5; ++k)
     ExpectRendered(Render(file, k + 1), drawn[k].drawnWidth, drawn[k].drawnHeight, colours[k],
                    drawn[k].tolerance, "page " + std::to_string(k + 1));
   EXPECT_EQ(Listing(), (std::set<std::string>{"pages.pdf"}));
