@@ -38,6 +38,19 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a write to `path` lands in: `path` itself, or the file a symbolic
+// link there points to, so that replacing keeps the link as writing through
+// it would.
+std::string ResolvedTarget(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;  // a dangling link is replaced
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
 }  // namespace
 
 EInOutError CannotCreateFileError(const std::string& fileName, const std::string& reason) {
@@ -46,9 +59,10 @@ EInOutError CannotCreateFileError(const std::string& fileName, const std::string
 
 TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)) {
   if (target_.empty() || target_.back() == '/') throw CannotCreateFileError(target_, std::strerror(EISDIR));
-  // A hidden name beside the target, so the rename stays within one file
-  // system and a folder listing does not show the file while it grows.
-  std::string pattern = FolderOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+  destination_ = ResolvedTarget(target_);
+  // A hidden name beside the destination, so the rename stays within one
+  // file system and a folder listing does not show the file while it grows.
+  std::string pattern = FolderOf(destination_) + "/." + BaseNameOf(destination_) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
@@ -97,7 +111,7 @@ void TAtomicFile::Commit() {
   if (error == 0 && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temporary_.c_str(), destination_.c_str()) != 0) error = errno;
   if (error != 0) {
     Discard();
     throw CannotCreateFileError(target_, std::strerror(error));

@@ -6,7 +6,8 @@
 // untouched: a failed write, an exception or a crash never leaves a partial
 // file under the target's name, and an earlier file of that name survives.
 // The committed file gets the mode a newly created file would have (0666
-// less the umask), not the temporary file's private 0600.
+// less the umask), not the temporary file's private 0600. A target that is
+// a symbolic link stays one: the file it points to is replaced.
 //
 // Every error is an EInOutError whose text names the target, never the
 // temporary file:  Cannot create file "<target>". <system's reason>
@@ -60,6 +61,7 @@ class TAtomicFile {
   void Discard() noexcept;
 
   std::string target_;
+  std::string destination_;  // the target, or the file its symbolic link names
   std::string temporary_;
   int fd_ = -1;
   uint64_t size_ = 0;

@@ -102,6 +102,23 @@ TEST_F(AtomicFile, AFileNeverCommittedLeavesNoTraceAndTheEarlierFileIntact) {
   EXPECT_EQ(Listing(), std::set<std::string>{"page.bin"});
 }
 
+TEST_F(AtomicFile, ATargetThatIsASymbolicLinkStaysOneAndItsFileIsReplaced) {
+  const std::string real = folder_ + "/real.bin";
+  const std::string link = folder_ + "/link.bin";
+  Put(real, "earlier");
+  ASSERT_EQ(::symlink("real.bin", link.c_str()), 0);
+  {
+    TAtomicFile file(link);
+    file.Write("new", 3);
+    file.Commit();
+  }
+  struct stat info;
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(Contents(real), "new");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"link.bin", "real.bin"}));
+}
+
 TEST_F(AtomicFile, ErrorsNameTheTargetAndTheSystemsReason) {
   const std::string missing = folder_ + "/no such folder/page.jpg";
   EXPECT_EQ(ErrorOf(missing), "Cannot create file \"" + missing + "\". No such file or directory");
