@@ -108,7 +108,7 @@ class TNeuQuant {
   TNeuQuant() {
     for (int i = 0; i < kNetSize; ++i) {
       const int value = (i << (kNetBiasShift + 8)) / kNetSize;
-      network_[i] = {value, value, value};
+      blue_[i] = green_[i] = red_[i] = value;
       freq_[i] = kIntBias / kNetSize;
       bias_[i] = 0;
     }
@@ -159,10 +159,10 @@ class TNeuQuant {
   TPxPalette Palette() const {
     TPxPalette palette{};
     for (int i = 0; i < kNetSize; ++i) {
-      auto channel = [&](int c) {
-        return static_cast<uint8_t>(std::clamp((network_[i][c] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255));
+      auto channel = [](int value) {
+        return static_cast<uint8_t>(std::clamp((value + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255));
       };
-      palette[static_cast<size_t>(i)] = TRGB{channel(0), channel(1), channel(2)};
+      palette[static_cast<size_t>(i)] = TRGB{channel(blue_[i]), channel(green_[i]), channel(red_[i])};
     }
     return palette;
   }
@@ -179,38 +179,39 @@ class TNeuQuant {
 
   // Finds the neuron closest to (b, g, r), updates every neuron's frequency
   // and bias, and returns the closest neuron after the bias, which keeps
-  // rarely winning neurons in play.
+  // rarely winning neurons in play. Ties go to the lowest neuron. The
+  // distances are formed in one pass over the arrays (which the compiler
+  // vectorises) and searched afterwards.
   int Contest(int b, int g, int r) {
-    int bestDistance = std::numeric_limits<int>::max();
-    int bestBiasDistance = bestDistance;
-    int bestPosition = 0;
-    int bestBiasPosition = 0;
+    alignas(64) std::array<int, kNetSize> distance;
+    alignas(64) std::array<int, kNetSize> biasDistance;
     for (int i = 0; i < kNetSize; ++i) {
-      const auto& n = network_[i];
-      const int distance = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        bestPosition = i;
-      }
-      const int biasDistance = distance - (bias_[i] >> (kIntBiasShift - kNetBiasShift));
-      if (biasDistance < bestBiasDistance) {
-        bestBiasDistance = biasDistance;
-        bestBiasPosition = i;
-      }
+      distance[i] = std::abs(blue_[i] - b) + std::abs(green_[i] - g) + std::abs(red_[i] - r);
+      biasDistance[i] = distance[i] - (bias_[i] >> (kIntBiasShift - kNetBiasShift));
       const int betaFreq = freq_[i] >> kBetaShift;
       freq_[i] -= betaFreq;
       bias_[i] += betaFreq << kGammaShift;
     }
+    const int bestPosition = FirstMinimum(distance);
     freq_[bestPosition] += kBeta;
     bias_[bestPosition] -= kBetaGamma;
-    return bestBiasPosition;
+    return FirstMinimum(biasDistance);
   }
 
-  void AlterSingle(int alpha, int i, int b, int g, int r) {
-    auto& n = network_[i];
-    n[0] -= (alpha * (n[0] - b)) / kInitAlpha;
-    n[1] -= (alpha * (n[1] - g)) / kInitAlpha;
-    n[2] -= (alpha * (n[2] - r)) / kInitAlpha;
+  static int FirstMinimum(const std::array<int, kNetSize>& values) {
+    int least = values[0];
+    for (int v : values) least = std::min(least, v);
+    int i = 0;
+    while (values[i] != least) ++i;
+    return i;
+  }
+
+  void AlterSingle(int alpha, int i, int b, int g, int r) { Move(i, alpha, kInitAlpha, b, g, r); }
+
+  void Move(int i, int a, int scale, int b, int g, int r) {
+    blue_[i] -= (a * (blue_[i] - b)) / scale;
+    green_[i] -= (a * (green_[i] - g)) / scale;
+    red_[i] -= (a * (red_[i] - r)) / scale;
   }
 
   void AlterNeighbours(int rad, int i, int b, int g, int r) {
@@ -219,19 +220,16 @@ class TNeuQuant {
     int up = i + 1;
     int down = i - 1;
     int m = 1;
-    auto move = [&](std::array<int, 3>& n, int a) {
-      n[0] -= (a * (n[0] - b)) / kAlphaRadBias;
-      n[1] -= (a * (n[1] - g)) / kAlphaRadBias;
-      n[2] -= (a * (n[2] - r)) / kAlphaRadBias;
-    };
     while (up < high || down > low) {
       const int a = radPower_[m++];
-      if (up < high) move(network_[up++], a);
-      if (down > low) move(network_[down--], a);
+      if (up < high) Move(up++, a, kAlphaRadBias, b, g, r);
+      if (down > low) Move(down--, a, kAlphaRadBias, b, g, r);
     }
   }
 
-  std::array<std::array<int, 3>, kNetSize> network_;  // blue, green, red
+  std::array<int, kNetSize> blue_;  // the neurons' colours, 4 fraction bits
+  std::array<int, kNetSize> green_;
+  std::array<int, kNetSize> red_;
   std::array<int, kNetSize> freq_;
   std::array<int, kNetSize> bias_;
   std::array<int, kInitRad> radPower_{};
@@ -239,72 +237,85 @@ class TNeuQuant {
 
 // --- Nearest entries -----------------------------------------------------------
 
-// Nearest-entry search over the palette sorted by green: the search walks
-// outward from the pixel's green value and stops once the green difference
-// alone exceeds the best distance found.
+// Nearest-entry search through a grid over colour space: the cube is cut
+// into 32 x 32 x 32 cells, and each cell, when a pixel first falls in it,
+// gets the list of entries that can be nearest to some colour inside it (an
+// entry whose least distance to the cell exceeds another entry's greatest
+// distance to it never can). The list is sorted by that least distance, so a
+// pixel measures its candidates in that order and stops at the first whose
+// least distance exceeds the best found. Ties go to the lower index.
 class TNearestSearch {
  public:
-  TNearestSearch(const TPxPalette& palette, int count) {
-    for (int i = 0; i < count; ++i) entries_.push_back({palette[static_cast<size_t>(i)], static_cast<uint8_t>(i)});
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.color.g < b.color.g; });
-    cacheKeys_.assign(kCacheSize, 0xFFFFFFFF);
-    cacheIndices_.assign(kCacheSize, 0);
-  }
+  TNearestSearch(const TPxPalette& palette, int count) : palette_(palette), count_(count) {}
 
   uint8_t Find(TRGB color) {
-    const uint32_t key = color.b | (color.g << 8) | (color.r << 16);
-    const size_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-    if (cacheKeys_[slot] == key) return cacheIndices_[slot];
-    const uint8_t index = Search(color);
-    cacheKeys_[slot] = key;
-    cacheIndices_[slot] = index;
-    return index;
+    const size_t cell = size_t(color.r >> kShift) << (2 * kBits) | size_t(color.g >> kShift) << kBits | (color.b >> kShift);
+    Cell& candidates = cells_[cell];
+    if (!candidates.ready) Fill(candidates, color);
+    int best = std::numeric_limits<int>::max();
+    uint8_t bestIndex = 0;
+    for (const Candidate& candidate : candidates.entries) {
+      if (candidate.least > best) break;
+      const int d = Distance(palette_[candidate.index], color);
+      if (d < best || (d == best && candidate.index < bestIndex)) {
+        best = d;
+        bestIndex = candidate.index;
+      }
+    }
+    return bestIndex;
   }
 
  private:
-  struct Entry {
-    TRGB color;
+  static constexpr int kBits = 5;
+  static constexpr int kShift = 8 - kBits;
+  static constexpr int kCellSide = 1 << kShift;
+
+  struct Candidate {
+    int least;  // squared distance from the entry to the nearest point of the cell
     uint8_t index;
   };
-  static constexpr int kCacheBits = 16;
-  static constexpr size_t kCacheSize = size_t{1} << kCacheBits;
+  struct Cell {
+    bool ready = false;
+    std::vector<Candidate> entries;
+  };
 
   static int Distance(TRGB a, TRGB b) {
     const int db = a.b - b.b, dg = a.g - b.g, dr = a.r - b.r;
     return db * db + dg * dg + dr * dr;
   }
 
-  uint8_t Search(TRGB color) const {
-    const auto start = std::lower_bound(entries_.begin(), entries_.end(), color.g,
-                                        [](const Entry& e, int g) { return e.color.g < g; });
-    int best = std::numeric_limits<int>::max();
-    uint8_t bestIndex = 0;
-    int bestOrder = std::numeric_limits<int>::max();  // lower palette index wins ties
-    auto consider = [&](const Entry& e) {
-      const int d = Distance(e.color, color);
-      if (d < best || (d == best && e.index < bestOrder)) {
-        best = d;
-        bestIndex = e.index;
-        bestOrder = e.index;
-      }
-    };
-    for (auto it = start; it != entries_.end(); ++it) {
-      const int dg = it->color.g - color.g;
-      if (dg * dg > best) break;
-      consider(*it);
-    }
-    for (auto it = start; it != entries_.begin();) {
-      --it;
-      const int dg = color.g - it->color.g;
-      if (dg * dg > best) break;
-      consider(*it);
-    }
-    return bestIndex;
+  // Least and greatest squared distance from `value` to the range
+  // [low, low + kCellSide - 1] along one axis.
+  static int Nearest(int value, int low) {
+    const int high = low + kCellSide - 1;
+    const int d = value < low ? low - value : value > high ? value - high : 0;
+    return d * d;
+  }
+  static int Farthest(int value, int low) {
+    const int d = std::max(std::abs(value - low), std::abs(value - (low + kCellSide - 1)));
+    return d * d;
   }
 
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> cacheKeys_;
-  std::vector<uint8_t> cacheIndices_;
+  void Fill(Cell& cell, TRGB color) {
+    const int r0 = color.r & ~(kCellSide - 1), g0 = color.g & ~(kCellSide - 1), b0 = color.b & ~(kCellSide - 1);
+    std::array<int, 256> nearest{};
+    int bound = std::numeric_limits<int>::max();
+    for (int i = 0; i < count_; ++i) {
+      const TRGB e = palette_[static_cast<size_t>(i)];
+      nearest[static_cast<size_t>(i)] = Nearest(e.r, r0) + Nearest(e.g, g0) + Nearest(e.b, b0);
+      bound = std::min(bound, Farthest(e.r, r0) + Farthest(e.g, g0) + Farthest(e.b, b0));
+    }
+    for (int i = 0; i < count_; ++i)
+      if (nearest[static_cast<size_t>(i)] <= bound)
+        cell.entries.push_back(Candidate{nearest[static_cast<size_t>(i)], static_cast<uint8_t>(i)});
+    std::stable_sort(cell.entries.begin(), cell.entries.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.least < b.least; });
+    cell.ready = true;
+  }
+
+  const TPxPalette& palette_;
+  int count_;
+  std::vector<Cell> cells_ = std::vector<Cell>(size_t{1} << (3 * kBits));
 };
 
 }  // namespace
@@ -339,9 +350,17 @@ TReducedPage ReduceTo256Colors(const TPxBitmap& page) {
   reduced.Count = 256;
   TNearestSearch search(reduced.Palette, reduced.Count);
   uint8_t* out = reduced.Index.data();
+  TRGB last = reduced.Palette[0];
+  uint8_t lastIndex = search.Find(last);
   for (int y = 0; y < page.Height(); ++y) {
     const auto* row = reinterpret_cast<const TRGB*>(page.Scanline(y));
-    for (int x = 0; x < page.Width(); ++x) *out++ = search.Find(row[x]);
+    for (int x = 0; x < page.Width(); ++x) {
+      if (!(row[x] == last)) {
+        last = row[x];
+        lastIndex = search.Find(last);
+      }
+      *out++ = lastIndex;
+    }
   }
   return reduced;
 }
