@@ -149,6 +149,22 @@ TEST(NeuQuant, SamplingFactorFollowsThePixelCountWithinOneToThirty) {
 
 // --- TIFF -------------------------------------------------------------------------
 
+// The pixels libtiff decodes, blue, green, red, whatever the compression.
+std::vector<uint8_t> DecodeTiff(const std::string& path) {
+  std::vector<uint8_t> pixels;
+  TIFFSetWarningHandler(nullptr);
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  if (tiff == nullptr) return pixels;
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  std::vector<uint32_t> abgr(size_t(width) * height);
+  if (TIFFReadRGBAImageOriented(tiff, width, height, abgr.data(), ORIENTATION_TOPLEFT, 0))
+    for (uint32_t v : abgr) pixels.insert(pixels.end(), {uint8_t(TIFFGetB(v)), uint8_t(TIFFGetG(v)), uint8_t(TIFFGetR(v))});
+  TIFFClose(tiff);
+  return pixels;
+}
+
 TEST_F(Formats, TiffIsLittleEndianUncompressedRgbWithZeroRationalResolutionsInInches) {
   const TPxBitmap page = GradientPage(57, 31);
   const std::string path = Write(page, "page.tif");
@@ -187,6 +203,77 @@ TEST_F(Formats, TiffIsLittleEndianUncompressedRgbWithZeroRationalResolutionsInIn
   }
   TIFFClose(tiff);
   EXPECT_EQ(pixels, PixelsOf(page));
+}
+
+TEST_F(Formats, TheRecordsOtherEncodingOptionsStillGiveThePageBack) {
+  const TPxBitmap page = GradientPage(61, 43);
+  const TPxBitmap small = Page256();
+  struct Case {
+    const char* name;
+    void (*set)(TIOParamsVals&);
+    double tolerance;  // mean difference per channel value
+  };
+  const Case cases[] = {
+      {"lzw.tif", [](TIOParamsVals& p) { p.TiffCompression = 5; }, 0},
+      {"packbits.tif", [](TIOParamsVals& p) { p.TiffCompression = 8; }, 0},
+      {"deflate.tif", [](TIOParamsVals& p) { p.TiffCompression = 9; }, 0},
+      {"zip.tif", [](TIOParamsVals& p) { p.TiffCompression = 10; }, 0},
+      {"fax.tif", [](TIOParamsVals& p) { p.TiffCompression = 4; }, 0},  // colour: uncompressed
+      {"jpeg.tif", [](TIOParamsVals& p) { p.TiffCompression = 7; }, 3},
+      {"described.tif", [](TIOParamsVals& p) { p.TiffImageDescription = "Album, page 1"; }, 0},
+      {"sub.png", [](TIOParamsVals& p) { p.PngFilter = 1; }, 0},
+      {"paeth.png", [](TIOParamsVals& p) { p.PngFilter = 2; p.PngCompression = 9; }, 0},
+      {"adam7.png", [](TIOParamsVals& p) { p.PngInterlaced = true; }, 0},
+      {"interlaced.gif", [](TIOParamsVals& p) { p.GifInterlaced = true; }, 0},
+      {"os2.bmp", [](TIOParamsVals& p) { p.BmpVersion = 2; }, 0},
+      {"os2v2.bmp", [](TIOParamsVals& p) { p.BmpVersion = 3; }, 0},
+  };
+  for (const Case& c : cases) {
+    TIOParamsVals params;
+    c.set(params);
+    const std::string name = c.name;
+    const bool gif = name.ends_with(".gif");
+    const TPxBitmap& source = gif ? small : page;
+    const std::string path = Write(source, name, params);
+    std::vector<uint8_t> pixels;
+    if (name.ends_with(".tif")) pixels = DecodeTiff(path);
+    if (gif) pixels = DecodeGif(path).pixels;
+    if (name.ends_with(".png")) {
+      png_image image{};
+      image.version = PNG_IMAGE_VERSION;
+      if (png_image_begin_read_from_file(&image, path.c_str())) {
+        image.format = PNG_FORMAT_BGR;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+      }
+    }
+    if (name.ends_with(".bmp")) {
+      const std::vector<uint8_t> b = ReadFile(path);
+      const size_t offset = LE32(b, 10), stride = RowStride(page.Width(), 24);
+      for (int y = page.Height() - 1; y >= 0 && offset + stride * page.Height() <= b.size(); --y)
+        pixels.insert(pixels.end(), b.begin() + offset + stride * y, b.begin() + offset + stride * y + page.Width() * 3);
+    }
+    const auto difference = Compare(pixels, PixelsOf(source));
+    EXPECT_LE(difference.mean, c.tolerance) << name;
+  }
+  for (const auto& [name, expected] : {std::pair{"lzw.tif", COMPRESSION_LZW}, std::pair{"packbits.tif", COMPRESSION_PACKBITS},
+                                       std::pair{"zip.tif", COMPRESSION_DEFLATE}, std::pair{"fax.tif", COMPRESSION_NONE},
+                                       std::pair{"jpeg.tif", COMPRESSION_JPEG}}) {
+    TIFF* t = TIFFOpen(Path(name).c_str(), "r");
+    ASSERT_NE(t, nullptr) << name;
+    uint16_t compression = 0;
+    TIFFGetField(t, TIFFTAG_COMPRESSION, &compression);
+    EXPECT_EQ(compression, expected) << name;
+    TIFFClose(t);
+  }
+  TIFF* tiff = TIFFOpen(Path("described.tif").c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  const char* description = nullptr;
+  EXPECT_TRUE(TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description));
+  EXPECT_STREQ(description, "Album, page 1");
+  TIFFClose(tiff);
+  const std::vector<uint8_t> gif = ReadFile(Path("interlaced.gif"));
+  EXPECT_EQ(gif.at(13 + 768 + 8 + 9), 0x40) << "the interlace flag";
 }
 
 // --- PNG ----------------------------------------------------------------------------
