@@ -6,10 +6,7 @@
 //   quill_write_raw --make-page <out.rgb> <width> <height>
 //
 // Raw files hold rows top to bottom, 3 bytes per pixel (red, green, blue),
-// no padding. --make-page writes an album page: white paper with two
-// photograph-like pictures (smooth shading, texture, noise) and lines of
-// dark strokes standing in for captions.
-#include <cmath>
+// no padding. --make-page writes the album page of support/albumpage.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include <string>
 
 #include "common/pxbitmap.h"
+#include "support/albumpage.h"
 #include "output/pximagewriter.h"
 
 namespace {
@@ -58,26 +56,15 @@ TPxBitmap ReadRaw(const char* name, int width, int height) {
 }
 
 void MakePage(const char* name, int width, int height) {
+  const TPxBitmap page = quill::bench::AlbumPage(width, height);
   File file(name, "wb");
-  uint32_t noise = 12345;
   std::string row(static_cast<size_t>(width) * 3, '\0');
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double u = double(x) / width, v = double(y) / height;
-      const bool picture = u > 0.08 && u < 0.92 && ((v > 0.06 && v < 0.44) || (v > 0.52 && v < 0.86));
-      const bool caption = !picture && u > 0.1 && u < 0.7 && v > 0.88 && v < 0.95 && (y / 6) % 4 == 0 &&
-                           (x / 9) % 7 != 0;
-      for (int ch = 0; ch < 3; ++ch) {
-        double value = caption ? 30 : 255;
-        if (picture) {
-          const double shade = 0.5 + 0.35 * std::sin(6.0 * u + 2.0 * v) * std::cos(4.0 * v - u);
-          const double texture = 0.08 * std::sin(x * 0.9) * std::sin(y * 0.7);
-          noise = noise * 1103515245u + 12345u;
-          value = 255 * (shade + texture + 0.1 * (ch - 1) * u) + ((noise >> 16) % 9) - 4;
-        }
-        row[static_cast<size_t>(x) * 3 + ch] =
-            static_cast<char>(static_cast<uint8_t>(std::fmin(255.0, std::fmax(0.0, value))));
-      }
+    const uint8_t* bgr = page.Scanline(y);
+    for (size_t x = 0; x < row.size(); x += 3) {
+      row[x] = static_cast<char>(bgr[x + 2]);
+      row[x + 1] = static_cast<char>(bgr[x + 1]);
+      row[x + 2] = static_cast<char>(bgr[x]);
     }
     if (std::fwrite(row.data(), 1, row.size(), file.handle) != row.size()) Fail(std::string("cannot write ") + name);
   }
