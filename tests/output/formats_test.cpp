@@ -205,6 +205,30 @@ TEST_F(Formats, TiffIsLittleEndianUncompressedRgbWithZeroRationalResolutionsInIn
   EXPECT_EQ(pixels, PixelsOf(page));
 }
 
+TEST_F(Formats, TinyPagesAreWrittenInEveryFormat) {
+  // 1 x 1, single rows and columns, and a small page of 300 colours, which
+  // NeuQuant learns from with every pixel sampled.
+  TPxBitmap colours(20, 15, pxpf24RGB);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 20; ++x) {
+      uint8_t* p = colours.Scanline(y) + 3 * x;
+      p[0] = uint8_t(x * 12), p[1] = uint8_t(y * 17), p[2] = uint8_t((x * 7 + y * 5) % 256);
+    }
+  for (const TPxBitmap& page : {GradientPage(1, 1), GradientPage(9, 1), GradientPage(1, 9), colours}) {
+    for (const char* extension : {".jpg", ".gif", ".tif", ".pcx", ".png", ".bmp", ".jp2", ".j2k", ".tga", ".ppm",
+                                  ".pgm", ".pbm"}) {
+      const std::string name = std::to_string(page.Width()) + "x" + std::to_string(page.Height()) + extension;
+      Write(page, name);
+      EXPECT_FALSE(ReadFile(Path(name)).empty()) << name;
+    }
+    const TDecodedGif gif = DecodeGif(Path(std::to_string(page.Width()) + "x" + std::to_string(page.Height()) + ".gif"));
+    // NeuQuant learns little from 300 samples: close, not exact.
+    EXPECT_LE(Compare(gif.pixels, PixelsOf(page)).mean, page.Width() == 20 ? 12.0 : 0.0) << page.Width();
+    const std::string tif = Path(std::to_string(page.Width()) + "x" + std::to_string(page.Height()) + ".tif");
+    EXPECT_EQ(DecodeTiff(tif), PixelsOf(page)) << page.Width();
+  }
+}
+
 TEST_F(Formats, TheRecordsOtherEncodingOptionsStillGiveThePageBack) {
   const TPxBitmap page = GradientPage(61, 43);
   const TPxBitmap small = Page256();
