@@ -62,16 +62,19 @@ TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)) {
   destination_ = ResolvedTarget(target_);
   // A hidden name beside the destination, so the rename stays within one
   // file system and a folder listing does not show the file while it grows.
-  std::string pattern = FolderOf(destination_) + "/." + BaseNameOf(destination_) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    const int error = errno;
-    // A name too long for the folder once the suffix is added is still the
-    // target's fault; report what the system said.
-    throw CannotCreateFileError(target_, std::strerror(error));
+  const std::string folder = FolderOf(destination_);
+  std::vector<char> name;
+  int error = 0;
+  for (const std::string& pattern : {folder + "/." + BaseNameOf(destination_) + ".XXXXXX", folder + "/.quill.XXXXXX"}) {
+    name.assign(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    error = errno;
+    // A target name near the length limit leaves no room for the suffix: the
+    // short name serves then.
+    if (fd_ >= 0 || error != ENAMETOOLONG) break;
   }
+  if (fd_ < 0) throw CannotCreateFileError(target_, std::strerror(error));
   temporary_ = name.data();
 }
 

@@ -119,6 +119,17 @@ TEST_F(AtomicFile, ATargetThatIsASymbolicLinkStaysOneAndItsFileIsReplaced) {
   EXPECT_EQ(Listing(), (std::set<std::string>{"link.bin", "real.bin"}));
 }
 
+TEST_F(AtomicFile, ANameAtTheLengthLimitIsStillWritten) {
+  const std::string target = folder_ + "/" + std::string(250, 'n') + ".jpg";  // 254 of 255 bytes
+  {
+    TAtomicFile file(target);
+    file.Write("x", 1);
+    file.Commit();
+  }
+  EXPECT_EQ(Contents(target), "x");
+  EXPECT_EQ(Listing().size(), 1u);
+}
+
 TEST_F(AtomicFile, ErrorsNameTheTargetAndTheSystemsReason) {
   const std::string missing = folder_ + "/no such folder/page.jpg";
   EXPECT_EQ(ErrorOf(missing), "Cannot create file \"" + missing + "\". No such file or directory");
