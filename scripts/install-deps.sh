@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils poppler-utils
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()
