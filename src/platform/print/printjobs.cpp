@@ -11,6 +11,7 @@
 #include <QPrinterInfo>
 
 #include "platform/gui/qimagebridge.h"
+#include "system/tempfile.h"
 
 namespace quill {
 
@@ -28,8 +29,8 @@ class TQtPrinterCanvas : public TPrintCanvas {
   int PixelsPerInchY() const override { return printer_.logicalDpiY(); }
   int PageWidth() const override { return printer_.width(); }
   int PageHeight() const override { return printer_.height(); }
-  // Qt's print path takes a whole page image at once, and strips would leave
-  // hairline seams where a printer's renderer meets their edges.
+  // The page document takes a whole page image at once, and strips would
+  // leave hairline seams where a printer's renderer meets their edges.
   bool PrintsInStrips() const override { return false; }
 
   void DrawImage(const TRect& dest, const TPxBitmap& image, int firstRow, int rowCount) override {
@@ -47,6 +48,8 @@ class TQtPrinterCanvas : public TPrintCanvas {
     painter_.drawImage(target, wrapped, rows);
   }
 
+  // The document is not handed to the printer service until the page is
+  // complete, so dropping it is all an abort needs; the printer is told too.
   void Abort() override { printer_.abort(); }
 
  private:
@@ -75,6 +78,8 @@ QPrinterInfo FindPrinter(const TPrinterChoice& choice) {
   return info;
 }
 
+// The paper of the job: the page setup's choice, or the printer's default
+// paper; the margins are the printer's.
 void SetUpPaper(QPrinter& printer, const TPrinterChoice& choice) {
   if (choice.PaperWidth > 0 && choice.PaperHeight > 0) {
     const QSizeF millimetres(choice.PaperWidth / 100.0, choice.PaperHeight / 100.0);
@@ -84,37 +89,57 @@ void SetUpPaper(QPrinter& printer, const TPrinterChoice& choice) {
   printer.setPageOrientation(choice.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-// The printer service's answer to the job just handed over, as an error.
-void CheckJobTaken() {
-  const ipp_status_t status = cupsLastError();
-  if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) return;
-  const char* message = cupsLastErrorString();
-  throw EPrinter(std::string("The printer did not take the job: ") +
-                 (message != nullptr ? message : ippErrorString(status)));
-}
-
+// One page drawn into a PDF document of the printer's resolution, paper and
+// printable area. The document is a temporary file of this process that
+// vanishes when the job is over, handed to the printer service only once the
+// page is complete: a page that fails on the way never reaches the printer.
 void PrintOneJob(const QPrinterInfo& info, const TPrinterChoice& choice, const std::string& title,
                  int index, const TPrintPage& printPage) {
-  QPrinter printer(info, QPrinter::HighResolution);
-  if (!printer.isValid()) throw EPrinter("Printer selected is not valid");
-  printer.setFullPage(false);
-  printer.setDocName(QString::fromStdString(title + " " + std::to_string(index + 1)));
-  SetUpPaper(printer, choice);
+  QPrinter device(info, QPrinter::HighResolution);
+  if (!device.isValid()) throw EPrinter("Printer selected is not valid");
+  SetUpPaper(device, choice);
 
-  QPainter painter;
-  if (!painter.begin(&printer)) throw EPrinter("The printer could not start the job");
-  TQtPrinterCanvas canvas(printer, painter);
-  try {
-    TPrinterCanvasScope scope(canvas);
-    printPage(canvas, index);
-  } catch (...) {
-    canvas.Abort();
-    painter.end();
-    throw;
+  const platform::TemporaryFile document = platform::TemporaryFile::Create("PRN");
+  const std::string documentPath = "/proc/self/fd/" + std::to_string(document.Descriptor());
+  const std::string jobTitle = title + " " + std::to_string(index + 1);
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(documentPath));
+    printer.setResolution(device.resolution());
+    printer.setPageLayout(device.pageLayout());
+    printer.setFullPage(false);
+    printer.setDocName(QString::fromStdString(jobTitle));
+    printer.setCreator(QStringLiteral("Quillmere"));
+
+    QPainter painter;
+    if (!painter.begin(&printer)) throw EPrinter("The printer could not start the job");
+    TQtPrinterCanvas canvas(printer, painter);
+    try {
+      TPrinterCanvasScope scope(canvas);
+      printPage(canvas, index);
+    } catch (...) {
+      canvas.Abort();
+      painter.end();
+      throw;
+    }
+    if (!painter.end()) throw EPrinter("The printer could not finish the job");
   }
-  if (!painter.end() || printer.printerState() == QPrinter::Error)
-    throw EPrinter("The printer could not finish the job");
-  CheckJobTaken();
+
+  // The paper by the printer's own name for it, as the page setup chose it.
+  const QByteArray media = device.pageLayout().pageSize().key().toUtf8();
+  cups_option_t* options = nullptr;
+  int optionCount = 0;
+  if (!media.isEmpty()) optionCount = cupsAddOption("media", media.constData(), optionCount, &options);
+  const QByteArray printerName = info.printerName().toUtf8();
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.constData(), documentPath.c_str(),
+                                 jobTitle.c_str(), optionCount, options);
+  cupsFreeOptions(optionCount, options);
+  if (job == 0) {
+    const char* reason = cupsLastErrorString();
+    throw EPrinter(std::string("The printer did not take the job: ") +
+                   (reason != nullptr ? reason : ippErrorString(cupsLastError())));
+  }
 }
 
 }  // namespace
