@@ -1,6 +1,7 @@
 // Pages printed end to end: one job per page on a private CUPS server whose
 // queue writes PDF files, and the pictures in them compared with the pages
-// fitted and centred.
+// fitted and centred. The pages are entries of a palette, printed through
+// its TPxMultiIO on the printer's canvas of each job.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <memory>
 
 #include "output/pxprint.h"
+#include "palettes/pxmultiio.h"
+#include "palettes/pxmultiview.h"
 #include "platform/print/printjobs.h"
 #include "privatecups.h"
 
@@ -96,6 +99,11 @@ TEST_F(PrintOnCups, EveryPageIsAJobFittedAndCentred) {
       Quarters(400, 1800, a),   // tall and narrow
   };
 
+  // The pages in a palette, printed as the Pages Palette prints them.
+  TPxMultiView palette;
+  TPxMultiIO io(&palette);
+  for (const TPxBitmap& page : pages) palette.AddEntryFromBitmap(page);
+
   struct TSeen {
     int index, dpiX, dpiY, width, height;
   };
@@ -104,7 +112,8 @@ TEST_F(PrintOnCups, EveryPageIsAJobFittedAndCentred) {
     EXPECT_EQ(PrinterCanvas(), &canvas);
     seen.push_back({index, canvas.PixelsPerInchX(), canvas.PixelsPerInchY(), canvas.PageWidth(),
                     canvas.PageHeight()});
-    PrintPage(pages[index], canvas);
+    io.PrintPageImage(index, nullptr, 0, 0, 0, 0, VerticalCenter, HorizontalCenter, SizeFit, 0, 0,
+                      1.0);
   });
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(PrinterCanvas(), nullptr);
