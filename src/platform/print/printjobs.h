@@ -1,7 +1,9 @@
 #pragma once
 // Printing on the system's printers, one job per page, without a dialog.
-// Only the printer's own choices are used: its resolution, printable area
-// and, unless the page setup chose them, its default paper and orientation.
+// Each page is drawn with the printer's resolution and printable area on
+// its default paper, or the paper and orientation the page setup chose,
+// into a PDF document that goes to the printer service (CUPS) once the page
+// is complete.
 #include <functional>
 #include <string>
 
