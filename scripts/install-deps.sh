@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils poppler-utils qpdf
   imagemagick python3-pil
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()

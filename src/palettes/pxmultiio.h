@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/pxioparams.h"
+#include "output/pxprint.h"
 
 namespace quill {
 
@@ -64,6 +65,17 @@ class TPxMultiIO {
   // end of a read or a write.
   TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
+
+  // Prints entry `index` on `canvas` (the running print job's canvas when
+  // null) as PrintImage does (output/pxprint.h): margins, width and height
+  // in inches. The entry's image is checked out of the attached palette for
+  // the time of printing and checked back in, also when printing fails.
+  // An index out of range, an entry without image or no palette print
+  // nothing. Lives in pxmultiio_print.cpp.
+  void PrintPageImage(int index, TPrintCanvas* canvas, double marginLeft, double marginTop,
+                      double marginRight, double marginBottom, PrintVerticalPosition vertical,
+                      PrintHorizontalPosition horizontal, PrintSizeMode size, double givenWidth,
+                      double givenHeight, double gamma);
 
   // Applies one change of the palette to the records (kinds of
   // palettes/pxmultiview.h: insert at i, delete at i, move i to j, swap i
