@@ -12,17 +12,21 @@
 //   mainwindow_toolbars.cpp  the controls on the toolbars
 //   mainwindow_menu.cpp      the context menu
 //   mainwindow_page.cpp      the easel and the page
+//   mainwindow_easel.cpp     the commands on the easel and its objects
+//   mainwindow_palettes.cpp  the Images and the Pages Palette
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
 #include <string_view>
 
 #include "app/help/helpdocument.h"
+#include "app/pagesetupdialog.h"
 
 #include "app/startupclock.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
 #include "easel/pxvectview.h"
+#include "palettes/pxmultiview.h"
 #include "platform/widgets/pxviewhost.h"
 
 class QAction;
@@ -44,9 +48,9 @@ class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
 class THelpRichView;
+class TPageSetupDialog;
 class TPenWidthCombo;
 class TSpeedButton;
-class TWallpaperPanel;
 class Tftext;
 
 // The easel's view class: the page view with the page's objects.
@@ -63,6 +67,9 @@ class TForm1 : public QWidget {
   // The initial paper: A4 portrait in hundredths of a millimetre.
   static constexpr int kInitialPageWidth = 21000;
   static constexpr int kInitialPageHeight = 29700;
+  // The palettes' square cells.
+  static constexpr int kImagesCellSize = 110;
+  static constexpr int kPagesCellSize = 149;
 
   // Builds the window and runs FormCreate, which holds start-up on `clock`.
   explicit TForm1(const TStartupClock& clock, QWidget* parent = nullptr);
@@ -81,6 +88,8 @@ class TForm1 : public QWidget {
   // Paper size as the page setup dialog reports it.
   int PageWidth() const { return pageWidth_; }
   int PageHeight() const { return pageHeight_; }
+  // The printer and paper chosen last in the page setup dialog.
+  const TPrintSetup& PrintSetup() const { return printSetup_; }
   // The empty page, (page width div 10) × (page height div 10), in PageColor;
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
@@ -90,6 +99,8 @@ class TForm1 : public QWidget {
 
   QMenu* PopupMenu() const { return PopupMenu1; }
   TEaselView& Easel() const { return *VectView1; }
+  TPxMultiView& ImagesPalette() const { return *MultiView1; }
+  TPxMultiView& PagesPalette() const { return *MultiView2; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -145,6 +156,35 @@ class TForm1 : public QWidget {
   // Fills the easel's page with the view's background colour.
   void ClearEasel();
 
+  // --- palettes (mainwindow_palettes.cpp) -----------------------------------------
+  static std::unique_ptr<TPxMultiView> CreatePalette(int cellSize);
+  // Each palette in its host widget, which fills the palette's place.
+  QWidget* CreateImagesPalette();
+  QWidget* CreatePagesPalette();
+  // The caption fonts, cell fill and shadow set at creation.
+  void ConfigurePalettes();
+  // Drops every thumbnail and removes every entry of both palettes.
+  void ReleasePalettes();
+
+  // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
+  void BindEaselCommands();
+  void bt_NewPageClick();
+  void bt_PageSetupClick();
+  void bt_ColorPaperClick();
+  void bt_FitClick();
+  void bt_ColorShapeClick();
+  void LMDSpeedButton6Click();
+  // Calls `change` with each selected object's handle, from the object
+  // selected last back to the one selected first.
+  template <typename Change>
+  void ForEachSelectedObject(Change change);
+  void tb_TransparencyChange();
+  void cb_AspectRatioClick();
+  void chb_AntialiasingClick();
+  void chb_SoftShadowClick();
+  void bt_DeleteObjectClick();
+  void VectView1SelectObject();
+
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the
   // controls that have one.
@@ -163,6 +203,7 @@ class TForm1 : public QWidget {
   int pageWidth_ = kInitialPageWidth;
   int pageHeight_ = kInitialPageHeight;
   TPxBitmap blankPage_;
+  TPrintSetup printSetup_;
   TDocumentOpener openDocument_ = ShellOpen;
 
   Tftext* ftext_ = nullptr;
@@ -224,8 +265,12 @@ class TForm1 : public QWidget {
   TSpeedButton* bt_Copy = nullptr;
   TSpeedButton* LMDSpeedButton4 = nullptr;
   TSpeedButton* LMDSpeedButton2 = nullptr;
-  TWallpaperPanel* ImagesPaletteArea = nullptr;
-  TWallpaperPanel* PagesPaletteArea = nullptr;
+
+  // Palettes. Each host is destroyed before the palette it shows.
+  std::unique_ptr<TPxMultiView> MultiView1;
+  std::unique_ptr<TPxMultiView> MultiView2;
+  std::unique_ptr<TPxViewHost> MultiView1Host;
+  std::unique_ptr<TPxViewHost> MultiView2Host;
 
   // Easel. The host is destroyed before the view it shows: it is declared
   // after it.
@@ -243,6 +288,7 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog1 = nullptr;  // page colour
   QColorDialog* ColorDialog2 = nullptr;  // brush colour
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
+  TPageSetupDialog* PageSetupDialog1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;

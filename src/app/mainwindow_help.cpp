@@ -11,7 +11,6 @@
 #include "app/mainwindow.h"
 #include "app/widgets/penwidthcombo.h"
 #include "app/widgets/speedbutton.h"
-#include "app/widgets/wallpaperpanel.h"
 
 namespace quill {
 
@@ -40,20 +39,22 @@ class THelpHover : public QObject {
 }  // namespace
 
 void TForm1::BindHelpEntries() {
-  // Every control of the help table, found by its name; the palettes' areas
-  // carry the palettes' entries, and the easel, a window-less control,
-  // raises enter and leave events of its own.
+  // Every control of the help table with a widget of its own, found by its
+  // name. The easel and the palettes are window-less controls: they raise
+  // enter and leave events of their own.
   for (std::string_view name : HelpControlNames()) {
-    if (name == "VectView1") continue;
-    QWidget* control = name == "MultiView1"   ? ImagesPaletteArea
-                       : name == "MultiView2" ? PagesPaletteArea
-                                              : findChild<QWidget*>(QString::fromLatin1(name.data(), name.size()));
+    if (name == "VectView1" || name == "MultiView1" || name == "MultiView2") continue;
+    QWidget* control = findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     Q_ASSERT_X(control != nullptr, "BindHelpEntries", "a control of the help table is missing");
     if (control == nullptr) continue;
     new THelpHover(control, [this, name] { ShowHelpEntry(name); }, [this] { bt_AboutMouseExit(); });
   }
   VectView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("VectView1"); };
   VectView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
+  MultiView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView1"); };
+  MultiView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
+  MultiView2->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView2"); };
+  MultiView2->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
 
   // The pen-width list has no entry of its own: over it the panel shows the
   // default text, and back on the area around it, Label5, the pen-width

@@ -66,8 +66,8 @@ TEST_F(WindowHelp, EnteringAddPageShowsItsThreeParagraphs) {
 
 TEST_F(WindowHelp, LeavingAnyControlRestoresTheDefaultEntry) {
   // Buttons, check boxes, labels and both palette areas by their widgets.
-  for (const char* control : {"bt_Print", "chb_SoftShadow", "Label1", "Label5", "ImagesPaletteArea",
-                              "PagesPaletteArea"}) {
+  for (const char* control : {"bt_Print", "chb_SoftShadow", "Label1", "Label5", "MultiView1",
+                              "MultiView2"}) {
     Send(control, QEvent::Enter);
     EXPECT_NE(help->toPlainText(), DefaultText()) << control;
     Send(control, QEvent::Leave);
@@ -78,9 +78,7 @@ TEST_F(WindowHelp, LeavingAnyControlRestoresTheDefaultEntry) {
 TEST_F(WindowHelp, EveryControlOfTheHelpTableShowsItsEntry) {
   int bound = 0;
   for (std::string_view name : HelpControlNames()) {
-    const std::string widget = name == "MultiView1"   ? "ImagesPaletteArea"
-                               : name == "MultiView2" ? "PagesPaletteArea"
-                                                      : std::string(name);
+    const std::string widget(name);
     THelpRichView reference;
     reference.ShowEntry(HelpEntryFor(name));
     Send(widget.c_str(), QEvent::Enter);
@@ -110,9 +108,9 @@ TEST_F(WindowHelp, ThePenWidthListShowsTheDefaultEntryAndItsSurroundingsPenWidth
 }
 
 TEST_F(WindowHelp, ThePalettesAndTheEaselShowTheirOwnEntries) {
-  Send("ImagesPaletteArea", QEvent::Enter);
+  Send("MultiView1", QEvent::Enter);
   EXPECT_EQ(Paragraphs().value(0), "Images Palette");
-  Send("ImagesPaletteArea", QEvent::Leave);
+  Send("MultiView1", QEvent::Leave);
   Send("VectView1", QEvent::Enter);
   EXPECT_EQ(Paragraphs().value(0), "Easel");
   EXPECT_EQ(Paragraphs().value(1), "Contains editing page.");
