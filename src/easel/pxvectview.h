@@ -39,6 +39,10 @@ enum TPxUndoMode { pxumSeparated, pxumShared };
 // resolution (page).
 enum TPxDrawCoords { pxdcView, pxdcPage };
 
+// The centre RotateObject turns about: the object's own, or the one that
+// makes the object follow the page as if the whole page were turned.
+enum TPxRotateCenter { rcObject, rcPage };
+
 // The shape of the selection grips.
 enum TPxGripShape { pxgsEllipse, pxgsSquare };
 
@@ -167,6 +171,21 @@ class TPxVectView : public TPxImageView {
   TPxUndoMode ObjUndoMode() const { return undoMode_; }
   void SetObjUndoMode(TPxUndoMode mode) { undoMode_ = mode; }
 
+  // --- operations (pxvectview_operations.cpp) ------------------------------------
+  // Moves the object to the top of the z-order, or directly above `after`.
+  void BringObjectToFront(int hobj, int after = -1);
+  // Moves the object to the bottom of the z-order, or directly below `before`.
+  void SendObjectToBack(int hobj, int before = -1);
+  // Turns the object by `angle` degrees, counter-clockwise on screen, about
+  // its own centre or, for 90, 180 and 270 degrees, the page's (other
+  // angles leave the object as it is with rcPage). A picture is turned in
+  // the picture store, so every object sharing it shows it turned.
+  void RotateObject(int hobj, TPxRotateCenter center, double angle);
+  // Flattens: draws every object into the page bitmap at page resolution,
+  // redraws and raises OnImageChange. The objects stay. With `antialias` and
+  // no smoothing backend the objects are drawn at twice the size and shrunk.
+  void CopyObjectsToBack(bool antialias);
+
   // --- drawing (pxvectview_draw*.cpp) ----------------------------------------
   // Draws one object, or all of them in z-order for kAllObjects, into
   // `destination`. In view mode the destination is the BackBuffer and the
@@ -222,7 +241,7 @@ class TPxVectView : public TPxImageView {
   struct TDrawPass;
   // drawing (pxvectview_draw.cpp)
   void DrawPass(TDrawPass& pass, int hobj);
-  void DrawSupersampledPass(TPxBitmap& destination, int hobj);
+  void DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth, bool supersample);
   void DrawObject(TDrawPass& pass, int hobj);
   void DrawObjectDirect(TDrawPass& pass, int hobj, TPxVObject& object);
   void DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& object);

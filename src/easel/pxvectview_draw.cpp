@@ -66,6 +66,10 @@ void TPxVectView::DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bo
     return;
   }
 
+  DrawPageObjects(destination, hobj, antialias, antialias && !TPxCanvasLibrary::Available());
+}
+
+void TPxVectView::DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth, bool supersample) {
   // At page resolution the low-quality drawing of a drag never applies.
   struct TPreviewSuspension {
     bool& flag;
@@ -82,34 +86,27 @@ void TPxVectView::DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bo
     working.ConvertTo(pxpf24RGB);
   }
   TPxBitmap& target = converted ? working : destination;
-  if (antialias && !TPxCanvasLibrary::Available()) {
-    DrawSupersampledPass(target, hobj);
+  TDrawPass pass;
+  pass.Destination = &target;
+  pass.Page = true;
+  if (supersample) {
+    // Without a smoothing backend the plain canvas draws every object at
+    // twice the size into the layer, and each is shrunk to half with box
+    // filtering when it is composited: the averaging smooths the edges.
+    pass.Scale = 2;
+    pass.Supersampled = true;
+    pass.Zx = pass.Zy = 2.0;
   } else {
-    TDrawPass pass;
-    pass.Destination = &target;
-    pass.Page = true;
-    pass.Smooth = antialias;
-    DrawPass(pass, hobj);
+    pass.Smooth = smooth;
   }
+  DrawPass(pass, hobj);
   if (converted) {
     working.ConvertTo(destination.PixelFormat());
+    destination.Palette() = working.Palette();
     const size_t rowBytes = std::min(working.RowLength(), destination.RowLength());
     for (int y = 0; y < destination.Height(); ++y)
       std::memcpy(destination.Scanline(y), working.Scanline(y), rowBytes);
   }
-}
-
-void TPxVectView::DrawSupersampledPass(TPxBitmap& destination, int hobj) {
-  // Without a smoothing backend the plain canvas draws every object at twice
-  // the size into the layer, and each is shrunk to half with box filtering
-  // when it is composited: the averaging smooths the edges.
-  TDrawPass pass;
-  pass.Destination = &destination;
-  pass.Page = true;
-  pass.Scale = 2;
-  pass.Supersampled = true;
-  pass.Zx = pass.Zy = 2.0;
-  DrawPass(pass, hobj);
 }
 
 void TPxVectView::DrawPass(TDrawPass& pass, int hobj) {
@@ -132,8 +129,8 @@ void TPxVectView::DrawObject(TDrawPass& pass, int hobj) {
     if (f.X2 < shown.Left || f.X1 >= shown.Right || f.Y2 < shown.Top || f.Y1 >= shown.Bottom) return;
   }
   if (object->Highlight) object->PenWidth = 1;
-  // The in-place editor shows the text of the object it has open.
-  if (object->Kind == pxvkText && hobj == editingObject_) return;
+  // On screen the in-place editor shows the text of the object it has open.
+  if (!pass.Page && object->Kind == pxvkText && hobj == editingObject_) return;
 
   object->DrawnBounds = kNoBounds;
   const bool highlightBox = object->Kind == pxvkBox && object->Highlight;
