@@ -196,6 +196,26 @@ TEST_F(VectDrawTest, PicturesStretchByTheFixedPointNearestRuleAndBlend) {
   EXPECT_EQ(page.PixelRGB(10, 3).r, uint8_t(255 + ((200 * (7 - 255)) >> 8)));
 }
 
+TEST_F(VectDrawTest, PicturesUseTheResampleFilterExceptWhileDragged) {
+  TPxBitmap picture(4, 3, pxpf24RGB);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) reinterpret_cast<TRGB*>(picture.Scanline(y))[x] = TRGB{uint8_t(60 * x), uint8_t(100 * y), 30};
+  const int h = Add(pxvkPicture, TPxVFrame{5, 5, 24, 19});
+  view.SetObjBitmap(h, &picture);
+  view.SetBitmapResampleFilter(rfTriangle);
+  TPxBitmap scaled(20, 15, pxpf24RGB);
+  Resample(picture, scaled, rfTriangle);
+  TPxBitmap page = DrawPage(clWhite);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(page.PixelRGB(5 + x, 5 + y), scaled.PixelRGB(x, y)) << x << "," << y;
+
+  view.SetObjectDragging(true);
+  page = DrawPage(clWhite);
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(page.PixelRGB(5 + x, 5 + y), picture.PixelRGB((x * ((4 << 16) / 20)) >> 16, (y * ((3 << 16) / 15)) >> 16))
+          << x << "," << y;
+}
+
 TEST_F(VectDrawTest, ZoomedPictureCoversWholeScreenPixels) {
   TPxBitmap picture = Filled(2, 2, clRed);
   const int h = Add(pxvkPicture, TPxVFrame{10, 10, 14, 14});
