@@ -3,8 +3,6 @@
 // page resolution, and flattening a page of large pictures.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 #include "easelscene.h"
 #include "easel/pxvectview.h"
 #include "platform/control/testhost.h"
@@ -82,13 +80,3 @@ BENCHMARK(BM_FlattenA4Page)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
