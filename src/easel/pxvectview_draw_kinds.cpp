@@ -226,10 +226,4 @@ void TPxVectView::DrawCurve(TDrawPass& pass, TPxVObject& object, const TPxVFrame
   Grow(object.DrawnBounds, TPoint{frame.X2, frame.Y2});
 }
 
-// --- text --------------------------------------------------------------------------
-
-void TPxVectView::DrawText(TDrawPass&, TPxVObject&, const TPxVFrame&, TPxCanvas&, bool) {
-  // Drawn through the text layout control; see pxvectview_draw_text.cpp.
-}
-
 }  // namespace quill
