@@ -13,7 +13,8 @@
 #
 #   bench/flatten_vs_imagemagick.sh [runs]      (default 3 runs each)
 #
-# CONVERT names the convert to time (default: convert on the PATH).
+# CONVERT names the convert to time (default: convert on the PATH);
+# MAGICK_OUT, when set, names a file for ImageMagick's page, to look at.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
@@ -79,7 +80,7 @@ for f in "${frames[@]}"; do
   [ "$shadow" = 1 ] && shadow_of
   args+=(")" -geometry "+$((x1 - 4))+$((y1 - 4))" -composite)
 done
-args+=(null:)
+args+=("${MAGICK_OUT:-null:}")
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -94,7 +95,8 @@ done | median >"$work/magick"
 echo "Quillmere: BM_FlattenA4Page, $runs repetitions"
 "$bench" --benchmark_filter=BM_FlattenA4Page --benchmark_repetitions="$runs" \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/_median"/ { print $3 / 1000 }' >"$work/quill"
+  awk -F, '/^"BM_FlattenA4Page/ { t = $3 / 1000 } /_median"/ { m = $3 / 1000 } END { print m ? m : t }' \
+    >"$work/quill"
 
 magick=$(cat "$work/magick")
 quill=$(cat "$work/quill")

@@ -3,7 +3,7 @@
 // page resolution, and flattening a page of large pictures.
 #include <benchmark/benchmark.h>
 
-#include "easelscene.h"
+#include "support/easelscene.h"
 #include "easel/pxvectview.h"
 #include "platform/control/testhost.h"
 
