@@ -206,7 +206,7 @@ class TPxVectView : public TPxImageView {
   // The text object open in the in-place editor, which the editor shows
   // instead of the drawing; -1 for none.
   int EditingObject() const { return editingObject_; }
-  void SetEditingObject(int hobj) { editingObject_ = hobj; }
+  void SetEditingObject(int hobj) { editingObject_ = SlotOf(hobj); }
   // Grips: ellipses (or squares) of GripSize pixels around each grip point.
   TPxGripShape ObjGripShape() const { return gripShape_; }
   void SetObjGripShape(TPxGripShape shape);
