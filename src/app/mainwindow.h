@@ -183,6 +183,14 @@ class TForm1 : public QWidget {
   void chb_AntialiasingClick();
   void chb_SoftShadowClick();
   void bt_DeleteObjectClick();
+  void bt_RotateLeftClick();
+  void bt_RotateRightClick();
+  void bt_FitToPageClick();
+  void LMDSpeedButton8Click();
+  void LMDSpeedButton7Click();
+  // "Add Image to Page": the selected picture of the Images Palette as a new
+  // object a quarter of the page wide.
+  void LMDSpeedButton1Click();
   void VectView1SelectObject();
 
   // --- help (mainwindow_help.cpp) ---------------------------------------------------

@@ -15,6 +15,8 @@
 #include "app/pagesetupdialog.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/speedbutton.h"
+#include "common/numbers.h"
+#include "palettes/pxmultiview.h"
 
 namespace quill {
 
@@ -45,6 +47,17 @@ void TForm1::BindEaselCommands() {
   connect(chb_SoftShadow, &QAbstractButton::clicked, this, [this] { chb_SoftShadowClick(); });
   connect(bt_DeleteObject, &QAbstractButton::clicked, this, [this] { bt_DeleteObjectClick(); });
   connect(DeleteObject2, &QAction::triggered, this, [this] { bt_DeleteObjectClick(); });
+  connect(bt_RotateLeft, &QAbstractButton::clicked, this, [this] { bt_RotateLeftClick(); });
+  connect(FlipLeft2, &QAction::triggered, this, [this] { bt_RotateLeftClick(); });
+  connect(bt_RotateRight, &QAbstractButton::clicked, this, [this] { bt_RotateRightClick(); });
+  connect(FlipRight2, &QAction::triggered, this, [this] { bt_RotateRightClick(); });
+  connect(bt_FitToPage, &QAbstractButton::clicked, this, [this] { bt_FitToPageClick(); });
+  connect(FittoPage2, &QAction::triggered, this, [this] { bt_FitToPageClick(); });
+  connect(LMDSpeedButton8, &QAbstractButton::clicked, this, [this] { LMDSpeedButton8Click(); });
+  connect(BringtoFront2, &QAction::triggered, this, [this] { LMDSpeedButton8Click(); });
+  connect(LMDSpeedButton7, &QAbstractButton::clicked, this, [this] { LMDSpeedButton7Click(); });
+  connect(SendtoBack2, &QAction::triggered, this, [this] { LMDSpeedButton7Click(); });
+  connect(LMDSpeedButton1, &QAbstractButton::clicked, this, [this] { LMDSpeedButton1Click(); });
 
   VectView1->OnSelectObject = [this](TPxView*) { VectView1SelectObject(); };
   // The box shows the easel's smoothing; both start off.
@@ -138,6 +151,78 @@ void TForm1::chb_SoftShadowClick() {
 void TForm1::bt_DeleteObjectClick() {
   ForEachSelectedObject([&](int h) { VectView1->RemoveObject(h); });
   VectView1->Update();
+}
+
+void TForm1::bt_RotateLeftClick() {
+  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 90); });
+  VectView1->Update();
+}
+
+void TForm1::bt_RotateRightClick() {
+  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 270); });
+  VectView1->Update();
+}
+
+void TForm1::LMDSpeedButton8Click() {
+  // The last-selected object goes up first, so the first-selected ends on top.
+  ForEachSelectedObject([&](int h) { VectView1->BringObjectToFront(h); });
+  VectView1->Update();
+}
+
+void TForm1::LMDSpeedButton7Click() {
+  ForEachSelectedObject([&](int h) { VectView1->SendObjectToBack(h); });
+  VectView1->Update();
+}
+
+void TForm1::bt_FitToPageClick() {
+  const int pageWidth = VectView1->ViewBitmap().Width();
+  const int pageHeight = VectView1->ViewBitmap().Height();
+  const int count = VectView1->SelObjectsCount();
+  for (int i = 0; i < count; ++i) {
+    const int h = VectView1->SelObjects(i);
+    VectView1->SetObjAspectRatio(h, true);
+    VectView1->SetObjLeft(h, 0);
+    VectView1->SetObjTop(h, 0);
+    // One pixel wider than the page, as the page's own edge pixel is covered
+    // too. An object of no height (a level line) stays flat.
+    const int32_t height = VectView1->ObjHeight(h);
+    const double ratio = static_cast<double>(VectView1->ObjWidth(h)) / height;
+    VectView1->SetObjWidth(h, pageWidth + 1);
+    VectView1->SetObjHeight(h, height == 0 ? 0 : static_cast<int32_t>(Round((pageWidth + 1) / ratio)));
+    if (pageHeight < VectView1->ObjHeight(h)) {
+      const double fitted = static_cast<double>(VectView1->ObjWidth(h)) / VectView1->ObjHeight(h);
+      VectView1->SetObjHeight(h, pageHeight + 1);
+      VectView1->SetObjWidth(h, static_cast<int32_t>(Round((pageHeight + 1) * fitted)));
+    }
+  }
+  VectView1->Update();
+}
+
+void TForm1::LMDSpeedButton1Click() {
+  // With no entry chosen there is no picture to place: nothing happens.
+  if (MultiView1->EntryCount() == 0) return;
+  const int entry = MultiView1->SelectedIndex();
+  if (entry < 0) return;
+
+  VectView1->SetObjKind(TEaselView::kTemplate, pxvkPicture);
+  VectView1->ObjSoftShadow(TEaselView::kTemplate)->SetEnabled(false);
+  const int h = VectView1->AddObject();
+  // The easel keeps its own copy of the picture; the palette's entry is
+  // given back unchanged.
+  const TPxBitmap* picture = MultiView1->CheckOutBitmap(entry);
+  VectView1->SetObjBitmap(h, picture);
+  MultiView1->CheckInBitmap(entry);
+
+  VectView1->SetObjLeft(h, 0);
+  VectView1->SetObjTop(h, 0);
+  VectView1->SetObjWidth(h, VectView1->ViewBitmap().Width() / 4);
+  if (const TPxBitmap* stored = VectView1->ObjBitmap(h); stored && stored->Width() > 0 && stored->Height() > 0) {
+    const double ratio = static_cast<double>(stored->Width()) / stored->Height();
+    VectView1->SetObjHeight(h, static_cast<int32_t>(Round(VectView1->ObjWidth(h) / ratio)));
+  }
+  VectView1->SetObjAspectRatio(h, true);
+  VectView1->Update();
+  VectView1->SelectObject(h);
 }
 
 // --- the easel's events -------------------------------------------------------------------
