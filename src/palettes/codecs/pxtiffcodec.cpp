@@ -111,6 +111,9 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
 
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
   TPxBitmap* alpha = hasAlpha && !bilevel ? &bitmap.AlphaChannel() : nullptr;
+  // Complaints about other pages (a cut file's missing last directory) do not
+  // concern this one: only errors while decoding it count.
+  errors.errors = 0;
   // The library's RGBA interface fills a block of rows at a time.
   const uint32_t block = std::max<uint32_t>(1, std::min<uint32_t>(height, (1u << 22) / std::max<uint32_t>(width, 1)));
   std::vector<uint32_t> raster(static_cast<size_t>(width) * block);
