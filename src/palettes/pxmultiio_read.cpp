@@ -148,8 +148,14 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
     aborting_ = true;
     return;
   }
-  TLoader loader = LoaderOfCode(FindFileFormat(fileName));
-  if (loader == TLoader::Single) {
+  const int32_t code = FindFileFormat(fileName);
+  TLoader loader = LoaderOfCode(code);
+  // The extension decides only what the content could not: a file whose
+  // content names a readable format is read as that format whatever its
+  // name (a camera-raw file named .tif, a JPEG named .gif).
+  const TPxFileFormatInfo* contentRow = FileFormatInfo(code);
+  const bool contentDecides = contentRow && contentRow->ReadAble;
+  if (loader == TLoader::Single && !contentDecides) {
     if (IsBlank(fileName)) {
       aborting_ = true;
       return;

@@ -61,14 +61,28 @@ TEST_F(InsertFromFile, ContentDecidesAndEveryEntryKeepsItsParameters) {
   EXPECT_EQ(view_.EntryWidth(0), 24);
   EXPECT_EQ(finished_, 1);
 
+  // Camera raw by content under a TIFF name, and a plain TIFF under a
+  // camera-raw name, are both read as camera raw; a JPEG named like a GIF
+  // is a JPEG.
+  Insert(Write("raw.tif", fixtures::Dng(32, 32)));
+  Insert(Write("plain.cr2", fixtures::Tiff(9, 7, 1)));
+  Insert(Write("photo.gif", fixtures::Jpeg(8, 8, fixtures::Pattern)));
+  ASSERT_EQ(view_.EntryCount(), 4);
+  EXPECT_EQ(io().EntryParams(1)->FileType, ioRAW);
+  EXPECT_GT(view_.EntryWidth(1), 0);
+  EXPECT_EQ(io().EntryParams(2)->FileType, ioRAW);
+  EXPECT_EQ(view_.EntryWidth(2), 9);
+  EXPECT_EQ(io().EntryParams(3)->FileType, ioJPEG);
+  EXPECT_FALSE(io().Aborting());
+
   // A 16-bit grey PNG is stored as 24-bit colour; bilevel pictures as 1-bit.
   Insert(Write("grey.png", fixtures::Png(9, 4, PNG_COLOR_TYPE_GRAY, 16)));
   Insert(Write("bilevel.bmp", fixtures::Bmp(9, 4, 1)));
   Insert(Write("bilevel.tif", fixtures::Tiff(9, 4, 1, 1)));
-  ASSERT_EQ(view_.EntryCount(), 4);
-  EXPECT_EQ(Entry(1).PixelFormat(), pxpf24RGB);
-  EXPECT_EQ(Entry(2).PixelFormat(), pxpf1Bit);
-  EXPECT_EQ(Entry(3).PixelFormat(), pxpf1Bit);
+  ASSERT_EQ(view_.EntryCount(), 7);
+  EXPECT_EQ(Entry(4).PixelFormat(), pxpf24RGB);
+  EXPECT_EQ(Entry(5).PixelFormat(), pxpf1Bit);
+  EXPECT_EQ(Entry(6).PixelFormat(), pxpf1Bit);
 }
 
 TEST_F(InsertFromFile, TiffPagesGoInAtTheSelectedIndexInPageOrder) {
