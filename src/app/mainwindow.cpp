@@ -51,6 +51,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   penColor_ = clBlack;
   RememberDialogColours();
   ResetPage();
+  BindEaselCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
 }
