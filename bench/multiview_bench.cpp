@@ -15,7 +15,7 @@
 //                limit + 1 = 11 of them in memory, whatever the count
 //   end_MiB      resident memory added once all thumbnails are cached
 //   add_s, render_s          the time of the two phases
-// Run it with few repetitions: it writes 7.2 GB to the temporary folder.
+// It runs once (it writes 7.2 GB to the temporary folder).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -145,7 +145,8 @@ void BM_MemoryWith200LargeEntries(benchmark::State& state) {
     state.counters["render_s"] = renderSeconds;
   }
 }
-BENCHMARK(BM_MemoryWith200LargeEntries)->Unit(benchmark::kSecond)->Iterations(1);
+// One run even under scripts/bench.sh: each writes 7.2 GB.
+BENCHMARK(BM_MemoryWith200LargeEntries)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 }  // namespace quill
