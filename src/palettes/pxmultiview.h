@@ -118,6 +118,12 @@ class TPxMText {
   bool cutAtStart_ = true;
 };
 
+// The caption text `text` (Windows-1252) as written in a cell `width` pixels
+// wide with the canvas's font: when it is wider, its first characters (with
+// `cutAtStart`, else its last) give way to "...", the fewest that make it
+// fit, stopping when fewer than two of them would remain.
+std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart);
+
 class TPxMultiView : public TPxView {
  public:
   using TIndexEvent = std::function<void(TPxView* sender, int index)>;

@@ -34,18 +34,14 @@ void Fill(TPlatformCanvas& canvas, TColor color, const TRect& rect) {
   canvas.FillRect(rect);
 }
 
-// Development placeholder until the shadow algorithm lands.
-void ApplySoftShadow(TPxBitmap&, const TPxVSoftShadow&) {}
-
 uint32_t OpaqueArgb(TColor color) {
   const TColor rgb = ColorToRGB(color);
   return 0xFF000000u | uint32_t{RedOf(rgb)} << 16 | uint32_t{GreenOf(rgb)} << 8 | BlueOf(rgb);
 }
 
-// The text as written in a cell W pixels wide: when it is wider, its first
-// (or last) k characters give way to "...", for the smallest k that makes it
-// fit or leaves fewer than two of them.
-std::string Shorten(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart) {
+}  // namespace
+
+std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart) {
   if (canvas.TextWidth(text) <= width) return text;
   const size_t length = text.size();
   std::string shortened = text;
@@ -55,8 +51,6 @@ std::string Shorten(TPlatformCanvas& canvas, const std::string& text, int width,
   }
   return shortened;
 }
-
-}  // namespace
 
 void TPxMultiView::Paint(const TRect& area) {
   if (updateLock_ > 0) return;
@@ -156,9 +150,7 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   entry.imageRect = TRect{0, 0, w, h};
   if (thumbnailShadow_.Enabled()) {
     const TPxVSoftShadow& shadow = thumbnailShadow_;
-    const int64_t spread = 2 * std::max(std::abs(int64_t{shadow.OffsetX()}), std::abs(int64_t{shadow.OffsetY()})) +
-                           Trunc(5 * shadow.Radius());
-    const int M = static_cast<int>(std::clamp<int64_t>(spread, 1, 4096));
+    const int M = SoftShadowMargin(shadow);
     const int m2 = M / 2;
     // The picture with a transparent black margin for the shadow to fall in.
     TPxBitmap framed(w + M, h + M, pxpf24RGB);
@@ -173,7 +165,7 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
       else
         std::fill_n(a, w, uint8_t{255});
     }
-    ApplySoftShadow(framed, shadow);
+    ApplySoftShadow(framed, TRect{0, 0, framed.Width(), framed.Height()}, shadow);
     TPxBitmap scaled(w, h, pxpf24RGB);
     Resample(framed, scaled, rfTriangle);
     thumbnail = std::move(scaled);
@@ -197,7 +189,7 @@ void TPxMultiView::DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, i
     if (caption->Caption().empty()) continue;
     canvas.Font() = caption->Font();
     const std::string text =
-        Shorten(canvas, Utf8ToWin1252(caption->Caption()), W, caption->CutAtStart());
+        FitCaptionText(canvas, Utf8ToWin1252(caption->Caption()), W, caption->CutAtStart());
     const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
     TRect band;
     int tx = 0, ty = 0;
