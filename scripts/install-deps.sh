@@ -10,7 +10,7 @@ packages=(
   libopenjp2-7-dev liblcms2-dev libraw-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-utils poppler-utils
+  xvfb xauth x11-utils xclip poppler-utils
   imagemagick python3-pil
 )
 
