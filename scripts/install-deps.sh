@@ -10,8 +10,9 @@ packages=(
   libopenjp2-7-dev liblcms2-dev libraw-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-utils xclip poppler-utils
+  xvfb xauth x11-utils xclip poppler-utils qpdf
   imagemagick python3-pil
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()
