@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <jpeglib.h>
+
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 

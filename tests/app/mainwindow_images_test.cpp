@@ -248,10 +248,10 @@ TEST_F(ImagesCommands, RemovingEntriesDuringALoadLeavesTheLaterFilesCaptionedRig
 TEST_F(ImagesCommands, DropsAreRefusedWhileTheOpenCommandReads) {
   const QString png = Write("dropped.png", fx::Png(2, 2, 2, 8));
   bool dropped = true;
+  bool queued = false;
   Palette().OnFinishWork = [&](TPxView*) {
-    static bool once = false;
-    if (!once) QTimer::singleShot(0, form.get(), [&] { dropped = Drop({png}); });
-    once = true;
+    if (!queued) QTimer::singleShot(0, form.get(), [&] { dropped = Drop({png}); });
+    queued = true;
   };
   OpenFiles(ThreeFiles());
   EXPECT_FALSE(dropped);
