@@ -52,6 +52,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   RememberDialogColours();
   ResetPage();
   BindEaselCommands();
+  BindImagesCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
 }
@@ -59,6 +60,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
 void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
+  ++closeCount_;
   blankPage_.Free();
   ReleasePalettes();
   ClearEasel();

@@ -14,6 +14,7 @@
 //   mainwindow_page.cpp      the easel and the page
 //   mainwindow_easel.cpp     the commands on the easel and its objects
 //   mainwindow_palettes.cpp  the Images and the Pages Palette
+//   mainwindow_images.cpp    filling and emptying the Images Palette
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
@@ -44,6 +45,7 @@ class QTabWidget;
 namespace quill {
 
 class TAboutBox;
+class TOpenImageDialog;
 class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
@@ -107,6 +109,9 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // --- life cycle (mainwindow.cpp) --------------------------------------------
@@ -193,6 +198,22 @@ class TForm1 : public QWidget {
   void LMDSpeedButton1Click();
   void VectView1SelectObject();
 
+  // --- Images Palette commands (mainwindow_images.cpp) -------------------------------
+  void BindImagesCommands();
+  void btnOpenImageClick();
+  // Adds the pictures of files dropped onto the window, in the order given.
+  void WMDropFiles(const QStringList& paths);
+  void bt_PasteClick();
+  void btnDeleteAllImagesClick();
+  // "Frame N" at the top of every entry, and with `sizes` "W x H" as the
+  // info caption; all on white.
+  void RenumberImages(bool sizes);
+  // Reads one file into new entries at the end of the Images Palette; they
+  // are captioned with the file's name.
+  void AddImageFile(const QString& path);
+  void ShowLoading(int fileCount);
+  void HideLoading();
+
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the
   // controls that have one.
@@ -213,6 +234,12 @@ class TForm1 : public QWidget {
   TPxBitmap blankPage_;
   TPrintSetup printSetup_;
   TDocumentOpener openDocument_ = ShellOpen;
+
+  // Set while "Add Image(s) from File(s)..." reads its files; the command
+  // lets messages through between files and must not start again meanwhile.
+  bool loadingImages_ = false;
+  // Counts the closes of the window; a load that sees it change stops.
+  unsigned closeCount_ = 0;
 
   Tftext* ftext_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
@@ -297,6 +324,7 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog2 = nullptr;  // brush colour
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
   TPageSetupDialog* PageSetupDialog1 = nullptr;
+  TOpenImageDialog* OpenImageDialog1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
