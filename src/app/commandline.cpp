@@ -222,12 +222,15 @@ QString HelpText(const QString& programName) {
     synopsis = synopsis.size() < 25 ? synopsis.leftJustified(26) : synopsis + QLatin1Char('\n') + indent;
     text += synopsis + Wrapped(QString::fromUtf8(option.description), 52, indent) + QLatin1Char('\n');
   }
-  text += QStringLiteral("\nExit status: %1 done; %2 a picture was skipped or no page was made; "
-                         "%3 the command line is wrong; %4 the album could not be written.\n")
-              .arg(kExitDone)
-              .arg(kExitSkipped)
-              .arg(kExitUsage)
-              .arg(kExitCannotWrite);
+  text += QStringLiteral("\n") +
+          Wrapped(QStringLiteral("Exit status: %1 done; %2 a picture was skipped or no page was made; "
+                                 "%3 the command line is wrong; %4 the album could not be written.")
+                      .arg(kExitDone)
+                      .arg(kExitSkipped)
+                      .arg(kExitUsage)
+                      .arg(kExitCannotWrite),
+                  78, QString()) +
+          QStringLiteral("\n");
   return text;
 }
 

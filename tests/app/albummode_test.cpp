@@ -80,7 +80,9 @@ TEST(AlbumOptions, UsageErrorsAndModes) {
     for (const char* argument : c.arguments) list << QString::fromUtf8(argument);
     const TCommandLine command = ParseCommandLine(list);
     EXPECT_EQ(command.mode, c.mode) << list.join(QLatin1Char(' ')).toStdString();
-    if (command.mode == TCommandLine::clUsageError) EXPECT_FALSE(command.error.isEmpty());
+    if (command.mode == TCommandLine::clUsageError) {
+      EXPECT_FALSE(command.error.isEmpty());
+    }
     EXPECT_EQ(IsCommandLineMode(list), c.mode != TCommandLine::clWindow)
         << list.join(QLatin1Char(' ')).toStdString();
   }
@@ -228,7 +230,7 @@ class AlbumProgram : public ScratchFolder {
   // goes to `output`.
   int Album(const std::string& arguments, std::string* output = nullptr) {
     std::string text;
-    const int status = Run("cd " + Quote(folder_) + " && " + Quote(QUILLMERE) + " " + arguments, &text);
+    const int status = pdftesting::Run("cd " + Quote(folder_) + " && " + Quote(QUILLMERE) + " " + arguments, &text);
     if (output) *output = text;
     return status;
   }
@@ -273,7 +275,7 @@ TEST_F(AlbumProgram, ThreePicturesMakeAFourPagePdfOfCentredPictures) {
   const std::string pdf = Path("holiday.pdf");
   EXPECT_EQ(QpdfProblems(pdf), "");
   std::string pages;
-  Run("qpdf --show-npages " + Quote(pdf), &pages);
+  pdftesting::Run("qpdf --show-npages " + Quote(pdf), &pages);
   EXPECT_EQ(pages, "4\n");
   // The page is drawn at 594 x 841 points in the top left of a 595 x 842
   // media box: positions scale by 594 / 2100; JPEG pictures keep a little
@@ -353,7 +355,7 @@ TEST_F(AlbumProgram, UnreadableInputsAreNamedAndSkippedTheRestWritten) {
   EXPECT_NE(output.find(".: Is a directory; skipped"), std::string::npos) << output;
   EXPECT_EQ(QpdfProblems(Path("out.pdf")), "");
   std::string pages;
-  Run("qpdf --show-npages " + Quote(Path("out.pdf")), &pages);
+  pdftesting::Run("qpdf --show-npages " + Quote(Path("out.pdf")), &pages);
   EXPECT_EQ(pages, "2\n");
 }
 
