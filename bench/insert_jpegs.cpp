@@ -3,10 +3,19 @@
 // InsertFromFile for each), and prints the wall time and the peak resident
 // memory of the process. Timed as a whole process against djpeg by
 // insert_vs_djpeg.sh.
+//
+// With --make-sample <file>, writes instead the picture the comparison
+// uses: 4000 × 3000, photograph-like (smooth gradients with fine texture),
+// JPEG quality 90.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include <jpeglib.h>
 

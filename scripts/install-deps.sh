@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils xclip poppler-utils qpdf
-  imagemagick python3-pil
+  imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
 )
 

@@ -2,6 +2,7 @@
 // (or restores the position with a guard), so the stream is left as found.
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -12,6 +12,7 @@
 #include "imagefixtures.h"
 #include "palettes/codecs/pxcmyk.h"
 #include "palettes/codecs/pxgifcodec.h"
+#include "palettes/codecs/pxpnmcodec.h"
 #include "palettes/pximageformats.h"
 #include "palettes/pxplaceholder.h"
 
@@ -318,6 +319,13 @@ TEST(ImageIO, HeadersClaimingTooManyPixelsFailBeforeAllocating) {
   const uint32_t side = 30000;
   for (int k = 0; k < 4; ++k) big[18 + k] = static_cast<uint8_t>(side >> (8 * k)), big[22 + k] = big[18 + k];
   EXPECT_FALSE(Read(big).ok);
+  // A side longer than any bitmap holds, with few pixels in all, is refused
+  // by the decoder itself rather than by the bitmap raising.
+  const std::string wide = "P3\n1124458 2 178\n";
+  TPxReadStream stream({reinterpret_cast<const uint8_t*>(wide.data()), wide.size()});
+  TPxBitmap bitmap;
+  TIOParamsVals params;
+  EXPECT_FALSE(ReadPnm(stream, bitmap, params));
   // The limit is a setting.
   const Bytes small = fixtures::Png(64, 64, PNG_COLOR_TYPE_RGB, 8);
   SetMaxImagePixels(64 * 63);

@@ -12,7 +12,9 @@ uint64_t MaxImagePixels() { return gMaxImagePixels.load(std::memory_order_relaxe
 void SetMaxImagePixels(uint64_t pixels) { gMaxImagePixels.store(pixels, std::memory_order_relaxed); }
 
 bool AcceptImageSize(int64_t width, int64_t height) {
-  if (width <= 0 || height <= 0 || width > INT32_MAX / 32 || height > INT32_MAX / 32) return false;
+  // No side may exceed what a bitmap holds (2^20 pixels).
+  constexpr int64_t kMaxSide = int64_t{1} << 20;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= MaxImagePixels();
 }
 

@@ -26,8 +26,8 @@ uint64_t MaxImagePixels();
 void SetMaxImagePixels(uint64_t pixels);
 constexpr uint64_t kDefaultMaxImagePixels = 20000ull * 20000ull;
 
-// Whether a width × height image may be decoded: both sides positive and the
-// product within MaxImagePixels().
+// Whether a width × height image may be decoded: both sides from 1 to 2^20
+// and the product within MaxImagePixels().
 bool AcceptImageSize(int64_t width, int64_t height);
 
 // Allocates `bitmap` as width × height of `format` after AcceptImageSize;
