@@ -423,6 +423,7 @@ class TPxMultiView : public TPxView {
   // painting (pxmultiview_paint.cpp)
   void DrawCell(TPxBitmap& target, int index, int x, int y, bool selected);
   bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail);
+  void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);
   int InfoHeight(TEntry& entry);
