@@ -388,7 +388,6 @@ class TPxMultiView : public TPxView {
   void CreateStores();
   std::unique_ptr<TEntry> NewEntry();
   void CaptionChanged(const TPxMText& caption);
-  void Relayout() { LayOut(); }
   void Repaint();
 
   // entries (pxmultiview_entries.cpp)
