@@ -388,7 +388,6 @@ class TPxMultiView : public TPxView {
   void CreateStores();
   std::unique_ptr<TEntry> NewEntry();
   void CaptionChanged(const TPxMText& caption);
-  void Relayout() { LayOut(); }
   void Repaint();
 
   // entries (pxmultiview_entries.cpp)
@@ -423,6 +422,7 @@ class TPxMultiView : public TPxView {
   // painting (pxmultiview_paint.cpp)
   void DrawCell(TPxBitmap& target, int index, int x, int y, bool selected);
   bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail);
+  void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);
   int InfoHeight(TEntry& entry);
