@@ -54,6 +54,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   BindEaselCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
+  BindPagesCommands();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }
