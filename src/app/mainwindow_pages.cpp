@@ -2,9 +2,8 @@
 // the clipboard, removing pages, and the three outputs: printing, saving
 // each page as an image file, and saving all pages into one PDF document.
 //
-// Output errors are not caught here: an error ends the command where it
-// happens, the pages after it are skipped, and the application object shows
-// its message.
+// An output error ends the command where it happens, the pages after it are
+// skipped, and its message is shown in the application's error box.
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include "palettes/pxmultiio.h"
 #include "platform/gui/clipboardbitmap.h"
 #include "platform/print/printjobs.h"
+#include "platform/widgets/application.h"
 
 namespace quill {
 
@@ -72,6 +72,17 @@ TPrinterChoice PrinterChoiceOf(const TPrintSetup& setup) {
   return choice;
 }
 
+// Runs an output command; its error is shown here rather than left to
+// unwind through the button's Qt frames.
+template <typename Command>
+void ShowingErrors(Command command) {
+  try {
+    command();
+  } catch (...) {
+    TQuillApplication::ShowCurrentException();
+  }
+}
+
 }  // namespace
 
 void TForm1::BindPagesCommands() {
@@ -98,11 +109,11 @@ void TForm1::BindPagesCommands() {
   SaveDialog1->setDefaultSuffix(QStringLiteral("pdf"));
 
   connect(LMDSpeedButton2, &QAbstractButton::clicked, this, [this] { LMDSpeedButton2Click(); });
-  connect(bt_Copy, &QAbstractButton::clicked, this, [this] { bt_CopyClick(); });
+  connect(bt_Copy, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_CopyClick(); }); });
   connect(LMDSpeedButton4, &QAbstractButton::clicked, this, [this] { LMDSpeedButton4Click(); });
-  connect(bt_Print, &QAbstractButton::clicked, this, [this] { bt_PrintClick(); });
-  connect(bt_Save, &QAbstractButton::clicked, this, [this] { bt_SaveClick(); });
-  connect(bt_SaveToPdf, &QAbstractButton::clicked, this, [this] { bt_SaveToPdfClick(); });
+  connect(bt_Print, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_PrintClick(); }); });
+  connect(bt_Save, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_SaveClick(); }); });
+  connect(bt_SaveToPdf, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_SaveToPdfClick(); }); });
 }
 
 // --- adding, copying and removing pages ---------------------------------------------
