@@ -55,6 +55,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   BindImagesCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
+  BindPagesCommands();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }

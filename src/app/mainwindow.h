@@ -15,6 +15,7 @@
 //   mainwindow_easel.cpp     the commands on the easel and its objects
 //   mainwindow_palettes.cpp  the Images and the Pages Palette
 //   mainwindow_images.cpp    filling and emptying the Images Palette
+//   mainwindow_pages.cpp     the Pages Palette's commands
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
@@ -35,6 +36,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QColorDialog;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -224,6 +226,18 @@ class TForm1 : public QWidget {
   void bt_HelpClick();
   void bt_AboutClick();
 
+  // --- Pages Palette commands (mainwindow_pages.cpp) ----------------------------------
+  void BindPagesCommands();
+  // "Add": flattens the easel into its page and appends a copy of it.
+  void LMDSpeedButton2Click();
+  void bt_CopyClick();
+  void LMDSpeedButton4Click();
+  void bt_PrintClick();
+  void bt_SaveClick();
+  void bt_SaveToPdfClick();
+  // "Page N" at the top of every page, drawn without a background.
+  void RenumberPages();
+
   // The drawing state.
   TColor pageColor_ = clWhite;
   TColor brushColor_ = clWhite;
@@ -325,6 +339,8 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
   TPageSetupDialog* PageSetupDialog1 = nullptr;
   TOpenImageDialog* OpenImageDialog1 = nullptr;
+  QFileDialog* SaveImageDialog1 = nullptr;  // pages as images
+  QFileDialog* SaveDialog1 = nullptr;       // pages as one PDF document
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
