@@ -22,6 +22,9 @@ TPxBitmap Picture(bool withAlpha) {
   return picture;
 }
 
+// The picture: 2970 rows of 2100 × 3 bytes.
+[[maybe_unused]] const auto* const kBaseline = bench::RegisterMemcpyBaseline(size_t{kPageWidth} * kPageHeight * 3);
+
 void BM_BlendWithAlpha(benchmark::State& state) {
   const TPxBitmap picture = Picture(true);
   TPxBitmap page(kPageWidth, kPageHeight, pxpf24RGB);

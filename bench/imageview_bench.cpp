@@ -36,6 +36,9 @@ void SetUpEasel(TPxImageView& view, double zoom) {
   }
 }
 
+// The back buffer: 1920 × 1080 pixels of 3 bytes.
+[[maybe_unused]] const auto* const kBaseline = bench::RegisterMemcpyBaseline(size_t{kClientWidth} * kClientHeight * 3);
+
 void BM_ComposeEasel(benchmark::State& state) {
   TPxImageView view;
   SetUpEasel(view, static_cast<double>(state.range(0)));

@@ -25,6 +25,9 @@ const TPxBitmap& Photograph() {
   return picture;
 }
 
+// The photograph: 4000 rows of 6000 × 3 bytes.
+[[maybe_unused]] const auto* const kBaseline = bench::RegisterMemcpyBaseline(size_t{6000} * 4000 * 3);
+
 void BM_ReducePhotograph(benchmark::State& state) {
   const auto filter = static_cast<TResampleFilter>(state.range(0));
   const TPxBitmap& source = Photograph();

@@ -13,11 +13,6 @@
 
 namespace quill {
 
-namespace {
-// The window's background: white to medium grey, top to bottom.
-const TGradient kWindowGradient{QColor(255, 255, 255), QColor(160, 160, 164), 200, Qt::Vertical};
-}  // namespace
-
 TForm1::TForm1(const TStartupClock& clock, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quillmere"));

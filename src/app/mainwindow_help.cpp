@@ -9,6 +9,7 @@
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
+#include "app/widgets/penwidthcombo.h"
 #include "app/widgets/speedbutton.h"
 
 namespace quill {
@@ -38,57 +39,28 @@ class THelpHover : public QObject {
 }  // namespace
 
 void TForm1::BindHelpEntries() {
-  const std::pair<std::string_view, QWidget*> controls[] = {
-      {"bt_About", bt_About},
-      {"bt_Help", bt_Help},
-      {"bt_Exit", bt_Exit},
-      {"btnOpenImage", btnOpenImage},
-      {"btnDeleteAllImages", btnDeleteAllImages},
-      {"bt_Paste", bt_Paste},
-      {"bt_RotateLeft", bt_RotateLeft},
-      {"bt_RotateRight", bt_RotateRight},
-      {"bt_AddText", bt_AddText},
-      {"bt_Copy", bt_Copy},
-      {"LMDSpeedButton4", LMDSpeedButton4},
-      {"bt_ColorPaper", bt_ColorPaper},
-      {"bt_PageSetup", bt_PageSetup},
-      {"bt_NewPage", bt_NewPage},
-      {"LMDSpeedButton1", LMDSpeedButton1},
-      {"bt_Fit", bt_Fit},
-      {"cb_AspectRatio", cb_AspectRatio},
-      {"bt_FitToPage", bt_FitToPage},
-      {"bt_DeleteObject", bt_DeleteObject},
-      {"LMDSpeedButton8", LMDSpeedButton8},
-      {"LMDSpeedButton7", LMDSpeedButton7},
-      {"chb_Antialiasing", chb_Antialiasing},
-      {"chb_SoftShadow", chb_SoftShadow},
-      {"Label1", Label1},
-      {"bt_Print", bt_Print},
-      {"bt_SaveToPdf", bt_SaveToPdf},
-      {"bt_Save", bt_Save},
-      {"LMDSpeedButton2", LMDSpeedButton2},
-      {"bt_ColorShape", bt_ColorShape},
-      {"LMDSpeedButton6", LMDSpeedButton6},
-      {"Label5", Label5},
-      {"bt_Selection", bt_Selection},
-      {"bt_AddLine", bt_AddLine},
-      {"bt_AddPolyline", bt_AddPolyline},
-      {"bt_AddRectangle", bt_AddRectangle},
-      {"bt_AddShape", bt_AddShape},
-      {"bt_AddCircle", bt_AddCircle},
-      {"bt_AddEllipse", bt_AddEllipse},
-  };
-  for (const auto& [name, control] : controls)
-    new THelpHover(control, [this, name = name] { ShowHelpEntry(name); }, [this] { bt_AboutMouseExit(); });
-
-  // The easel and the palettes are window-less controls: their own enter
-  // and leave events.
+  // Every control of the help table with a widget of its own, found by its
+  // name. The easel and the palettes are window-less controls: they raise
+  // enter and leave events of their own.
+  for (std::string_view name : HelpControlNames()) {
+    if (name == "VectView1" || name == "MultiView1" || name == "MultiView2") continue;
+    QWidget* control = findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    Q_ASSERT_X(control != nullptr, "BindHelpEntries", "a control of the help table is missing");
+    if (control == nullptr) continue;
+    new THelpHover(control, [this, name] { ShowHelpEntry(name); }, [this] { bt_AboutMouseExit(); });
+  }
   VectView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("VectView1"); };
   VectView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
   MultiView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView1"); };
   MultiView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
   MultiView2->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView2"); };
   MultiView2->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
+
+  // The pen-width list has no entry of its own: over it the panel shows the
+  // default text, and back on the area around it, Label5, the pen-width
+  // entry again. (When the mouse leaves the area too, Label5's own leave
+  // follows and shows the default text.)
+  new THelpHover(cb_PenWidth, [this] { bt_AboutMouseExit(); }, [this] { ShowHelpEntry("Label5"); });
 
   connect(bt_Help, &QAbstractButton::clicked, this, [this] { bt_HelpClick(); });
   connect(bt_About, &QAbstractButton::clicked, this, [this] { bt_AboutClick(); });

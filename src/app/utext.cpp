@@ -23,7 +23,6 @@ namespace quill {
 namespace {
 
 constexpr QPoint kFirstPosition(458, 299);
-const TGradient kBackground{QColor(255, 255, 255), QColor(160, 160, 164), 200, Qt::Vertical};
 constexpr int kFontNameWidth = 173;
 constexpr int kFontSizeWidth = 26;
 constexpr int kFaceNameLength = 31;  // a face name record holds 31 characters
@@ -233,7 +232,7 @@ void Tftext::ColorSelectClick() {
 
 void Tftext::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintGradient(painter, rect(), kBackground);
+  PaintGradient(painter, rect(), kWindowGradient);  // the main window's background
 }
 
 void Tftext::closeEvent(QCloseEvent* event) {

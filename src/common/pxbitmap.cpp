@@ -87,12 +87,13 @@ size_t RowStride(int width, int bitsPerPixel) {
   return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32) * 4;
 }
 
+uint64_t TPxBitmap::MemoryBudgetFor(std::optional<uint64_t> total) {
+  if (!total) return kUnknownMemoryBudget;
+  return static_cast<uint64_t>(Trunc(static_cast<long double>(*total) / 1.3L));
+}
+
 uint64_t TPxBitmap::DefaultMemoryBudget() {
-  static const uint64_t budget = [] {
-    const auto total = platform::TotalPhysicalMemory();
-    if (!total) return kUnknownMemoryBudget;
-    return static_cast<uint64_t>(Trunc(static_cast<long double>(*total) / 1.3L));
-  }();
+  static const uint64_t budget = MemoryBudgetFor(platform::TotalPhysicalMemory());
   return budget;
 }
 

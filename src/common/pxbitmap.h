@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "common/pxcolor.h"
 
@@ -115,8 +116,10 @@ class TPxBitmap {
   // temporary file. New bitmaps take the default budget.
   uint64_t MemoryBudget() const { return budget_; }
   void SetMemoryBudget(uint64_t bytes) { budget_ = bytes; }
-  // Trunc(total physical memory / 1.3), or 32 MiB when the total is unknown.
+  // MemoryBudgetFor the machine's total physical memory.
   static uint64_t DefaultMemoryBudget();
+  // Trunc(total physical memory / 1.3), or 32 MiB when the total is unknown.
+  static uint64_t MemoryBudgetFor(std::optional<uint64_t> totalPhysicalMemory);
 
   // --- alpha channel -------------------------------------------------------
   bool HasAlphaChannel() const { return alpha_ != nullptr; }

@@ -11,9 +11,10 @@
 // bitmap pixel drawn there. Everything is composed into the BackBuffer, which
 // the host copies to the screen.
 //
-// The easel's TPxVectView derives from this class: it overrides Update, the
-// compose step (Compose), ViewChange and ShiftMousePoints, and draws its
-// objects over the page after the base compose step.
+// The easel's TPxVectView derives from this class. For a derived view that
+// follows the layout and view changes and draws over the page, Update, the
+// compose step (Compose), ViewChange and ShiftMousePoints are virtual; a
+// Compose override calls the base step first and then draws.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "easel/pxcanvas.h"
 #include "platform/control/pxbackground.h"
 #include "platform/control/pxview.h"
+#include "platform/control/wheelaccumulator.h"
 
 namespace quill {
 
@@ -34,11 +36,12 @@ constexpr int pxvcZoomed = 1;
 
 enum TPxMouseWheelAction { pxmwaNone, pxmwaZoom };
 enum TPxMouseWheelVariation {
-  pxmwvPercentage,  // each message changes the zoom by Value percent of itself
-  pxmwvAbsolute,    // each message changes the zoom by Value
+  pxmwvPercentage,  // each notch changes the zoom by Value percent of itself
+  pxmwvAbsolute,    // each notch changes the zoom by Value
 };
 
-// What the mouse wheel does. The zoom is always changed about the view centre.
+// What the mouse wheel does, once per notch (120 units of rotation, however
+// many messages bring them). The zoom is always changed about the view centre.
 struct TPxMouseWheelParams {
   TPxMouseWheelAction Action = pxmwaZoom;
   bool Inverse = false;  // swap the directions: away from the user enlarges
@@ -298,6 +301,7 @@ class TPxImageView : public TPxView {
   TScrollStyle scrollBars_ = ssBoth;
   std::array<TPxScrollBarParams, 2> barParams_;
   TPxMouseWheelParams wheelParams_;
+  TWheelAccumulator wheel_;
   TPxBitmap wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   bool enableAlpha_ = true;

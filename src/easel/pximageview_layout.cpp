@@ -1,6 +1,7 @@
 // TPxImageView: layout (fit, scroll limits, scroll bars, extents and
 // margins), setting the zoom, the mouse wheel and scrolling.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -228,25 +229,37 @@ void TPxImageView::SetZoomPercent(double zoom) {
   ViewChange(pxvcZoomed);
 }
 
-// Each wheel message changes the zoom by about 8 % of itself: towards the
-// user it enlarges, away from the user it reduces. Nothing happens while the
-// bitmap is fitted.
+// Each notch of the wheel changes the zoom by about 8 % of itself: towards
+// the user it enlarges, away from the user it reduces. The messages are
+// collected per view and step once per 120 units, so that the many small
+// messages of a touchpad zoom as far as the same turn of a notched wheel.
+// Nothing happens while the bitmap is fitted.
 bool TPxImageView::MouseWheel(TShiftState, int delta, int, int) {
-  if (autoFit_ || wheelParams_.Action == pxmwaNone) return false;
-  int direction = delta > 0 ? -1 : 1;
-  if (wheelParams_.Inverse) direction = -direction;
-  const double current = ZoomPercent();
-  const double step =
-      wheelParams_.Variation == pxmwvPercentage
-          ? static_cast<double>(std::max<int64_t>(1, Round(static_cast<long double>(wheelParams_.Value) * current / 100)))
-          : wheelParams_.Value;
-  double newZoom = current + direction * step;
-  if (newZoom > current) {
-    if (OnZoomIn) OnZoomIn(this, newZoom);
-  } else if (newZoom < current) {
-    if (OnZoomOut) OnZoomOut(this, newZoom);
+  if (autoFit_ || wheelParams_.Action == pxmwaNone) {
+    wheel_.Reset();
+    return false;
   }
-  SetZoomPercent(newZoom);
+  const int notches = wheel_.Add(delta);
+  // A message of many notches steps a few times at most: the zoom has long
+  // reached its limit by then.
+  constexpr int kMaxStepsPerMessage = 16;
+  const int steps = std::min(std::abs(notches), kMaxStepsPerMessage);
+  int direction = notches > 0 ? -1 : 1;
+  if (wheelParams_.Inverse) direction = -direction;
+  for (int i = 0; i < steps; ++i) {
+    const double current = ZoomPercent();
+    const double step =
+        wheelParams_.Variation == pxmwvPercentage
+            ? static_cast<double>(std::max<int64_t>(1, Round(static_cast<long double>(wheelParams_.Value) * current / 100)))
+            : wheelParams_.Value;
+    double newZoom = current + direction * step;
+    if (newZoom > current) {
+      if (OnZoomIn) OnZoomIn(this, newZoom);
+    } else if (newZoom < current) {
+      if (OnZoomOut) OnZoomOut(this, newZoom);
+    }
+    SetZoomPercent(newZoom);
+  }
   return true;
 }
 

@@ -88,7 +88,8 @@ class TPxVectView : public TPxImageView {
   // an object without pxvsSelectable stays out of the selection, but the
   // event is raised all the same.
   void SelectObject(int hobj);
-  // Takes a selected object out of the selection and raises OnSelectObject.
+  // Takes the object out of the selection if it is there, and raises
+  // OnSelectObject either way.
   void DeselectObject(int hobj);
   // Empties the selection and raises OnSelectObject, even when it was empty.
   void DeselectAllObjects();
@@ -215,7 +216,7 @@ class TPxVectView : public TPxImageView {
   void TimerTick(int id) override;
 
   // --- events ---------------------------------------------------------------
-  TNotifyEvent OnSelectObject;  // after every change of the selection
+  TNotifyEvent OnSelectObject;  // after every change of the selection, and every DeselectObject
   TPxObjectEvent OnUserSelectObject;
   TPxObjectEvent OnUserDeselectObject;
   TPxObjectEvent OnNewObject;  // a mouse tool created an object
@@ -231,7 +232,9 @@ class TPxVectView : public TPxImageView {
   TPxDrawObjectEvent OnAfterDrawObject;
 
  protected:
-  // Lays the view out and asks for everything to be drawn again.
+  // A full Update after a change of the objects: the view is laid out again
+  // (a fitted page is fitted anew and OnViewChange raised) and everything is
+  // composed and painted again.
   void Redraw() { Update(); }
   // The page and background, then every object, then the grips of the
   // selected objects.

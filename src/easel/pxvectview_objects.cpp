@@ -149,13 +149,15 @@ void TPxVectView::SelectObject(int hobj) {
   Redraw();
 }
 
+// Raises OnSelectObject on every call, selected or not: the window
+// resynchronises its controls from it.
 void TPxVectView::DeselectObject(int hobj) {
   const int slot = SlotOf(hobj);
   const auto selected = std::find(selection_.begin(), selection_.end(), slot);
-  if (slot < 0 || selected == selection_.end()) return;
-  selection_.erase(selected);
+  const bool wasSelected = slot >= 0 && selected != selection_.end();
+  if (wasSelected) selection_.erase(selected);
   RaiseSelectObject();
-  Redraw();
+  if (wasSelected) Redraw();
 }
 
 void TPxVectView::DeselectAllObjects() {

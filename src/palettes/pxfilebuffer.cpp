@@ -15,11 +15,11 @@ TPxTemporaryFileStream TPxTemporaryFileStream::InMemory(std::string_view prefix,
   return TPxTemporaryFileStream(platform::TemporaryFile::CreateInMemory(prefix, size), true);
 }
 
-platform::FileMapping TPxTemporaryFileStream::Map(uint64_t position, uint64_t size, bool writable) const {
+platform::FileMapping TPxTemporaryFileStream::Map(uint64_t position, uint64_t size) const {
   if (size > std::numeric_limits<size_t>::max() || position + size > Size())
     throw EInOutError("Block of " + std::to_string(size) + " bytes at " + std::to_string(position) +
                       " lies outside the temporary file " + Name());
-  return platform::FileMapping(file_.Descriptor(), position, static_cast<size_t>(size), writable);
+  return platform::FileMapping(file_.Descriptor(), position, static_cast<size_t>(size));
 }
 
 TPxFileBuffer::TPxFileBuffer(std::string_view prefix, bool useDisk, uint64_t size)
@@ -39,9 +39,8 @@ TPxTemporaryFileStream TPxFileBuffer::CreateStream(std::string_view prefix, bool
   return TPxTemporaryFileStream::InMemory(prefix, size);
 }
 
-TPxMappedBlock TPxFileBuffer::Map(uint64_t position, uint64_t size, TPxMapMode mode) const {
-  const bool writable = (mode & pxmmWrite) != 0;
-  return TPxMappedBlock(stream_.Map(position, size, writable), position, mode);
+TPxMappedBlock TPxFileBuffer::Map(uint64_t position, uint64_t size) const {
+  return TPxMappedBlock(stream_.Map(position, size), position);
 }
 
 }  // namespace quill

@@ -11,7 +11,8 @@
 
 namespace quill {
 
-// How a block is mapped: for reading, for writing, or both.
+// What a store maps a block for: reading, writing, or both. The mapping
+// itself is read-only in every mode; the bytes are written to the stream.
 enum TPxMapMode : uint8_t { pxmmRead = 1, pxmmWrite = 2, pxmmReadWrite = 3 };
 
 using TWritePiece = platform::TemporaryFile::ConstPiece;
@@ -41,7 +42,8 @@ class TPxTemporaryFileStream {
   void Write(uint64_t position, std::span<const TWritePiece> pieces) { file_.WriteAt(position, pieces); }
   void Read(uint64_t position, std::span<const TReadPiece> pieces) const { file_.ReadAt(position, pieces); }
 
-  platform::FileMapping Map(uint64_t position, uint64_t size, bool writable) const;
+  // Maps `size` bytes from `position` on, read-only.
+  platform::FileMapping Map(uint64_t position, uint64_t size) const;
 
  private:
   TPxTemporaryFileStream(platform::TemporaryFile file, bool inMemory)
@@ -51,26 +53,22 @@ class TPxTemporaryFileStream {
   bool inMemory_;
 };
 
-// One block of the stream mapped into memory. The mapping shares the
-// stream's pages: what is written into the stream shows in the block, writes
-// through a block mapped with pxmmWrite or pxmmReadWrite are in the stream at
-// once, and unmapping (destroying the block) only releases the memory. Pages
-// are read in as they are touched.
+// One block of the stream mapped into memory, read-only. The mapping shares
+// the stream's pages, so what is written into the stream shows in the block;
+// unmapping (destroying the block) only releases the memory. Pages are read
+// in as they are touched.
 class TPxMappedBlock {
  public:
-  TPxMappedBlock(platform::FileMapping mapping, uint64_t position, TPxMapMode mode)
-      : mapping_(std::move(mapping)), position_(position), mode_(mode) {}
+  TPxMappedBlock(platform::FileMapping mapping, uint64_t position)
+      : mapping_(std::move(mapping)), position_(position) {}
 
-  uint8_t* Data() { return mapping_.Data(); }
   const uint8_t* Data() const { return mapping_.Data(); }
   uint64_t Position() const { return position_; }
   uint64_t Size() const { return mapping_.Size(); }
-  TPxMapMode Mode() const { return mode_; }
 
  private:
   platform::FileMapping mapping_;
   uint64_t position_;
-  TPxMapMode mode_;
 };
 
 class TPxFileBuffer {
@@ -94,9 +92,9 @@ class TPxFileBuffer {
   void Write(uint64_t position, std::span<const TWritePiece> pieces) { stream_.Write(position, pieces); }
   void Read(uint64_t position, std::span<const TReadPiece> pieces) const { stream_.Read(position, pieces); }
 
-  // Maps `size` bytes from `position` in `mode`. A block mapped for reading
-  // only cannot be written through. Throws EOutOfResources.
-  TPxMappedBlock Map(uint64_t position, uint64_t size, TPxMapMode mode) const;
+  // Maps `size` bytes from `position` on, read-only. Throws EOutOfResources,
+  // or EInOutError for a block outside the stream.
+  TPxMappedBlock Map(uint64_t position, uint64_t size) const;
 
  private:
   static TPxTemporaryFileStream CreateStream(std::string_view prefix, bool useDisk, uint64_t size,

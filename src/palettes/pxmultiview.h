@@ -33,6 +33,7 @@
 #include "palettes/pxvirtualimagelist.h"
 #include "platform/control/pxbackground.h"
 #include "platform/control/pxview.h"
+#include "platform/control/wheelaccumulator.h"
 #include "platform/gui/platformbitmap.h"
 
 namespace quill {
@@ -503,7 +504,7 @@ class TPxMultiView : public TPxView {
   int limit_[2] = {0, 0};
   int virtual_[2] = {0, 0};
   double barUnit_[2] = {0, 0};
-  int wheelRemainder_ = 0;
+  TWheelAccumulator wheel_;
 
   // Mouse.
   bool pressed_ = false;

@@ -14,9 +14,6 @@ namespace {
 // Scroll bars run from 0 to this value whatever the size of the grid.
 constexpr int kBarRange = 65535;
 
-// One notch of a mouse wheel, in the angle units wheel messages count in.
-constexpr int kWheelNotch = 120;
-
 // At most this many rounds of limits and bars: each bar that appears or
 // vanishes changes the client size and so the limits.
 constexpr int kLayoutRounds = 9;
@@ -171,10 +168,7 @@ void TPxMultiView::Scroll(TScrollBarKind bar, TScrollCode code, int position) {
 // message; the fractions add up until they make a notch.
 bool TPxMultiView::MouseWheel(TShiftState, int delta, int, int) {
   if (delta == 0) return false;
-  if ((delta > 0) != (wheelRemainder_ > 0) && wheelRemainder_ != 0) wheelRemainder_ = 0;
-  wheelRemainder_ += delta;
-  const int notches = wheelRemainder_ / kWheelNotch;
-  wheelRemainder_ -= notches * kWheelNotch;
+  const int notches = wheel_.Add(delta);
   if (notches != 0) SetOffset(sbVertical, int64_t{offset_[sbVertical]} - int64_t{notches} * RowStep());
   return true;
 }

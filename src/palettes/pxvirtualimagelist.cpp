@@ -123,14 +123,6 @@ void TakeShape(TPxImageRecord& record, const TPxBitmap& bitmap) {
   record.hasAlpha = bitmap.HasAlphaChannel();
 }
 
-// True when the bitmap no longer fits the record's block as laid out: another
-// size, depth, alpha presence, or a palette gained or lost.
-bool NeedsNewBlock(const TPxImageRecord& record, const TPxBitmap& bitmap) {
-  return record.width != bitmap.Width() || record.height != bitmap.Height() ||
-         record.bitsPerPixel != bitmap.BitCount() || record.hasAlpha != bitmap.HasAlphaChannel() ||
-         (record.format == pxpf8Palette) != (bitmap.PixelFormat() == pxpf8Palette);
-}
-
 }  // namespace
 
 // --- creation ---------------------------------------------------------------
@@ -223,6 +215,8 @@ void TPxVirtualImageList::RestoreAllocationState(TAllocationState state) {
 void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap) {
   TAllocationState saved = SaveAllocationState();
   const uint64_t oldPosition = record.position, oldSize = record.size;
+  // A mapping of the old block must not stand for the new one.
+  Unmap(record);
   try {
     const uint64_t size = RequiredBlockSize(bitmap);
     record.position = Allocate(size);
@@ -242,24 +236,25 @@ void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitma
 // --- mapping ----------------------------------------------------------------
 
 void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
+  // Every block is mapped read-only, whatever the mode: the images are
+  // written to the file by positional writes, never through a mapping. So a
+  // block already mapped only changes its mode and becomes the most
+  // recently used.
+  record.mode = mode;
   if (record.block) {
-    if (record.mode == mode) {
-      mapped_.splice(mapped_.end(), mapped_, record.mappedEntry);
-      return;
-    }
-    Unmap(record);
+    mapped_.splice(mapped_.end(), mapped_, record.mappedEntry);
+    return;
   }
   UnmapDownTo(cacheLimit_);
-  TPxMappedBlock block = buffer_.Map(record.position, record.size, mode);
+  TPxMappedBlock block = buffer_.Map(record.position, record.size);
   record.mappedEntry = mapped_.insert(mapped_.end(), &record);
   record.block.emplace(std::move(block));
-  record.mode = mode;
 }
 
 void TPxVirtualImageList::Unmap(TPxImageRecord& record) {
   if (!record.block) return;
   // Nothing to write: the block's bytes went to the file when they were
-  // stored, and the mapping shares the file's pages.
+  // stored.
   record.block.reset();
   mapped_.erase(record.mappedEntry);
 }
@@ -327,24 +322,13 @@ void TPxVirtualImageList::CheckIn(const TPxImageRecord* record, bool writeBack) 
 }
 
 void TPxVirtualImageList::WriteBack(TPxImageRecord& record, const TPxBitmap& bitmap) {
-  if (!NeedsNewBlock(record, bitmap)) {
-    Map(record, pxmmReadWrite);
-    WriteImage(buffer_, record.position, bitmap);
-    TakeShape(record, bitmap);
-    return;
-  }
-  // The old block is released before the new one is taken, so an image that
-  // shrank can stay where it was; its bytes are not touched until the new
-  // block is written, and on failure the record keeps it.
-  const TAllocationState saved = SaveAllocationState();
-  Unmap(record);
-  if (record.size > 0) freeBlocks_.push_back({record.position, record.size});
-  try {
-    StoreInNewBlock(record, bitmap);
-  } catch (...) {
-    RestoreAllocationState(saved);
-    throw;
-  }
+  // The changed image always goes to another block, and the old one is
+  // released only once the new one is written: a write that fails part-way
+  // (a full disk, an I/O error) then leaves the stored image as it was,
+  // which writing over the old block could not.
+  const uint64_t oldPosition = record.position, oldSize = record.size;
+  StoreInNewBlock(record, bitmap);
+  if (oldSize > 0) freeBlocks_.push_back({oldPosition, oldSize});
 }
 
 void TPxVirtualImageList::Free(const TPxImageRecord* handle) {

@@ -11,12 +11,14 @@
 //   3. with an alpha channel, one byte that is non-zero when the channel is
 //      fully opaque, then the h alpha rows (8 bits per pixel), bottom first.
 //
-// A record's block is mapped into memory while in use, for reading, writing
-// or both; the least recently used are unmapped once more than CacheLimit()
-// are mapped, so at most CacheLimit() + 1 blocks occupy memory, plus the
-// bitmaps lent out. The mappings share the file's pages and read them in as
-// they are touched; images move between bitmaps and the file by positional
-// reads and writes, which the system copies fastest. Code that needs an image
+// A record's block is mapped into memory, read-only, while in use; the least
+// recently used are unmapped once more than CacheLimit() are mapped, so at
+// most CacheLimit() + 1 blocks occupy memory, plus the bitmaps lent out. The
+// mappings share the file's pages and read them in as they are touched;
+// images move between bitmaps and the file by positional reads and writes,
+// which the system copies fastest, so a block is in the file as soon as it is
+// stored. A changed image is written to a new block before its old block is
+// released, so that a failed write never damages what was stored. Code that needs an image
 // borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
 // optionally writing its changes into the store.
 //
@@ -71,10 +73,10 @@ class TPxVirtualImageList {
   // again returns the same bitmap and counts up. Null for an unknown record.
   TPxBitmap* CheckOut(const TPxImageRecord* record);
   // Gives a lent bitmap back: with `writeBack` its content is stored into the
-  // record first (in a new block when its size, depth, palette or alpha
-  // changed). The bitmap is destroyed when the last borrower gives it back.
-  // A bitmap or record not on loan is ignored. When writing back fails the
-  // loan stays as it was.
+  // record first, in a new block, and the old block is released. The bitmap
+  // is destroyed when the last borrower gives it back. A bitmap or record not
+  // on loan is ignored. When writing back fails (EInOutError) the loan and
+  // the stored image stay as they were.
   void CheckIn(const TPxBitmap* bitmap, bool writeBack);
   void CheckIn(const TPxImageRecord* record, bool writeBack);
   // Releases the record and its block, ending any loan of it. Freeing the
@@ -108,7 +110,8 @@ class TPxVirtualImageList {
   int SecondUserValue(const TPxImageRecord* record) const;
   void SetSecondUserValue(const TPxImageRecord* record, int value);
 
-  // Where the block is and how it is mapped.
+  // Where the block is, and what it was last mapped for (pxmmWrite when it
+  // was stored, pxmmRead once read).
   uint64_t BlockPosition(const TPxImageRecord* record) const;
   uint64_t BlockSize(const TPxImageRecord* record) const;
   bool IsMapped(const TPxImageRecord* record) const;
@@ -161,7 +164,8 @@ class TPxVirtualImageList {
   TAllocationState SaveAllocationState() const;
   void RestoreAllocationState(TAllocationState state);
   // Gives the record a new block, mapped for writing, and stores the bitmap
-  // in it; on failure the record and the allocation are as before.
+  // in it; on failure the record and the allocation are as before. The old
+  // block is left to the caller.
   void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
 
   void Map(TPxImageRecord& record, TPxMapMode mode);

@@ -24,19 +24,18 @@ uint64_t PageSize() {
 
 }  // namespace
 
-FileMapping::FileMapping(int fd, uint64_t position, size_t size, bool writable) : writable_(writable) {
+FileMapping::FileMapping(int fd, uint64_t position, size_t size) {
   if (size == 0) return;
   // The system maps whole pages: start at the page that holds `position`.
   const uint64_t skip = position % PageSize();
   const size_t length = size + static_cast<size_t>(skip);
-  const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-  void* base = ::mmap(nullptr, length, protection, MAP_SHARED, fd, static_cast<off_t>(position - skip));
+  void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(position - skip));
   if (base == MAP_FAILED)
     throw EOutOfResources("Cannot map " + std::to_string(size) +
                           " bytes of a temporary file: " + std::strerror(errno));
   base_ = base;
   length_ = length;
-  data_ = static_cast<uint8_t*>(base) + skip;
+  data_ = static_cast<const uint8_t*>(base) + skip;
   size_ = size;
 }
 
@@ -44,8 +43,7 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       length_(std::exchange(other.length_, 0)),
       data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      writable_(other.writable_) {}
+      size_(std::exchange(other.size_, 0)) {}
 
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
   if (this != &other) {
@@ -54,7 +52,6 @@ FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     length_ = std::exchange(other.length_, 0);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    writable_ = other.writable_;
   }
   return *this;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextBlock>
@@ -13,6 +14,7 @@
 #include "app/help/helpdocument.h"
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
+#include "platform/widgets/gradient.h"
 
 namespace quill {
 namespace {
@@ -190,6 +192,22 @@ TEST(AboutBox, LaysOutPictureNameVersionAndDefaultOk) {
   EXPECT_FALSE(picture->pixmap().isNull());
   EXPECT_EQ(box.findChild<QLabel*>("ProductName")->text(), "Quillmere");
   EXPECT_EQ(box.findChild<QLabel*>("Version")->text(), "Version 1.1");
+}
+
+// The box's background is the window's: the same 200 bands of white to grey,
+// drawn by the same helper, show in the margin left of the white panel.
+TEST(AboutBox, BackgroundIsTheWindowsSteppedGradient) {
+  TAboutBox box;
+  const QImage drawn = box.grab().toImage();
+  ASSERT_EQ(drawn.height(), 206);
+  QImage reference(box.size(), QImage::Format_RGB32);
+  QPainter painter(&reference);
+  PaintGradient(painter, reference.rect(), kWindowGradient);
+  painter.end();
+  for (int y = 0; y < 206; ++y)
+    for (int x : {0, 4, 7}) ASSERT_EQ(drawn.pixelColor(x, y), reference.pixelColor(x, y)) << x << "," << y;
+  EXPECT_EQ(drawn.pixelColor(0, 0), QColor(255, 255, 255));
+  EXPECT_EQ(drawn.pixelColor(0, 205), QColor(160, 160, 164));
 }
 
 TEST(AboutBox, OkAndEnterClose) {

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTextBlock>
 #include <QTimer>
+#include <string>
+#include <string_view>
 
 #include "app/help/aboutbox.h"
 #include "app/help/helpentries.h"
@@ -71,6 +73,38 @@ TEST_F(WindowHelp, LeavingAnyControlRestoresTheDefaultEntry) {
     Send(control, QEvent::Leave);
     EXPECT_EQ(help->toPlainText(), DefaultText()) << control;
   }
+}
+
+TEST_F(WindowHelp, EveryControlOfTheHelpTableShowsItsEntry) {
+  int bound = 0;
+  for (std::string_view name : HelpControlNames()) {
+    const std::string widget(name);
+    THelpRichView reference;
+    reference.ShowEntry(HelpEntryFor(name));
+    Send(widget.c_str(), QEvent::Enter);
+    EXPECT_EQ(help->toPlainText(), reference.toPlainText()) << name;
+    Send(widget.c_str(), QEvent::Leave);
+    EXPECT_EQ(help->toPlainText(), DefaultText()) << name;
+    ++bound;
+  }
+  EXPECT_EQ(bound, 41);
+}
+
+// The pen-width list is not one of the help controls: over it the panel
+// shows the default text, over the area around it the pen-width entry. The
+// events come as Qt sends them when the mouse moves from the area onto the
+// list, back, and away.
+TEST_F(WindowHelp, ThePenWidthListShowsTheDefaultEntryAndItsSurroundingsPenWidth) {
+  THelpRichView penWidth;
+  penWidth.ShowEntry(HelpEntryFor("Label5"));
+  Send("Label5", QEvent::Enter);
+  EXPECT_EQ(Paragraphs().value(0), "Pen Width");
+  Send("cb_PenWidth", QEvent::Enter);
+  EXPECT_EQ(help->toPlainText(), DefaultText());
+  Send("cb_PenWidth", QEvent::Leave);
+  EXPECT_EQ(help->toPlainText(), penWidth.toPlainText());
+  Send("Label5", QEvent::Leave);
+  EXPECT_EQ(help->toPlainText(), DefaultText());
 }
 
 TEST_F(WindowHelp, ThePalettesAndTheEaselShowTheirOwnEntries) {

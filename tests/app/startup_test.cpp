@@ -40,16 +40,32 @@ TEST(StartupClock, HoldsUntilTheWholeSecondsAdvanceByThree) {
   }
 }
 
+// A clock that goes back (the tick count wrapped round, or was set back)
+// ends the hold at the next look, with the closing 1 ms sleep, instead of
+// waiting for the clock to catch up with where it was.
 TEST(StartupClock, StopsWhenTheClockRunsBackwards) {
-  TFakeClock fake;
-  fake.now = 10'000;
-  bool wrapped = false;
-  fake.whileSleeping = [&] {
-    if (!wrapped) fake.now = 200;  // the tick count wrapped round
-    wrapped = true;
+  struct Case {
+    uint64_t entry;
+    uint64_t after;  // what the clock reads once the first sleep is over
   };
-  HoldForSplash(fake.Clock());
-  EXPECT_LE(fake.sleeps.size(), 2u);
+  const Case cases[] = {
+      {10'000, 200},      // far back
+      {10'000, 9'999},    // back into the second before
+      {5'500, 4'000},     // back by less than the hold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entry << " -> " << c.after);
+    TFakeClock fake;
+    fake.now = c.entry;
+    bool wentBack = false;
+    fake.whileSleeping = [&] {
+      if (!wentBack) fake.now = c.after - (1000 - c.entry % 1000);  // the sleep then lands on `after`
+      wentBack = true;
+    };
+    HoldForSplash(fake.Clock());
+    EXPECT_EQ(fake.sleeps, (std::vector<uint32_t>{static_cast<uint32_t>(1000 - c.entry % 1000), 1}));
+    EXPECT_EQ(fake.now, c.after + 1);
+  }
 }
 
 TEST(StartupClock, TheSystemClockAdvancesWithItsSleep) {

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "system/errors.h"
+#include "system/sysfacts.h"
 #include "system/tempfile.h"
 
 namespace quill {
@@ -152,7 +155,25 @@ TEST(PxBitmapBlend, OnlyOntoColourBitmaps) {
 // --- memory budget ----------------------------------------------------------
 
 TEST(PxBitmapBudget, DefaultIsTotalMemoryOverOnePointThree) {
-  EXPECT_GT(TPxBitmap::DefaultMemoryBudget(), 0u);
+  struct Case {
+    std::optional<uint64_t> total;
+    uint64_t budget;
+  };
+  const Case cases[] = {
+      {13, 10},                                 // exactly 13 / 1.3
+      {1'300'000'000, 1'000'000'000},
+      {13'000'000'000, 10'000'000'000},
+      {1000, 769},                              // 769.23… truncated
+      {8ull << 30, 6'607'641'993},              // 8 GiB: 6 607 641 993.8…
+      {0, 0},
+      {std::nullopt, 32ull * 1024 * 1024},      // the total cannot be read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total ? std::to_string(*c.total) : std::string("unknown"));
+    EXPECT_EQ(TPxBitmap::MemoryBudgetFor(c.total), c.budget);
+  }
+  // The default follows the rule for this machine, and new bitmaps take it.
+  EXPECT_EQ(TPxBitmap::DefaultMemoryBudget(), TPxBitmap::MemoryBudgetFor(platform::TotalPhysicalMemory()));
   TPxBitmap bitmap;
   EXPECT_EQ(bitmap.MemoryBudget(), TPxBitmap::DefaultMemoryBudget());
 }

@@ -513,23 +513,96 @@ TEST_F(PxCanvasTest, CreationFailuresRaiseTheirMessages) {
             "Cannot create TPxBrush. GdipCreateHatchBrush failed.");
 }
 
+// Shapes reaching to the ends of the int range are drawn as the part of them
+// that falls on the bitmap: each one's ink lies exactly where its geometry
+// crosses the 16 × 16 bitmap, on every path.
 TEST_F(PxCanvasTest, ExtremeCoordinatesAndWidthsAreClippedToTheBitmap) {
   constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  const std::array<TPoint, 3> far{TPoint{kMin, 0}, TPoint{kMax, 8}, TPoint{0, kMax}};
+  auto black = [](TRGB p) { return p.r < 60 && p.g < 60 && p.b < 60; };
+  auto red = [](TRGB p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+  auto white = [](TRGB p) { return p == kWhite; };
+  // What a row holds: B all black, R all red, W all white, r red but no
+  // black (a hatch), ? not checked (the antialiased edge of a wide pen).
+  struct Case {
+    const char* what;
+    std::function<void(TPxCanvas&)> draw;
+    const char* rows;
+  };
+  const Case cases[] = {
+      // An outline far outside, a hatch over the whole bitmap.
+      {"rectangle", [](TPxCanvas& c) { c.Rectangle(kMin, kMin, kMax, kMax); }, "rrrrrrrrrrrrrrrr"},
+      // The far ends of the top and bottom lie beyond the bitmap: there the
+      // ellipse is a band from row 0 to row 10, its 3-pixel edges included.
+      {"ellipse", [](TPxCanvas& c) {
+         c.Brush().SetStyle(bsSolid);
+         c.Ellipse(kMin, 0, kMax, 10);
+       }, "BBRRRRRRBBBWWWWW"},
+      {"round rectangle", [](TPxCanvas& c) {
+         c.Brush().SetStyle(bsSolid);
+         c.RoundRect(kMin, kMin, kMax, kMax, kMax, kMin);
+       }, "RRRRRRRRRRRRRRRR"},
+      // The edge from (kMin, 0) to (kMax, 8) crosses the bitmap at row 4; the
+      // triangle lies below it.
+      {"triangle", [&](TPxCanvas& c) { c.Polygon(far); }, "WWWB??rrrrrrrrrr"},
+      {"open triangle", [&](TPxCanvas& c) { c.Polyline(far); }, "WWWBBBWWWWWWWWWW"},
+  };
   for (TPath path : kAllPaths) {
-    const TPxBitmap b = Drawn(path, 16, 16, [](TPxCanvas& c) {
+    for (const Case& k : cases) {
+      const TPxBitmap b = Drawn(path, 16, 16, [&](TPxCanvas& c) {
+        c.Pen().SetWidth(3);
+        c.Brush().SetColor(clRed);
+        c.Brush().SetStyle(bsDiagCross);
+        k.draw(c);
+      });
+      SCOPED_TRACE(std::string(k.what) + ", " + Name(path) + Picture(b, clWhite));
+      for (int y = 0; y < 16; ++y) {
+        int blacks = 0, reds = 0, whites = 0;
+        for (int x = 0; x < 16; ++x) {
+          blacks += black(b.PixelRGB(x, y));
+          reds += red(b.PixelRGB(x, y));
+          whites += white(b.PixelRGB(x, y));
+        }
+        switch (k.rows[y]) {
+          case 'B': EXPECT_EQ(blacks, 16) << "row " << y; break;
+          case 'R': EXPECT_EQ(reds, 16) << "row " << y; break;
+          case 'W': EXPECT_EQ(whites, 16) << "row " << y; break;
+          case 'r':
+            EXPECT_GT(reds, 0) << "row " << y;
+            EXPECT_EQ(blacks, 0) << "row " << y;
+            EXPECT_EQ(reds + whites, 16) << "row " << y;
+            break;
+          default: break;
+        }
+      }
+    }
+
+    // The diagonal from corner to corner of the int range runs through the
+    // bitmap's diagonal, 3 pixels wide.
+    const TPxBitmap line = Drawn(path, 16, 16, [](TPxCanvas& c) {
       c.Pen().SetWidth(3);
-      c.Brush().SetStyle(bsDiagCross);
       c.Line(kMin, kMin, kMax, kMax);
-      c.Rectangle(kMin, kMin, kMax, kMax);
-      c.Ellipse(kMin, 0, kMax, 10);
-      c.RoundRect(kMin, kMin, kMax, kMax, kMax, kMin);
-      const std::array<TPoint, 3> far{TPoint{kMin, 0}, TPoint{kMax, 8}, TPoint{0, kMax}};
-      c.Polygon(far);
-      c.Polyline(far);
+    });
+    SCOPED_TRACE(std::string("line, ") + Name(path) + Picture(line, clWhite));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        if (x == y) {
+          EXPECT_TRUE(black(line.PixelRGB(x, y))) << x << "," << y;
+        } else if (std::abs(x - y) >= 4) {
+          EXPECT_TRUE(white(line.PixelRGB(x, y))) << x << "," << y;
+        }
+      }
+
+    // A pen two billion pixels wide covers the bitmap between the square ends
+    // of the line at (0, 0) and (10, 10), up to the pixels their edges run
+    // through.
+    const TPxBitmap wide = Drawn(path, 16, 16, [](TPxCanvas& c) {
       c.Pen().SetWidth(2e9);
       c.Line(0, 0, 10, 10);
     });
-    EXPECT_NE(InkBounds(b, clWhite), TRect{}) << Name(path);
+    for (int y = 0; y < 16; ++y)
+      for (int x = std::max(0, 2 - y); x + y <= 18 && x < 16; ++x)
+        EXPECT_TRUE(black(wide.PixelRGB(x, y))) << Name(path) << " wide pen at " << x << "," << y;
   }
 }
 

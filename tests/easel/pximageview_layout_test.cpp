@@ -81,20 +81,19 @@ TEST_F(ImageViewTest, WheelTowardsTheUserEnlargesAboutTheViewCentre) {
   FitPage();
   view.SetAutoFit(false);
   view.Update();
-  const TPoint before{view.ScreenToBitmapX(view.ClientWidth() / 2), view.ScreenToBitmapY(view.ClientHeight() / 2)};
-
   EXPECT_TRUE(view.MouseWheel(0, -120, 10, 10));
   EXPECT_DOUBLE_EQ(view.ZoomPercent(), kA4FitZoom + 2);  // Round(8 % of 27.97) = 2
   EXPECT_NEAR(view.ZoomPercent(), 29.97, 0.005);
 
-  // The page now needs a vertical bar, which narrows the client; the page
-  // point at the centre stays within one client pixel of where it was.
+  // The page point at the centre is kept: the middle column is 155, the
+  // page column there Round((155 - 40) × 1169 / 327) = 411, which at the new
+  // zoom lies left of the middle, so ScrollX stays 0; the middle row is 163,
+  // the page row Round(163 × 1169 / 327) = 583, and ScrollY becomes
+  // Trunc(583 × 0.2997… - 163) = 11. The page now needs a vertical bar.
+  EXPECT_EQ(view.ScrollX(), 0);
+  EXPECT_EQ(view.ScrollY(), 11);
   EXPECT_TRUE(host.bars[sbVertical].Visible);
-  const TPoint after{view.ScreenToBitmapX(view.ClientWidth() / 2), view.ScreenToBitmapY(view.ClientHeight() / 2)};
-  const int onePixel = static_cast<int>(std::ceil(view.ZoomInverseX()));
-  EXPECT_LE(std::abs(after.X - before.X), onePixel);
-  EXPECT_LE(std::abs(after.Y - before.Y), onePixel);
-  EXPECT_GT(view.ScrollY(), 0);
+  EXPECT_EQ(view.ScreenToBitmapY(163), 581) << "the first page row on zoomed row 174";
 }
 
 TEST_F(ImageViewTest, WheelStepsAreEightPercentOfTheZoomAndNeverReachZero) {
@@ -112,8 +111,8 @@ TEST_F(ImageViewTest, WheelStepsAreEightPercentOfTheZoomAndNeverReachZero) {
       {1, -120, {}, 2},           // towards the user at 1 %
       {100, 120, {}, 92},         // away reduces
       {100, -120, {}, 108},       // towards enlarges
-      {100, 0, {}, 108},          // a zero delta counts as towards the user
-      {100, -360, {}, 108},       // one step per message whatever its size
+      {100, 0, {}, 100},          // a zero delta turns nothing
+      {100, -360, {}, 126},       // one step per notch: 108, 117, 126
       {6.25, -120, {}, 7.25},     // 8 % of 6.25 rounds to 0: the step is at least 1
       {31.25, -120, {}, 33.25},   // 2.5 rounds to the even 2
       {43.75, -120, {}, 47.75},   // 3.5 rounds to the even 4
@@ -131,6 +130,50 @@ TEST_F(ImageViewTest, WheelStepsAreEightPercentOfTheZoomAndNeverReachZero) {
     EXPECT_DOUBLE_EQ(view.ZoomPercent(), c.to);
     EXPECT_DOUBLE_EQ(view.ZoomY(), c.to);
   }
+}
+
+// A touchpad or a high-resolution wheel sends many small messages: the view
+// steps once per 120 units of them, as a notched wheel does once per message.
+TEST_F(ImageViewTest, SmallWheelMessagesZoomOncePerNotch) {
+  LoadCodedPage();
+  view.SetZoomPercent(100);
+  int zooms = 0;
+  view.OnZoomIn = [&](TPxView*, double&) { ++zooms; };
+  view.OnZoomOut = [&](TPxView*, double&) { ++zooms; };
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(view.MouseWheel(0, -15, 0, 0)) << "taken, though it does not step yet";
+    EXPECT_DOUBLE_EQ(view.ZoomPercent(), 100) << i;
+  }
+  view.MouseWheel(0, -15, 0, 0);
+  EXPECT_DOUBLE_EQ(view.ZoomPercent(), 108);
+  for (int i = 0; i < 16; ++i) view.MouseWheel(0, -15, 0, 0);
+  EXPECT_DOUBLE_EQ(view.ZoomPercent(), 126) << "two more steps: 117, 126";
+  EXPECT_EQ(zooms, 3);
+
+  // Half a notch one way, then the other way: the half is forgotten.
+  for (int i = 0; i < 4; ++i) view.MouseWheel(0, -15, 0, 0);
+  for (int i = 0; i < 8; ++i) view.MouseWheel(0, 15, 0, 0);
+  EXPECT_DOUBLE_EQ(view.ZoomPercent(), 116);  // 126 - Round(10.08)
+
+  // Each view counts its own messages.
+  TPxImageView other;
+  TTestHost otherHost{other, 100, 100};
+  other.SetZoomPercent(100);
+  for (int i = 0; i < 4; ++i) {
+    view.MouseWheel(0, -15, 0, 0);
+    other.MouseWheel(0, -15, 0, 0);
+  }
+  EXPECT_DOUBLE_EQ(view.ZoomPercent(), 116);
+  EXPECT_DOUBLE_EQ(other.ZoomPercent(), 100);
+
+  // While the page is fitted the wheel does nothing, and a part turned
+  // before does not count afterwards.
+  view.SetAutoFit(true);
+  EXPECT_FALSE(view.MouseWheel(0, -15, 0, 0));
+  view.SetAutoFit(false);
+  view.SetZoomPercent(100);
+  for (int i = 0; i < 7; ++i) view.MouseWheel(0, -15, 0, 0);
+  EXPECT_DOUBLE_EQ(view.ZoomPercent(), 100);
 }
 
 TEST_F(ImageViewTest, ZoomEventsMayChangeTheNewZoom) {

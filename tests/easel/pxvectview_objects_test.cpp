@@ -431,12 +431,18 @@ TEST_F(VectViewTest, SelectionKeepsOrderAndRaisesOnSelectObject) {
   EXPECT_EQ(events.size(), 1u) << "raised even for an object that cannot be selected";
   EXPECT_FALSE(view.IsSelectedObject(b));
 
+  // Deselecting raises OnSelectObject whenever it is called, so that the
+  // window's controls follow the selection even when nothing changed.
   events.clear();
   view.DeselectObject(b);
-  EXPECT_TRUE(events.empty()) << "nothing to deselect";
+  EXPECT_EQ(events.size(), 1u) << "not selected: raised all the same";
+  EXPECT_EQ(Selection(), (std::vector<int>{c, a}));
   view.DeselectObject(c);
   EXPECT_EQ(Selection(), (std::vector<int>{a}));
-  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.size(), 2u);
+  view.DeselectObject(c);
+  EXPECT_EQ(events.size(), 3u) << "deselected twice";
+  EXPECT_EQ(Selection(), (std::vector<int>{a}));
 }
 
 TEST_F(VectViewTest, DeselectAllObjectsRaisesOnSelectObjectEvenWhenEmpty) {
@@ -491,20 +497,32 @@ TEST_F(VectViewTest, AddObjectCopiesShareNothingWithTheTemplate) {
   EXPECT_EQ(copy.SoftShadow, t.SoftShadow);
   EXPECT_EQ(copy.Picture, -1) << "only picture objects take the template's picture";
 
-  copy.Text->at(0) = 'J';
-  copy.Font->Height = -50;
-  copy.Font->SetFace("Liberation Mono");
-  copy.CharFormatIndices[0] = 1;
-  copy.CharFormats[1].Height = -99;
-  copy.SoftShadow.SetRadius(9);
-  copy.SoftShadow.SetEnabled(true);
-  EXPECT_EQ(t.Text, "Hello");
+  // Changes made through the easel reach only the object they name: the
+  // copy's font and shadow leave the template's alone, and the template's,
+  // changed afterwards, leave the copy's.
+  TPxFont mono{*t.Font, clNavy};
+  mono.LogFont.Height = -50;
+  mono.LogFont.SetFace("Liberation Mono");
+  view.SetObjFont(h, mono);
+  view.ObjSoftShadow(h)->SetRadius(9);
+  view.ObjSoftShadow(h)->SetEnabled(true);
   EXPECT_EQ(t.Font->Height, -11);
   EXPECT_EQ(t.Font->Face(), "Arial");
-  EXPECT_EQ(t.CharFormatIndices[0], 0);
-  EXPECT_EQ(t.CharFormats[1].Height, -20);
+  EXPECT_EQ(t.PenColor, clWindowText);
   EXPECT_EQ(t.SoftShadow.Radius(), 5);
   EXPECT_FALSE(t.SoftShadow.Enabled());
+  TPxFont serif{*t.Font, clMaroon};
+  serif.LogFont.SetFace("Liberation Serif");
+  view.SetObjFont(kTemplate, serif);
+  view.ObjSoftShadow(kTemplate)->SetIntensity(10);
+  view.SetObjPenWidth(kTemplate, 7);
+  EXPECT_EQ(copy.Font->Face(), "Liberation Mono");
+  EXPECT_EQ(copy.Font->Height, -50);
+  EXPECT_EQ(copy.SoftShadow.Intensity(), 100);
+  EXPECT_EQ(copy.PenWidth, 1);
+  EXPECT_EQ(copy.PenColor, clNavy);
+  EXPECT_EQ(copy.Text, "Hello");
+  EXPECT_EQ(copy.CharFormats[1].Height, -20);
 
   // A curve gets its own points and keeps its frame as drawn; other kinds
   // drop the text parts and the points.
@@ -525,6 +543,40 @@ TEST_F(VectViewTest, AddObjectCopiesShareNothingWithTheTemplate) {
   const TPxVObject& line = *view.Object(view.AddObject());
   EXPECT_EQ(line.Frame, t.Frame) << "a line keeps its direction";
   EXPECT_TRUE(line.CurvePoints.empty());
+}
+
+// What a copy keeps of a template that holds every owned part, kind by kind:
+// the picture only as a picture, the text parts only as text, the points only
+// as a curve; lines and curves keep their frame as drawn, the rest is
+// normalised.
+TEST_F(VectViewTest, AddObjectKeepsTheOwnedPartsOfItsKindOnly) {
+  TPxVObject& t = *view.Object(kTemplate);
+  const int picture = t.Picture;
+  ASSERT_GE(picture, 0) << "the template holds its placeholder picture";
+  t.Frame = TPxVFrame{40, 30, 10, 5};
+  t.Text = "Hi";
+  t.CharFormatIndices = {0, 0};
+  t.CharFormats.resize(1);
+  t.CurvePoints = {TPoint{1, 2}, TPoint{3, 4}};
+  t.SoftShadow.SetOffsetX(4);
+  for (TPxVObjectKind kind : {pxvkNone, pxvkLine, pxvkBox, pxvkEllipse, pxvkPicture, pxvkCurve, pxvkText}) {
+    SCOPED_TRACE(int(kind));
+    t.Kind = kind;
+    const int users = view.PictureStore().UseCount(picture);
+    const TPxVObject& copy = *view.Object(view.AddObject());
+    EXPECT_EQ(copy.Kind, kind);
+    EXPECT_EQ(copy.Picture, kind == pxvkPicture ? picture : -1);
+    EXPECT_EQ(view.PictureStore().UseCount(picture), users + (kind == pxvkPicture ? 1 : 0));
+    EXPECT_EQ(copy.Text.has_value(), kind == pxvkText);
+    EXPECT_EQ(copy.Font.has_value(), kind == pxvkText);
+    EXPECT_EQ(copy.CharFormatIndices.size(), kind == pxvkText ? 2u : 0u);
+    EXPECT_EQ(copy.CharFormats.size(), kind == pxvkText ? 1u : 0u);
+    EXPECT_EQ(copy.CurvePoints.size(), kind == pxvkCurve ? 2u : 0u);
+    const bool asDrawn = kind == pxvkLine || kind == pxvkCurve;
+    EXPECT_EQ(copy.Frame, asDrawn ? t.Frame : (TPxVFrame{10, 5, 40, 30}));
+    EXPECT_EQ(copy.SoftShadow, t.SoftShadow);
+    EXPECT_EQ(copy.PenWidth, t.PenWidth);
+  }
 }
 
 }  // namespace

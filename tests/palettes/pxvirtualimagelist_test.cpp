@@ -315,40 +315,36 @@ TEST_F(Store, CheckOutLendsOneBitmapAndCheckInWithoutWriteBackKeepsTheStoredImag
   ExpectStored(store, record, picture);
 }
 
-TEST_F(Store, CheckInWithWriteBackStoresTheChangesInPlaceOrInANewBlock) {
+TEST_F(Store, CheckInWithWriteBackStoresTheChangesInANewBlockAndReleasesTheOld) {
   TPxVirtualImageList store("ILIST");
   const TPxImageRecord* record = store.Add(Picture(30, 20, pxpf24RGB, 1));
   const TPxImageRecord* neighbour = store.Add(Picture(30, 20, pxpf24RGB, 2));
 
-  // Same shape: the block is rewritten where it is.
-  TPxBitmap* lent = store.CheckOut(record);
-  const TPxBitmap repainted = Picture(30, 20, pxpf24RGB, 3);
-  *lent = repainted;
-  store.CheckIn(lent, true);
-  EXPECT_EQ(store.BlockPosition(record), 0u);
-  ExpectStored(store, record, repainted);
-
-  // A change of size, depth, alpha or palette needs a new block; the old one
-  // is released. The last change keeps the depth, but the palette needs 768
-  // bytes more than the block has.
+  // Every write back takes a block of its own first fit, the old block still
+  // being in use, and then releases the old block. Blocks of 30 × 20 pixels
+  // take 1840 bytes: the neighbour ends at 3680.
   struct Change {
     TPxBitmap bitmap;
     uint64_t position;
+    std::vector<TPxFreeBlock> freeAfter;
   };
   const Change changes[] = {
-      // Blocks of 30 × 20 pixels take 1840 bytes: the neighbour ends at 3680.
-      {Picture(40, 20, pxpf24RGB, 4), 3680},           // wider (2400): appended
-      {Picture(40, 20, pxpf24RGB, 5, true), 6080},     // gains alpha (3201): appended
-      {Picture(40, 20, pxpf8Grey, 6, true), 0},        // 8 bits (1601): the first freed block
-      {Picture(40, 20, pxpf8Palette, 7, true), 3680},  // a palette (2369): the merged blocks
+      {Picture(30, 20, pxpf24RGB, 3), 3680, {{0, 1840}}},                     // same shape: appended
+      {Picture(40, 20, pxpf24RGB, 4), 5520, {{0, 1840}, {3680, 1840}}},       // wider (2400): appended
+      {Picture(40, 20, pxpf24RGB, 5, true), 7920, {{0, 1840}, {3680, 1840}, {5520, 2400}}},  // alpha (3201)
+      {Picture(40, 20, pxpf8Grey, 6, true), 0, {{1601, 239}, {3680, 4240}, {7920, 3201}}},  // 8 bits (1601)
+      // A palette (2369): the merged blocks from 3680 on.
+      {Picture(40, 20, pxpf8Palette, 7, true), 3680, {{1601, 239}, {6049, 5072}, {0, 1601}}},
   };
   for (const Change& change : changes) {
-    lent = store.CheckOut(record);
+    SCOPED_TRACE(int(change.bitmap.PixelFormat()));
+    TPxBitmap* lent = store.CheckOut(record);
     *lent = change.bitmap;
     store.CheckIn(lent, true);
     EXPECT_FALSE(store.IsOnLoan(record));
-    EXPECT_EQ(store.BlockPosition(record), change.position) << int(change.bitmap.PixelFormat());
+    EXPECT_EQ(store.BlockPosition(record), change.position);
     EXPECT_EQ(store.BlockSize(record), TPxVirtualImageList::RequiredBlockSize(change.bitmap));
+    EXPECT_EQ(store.FreeBlocks(), change.freeAfter);
     EXPECT_EQ(store.HasAlpha(record), change.bitmap.HasAlphaChannel());
     ExpectStored(store, record, change.bitmap);
   }
@@ -484,6 +480,63 @@ TEST_F(Store, AFullDiskRaisesAndLeavesEveryEarlierEntryIntact) {
   store.Free(records[1]);
   const TPxBitmap again = Picture(300, 200, pxpf24RGB, 77);
   ExpectStored(store, store.Add(again), again);
+}
+
+// The disk fills up at every point of a write back in turn, so that the write
+// stops after some of the image's bytes reached the file: whatever block the
+// store chose, the record then still holds its old image, and the other
+// records theirs; a write back that went through holds the new image.
+TEST_F(Store, AWriteBackThatFailsPartWayLeavesTheStoredImageIntact) {
+  struct Change {
+    const char* what;
+    TPxBitmap bitmap;
+  };
+  const Change changes[] = {
+      {"same shape", Picture(40, 30, pxpf24RGB, 10)},       // 3600 bytes, as before
+      {"smaller", Picture(30, 30, pxpf24RGB, 11)},          // 2760: fits where the old one was
+      {"gains alpha", Picture(40, 30, pxpf24RGB, 12, true)},  // 4801
+  };
+  const TPxBitmap old = Picture(40, 30, pxpf24RGB, 1), neighbour = Picture(40, 30, pxpf24RGB, 2);
+  for (const Change& change : changes) {
+    int failed = 0, succeeded = 0;
+    for (rlim_t limit = 64; limit < 3 * 3600 + 4801; limit += 397) {
+      SCOPED_TRACE(testing::Message() << change.what << ", disk full at byte " << limit);
+      TPxVirtualImageList store("ILIST");
+      const TPxImageRecord* record = store.Add(old);  // at 0
+      const TPxImageRecord* next = store.Add(neighbour);  // at 3600
+      TPxBitmap* lent = store.CheckOut(record);
+      *lent = change.bitmap;
+      bool threw = false;
+      {
+        FileSizeLimit full(limit);
+        try {
+          store.CheckIn(lent, true);
+        } catch (const EInOutError&) {
+          threw = true;
+        }
+      }
+      if (threw) {
+        ++failed;
+        EXPECT_TRUE(store.IsOnLoan(record)) << "the borrower keeps the changed bitmap";
+        store.CheckIn(lent, false);
+        ExpectStored(store, record, old);
+      } else {
+        ++succeeded;
+        ExpectStored(store, record, change.bitmap);
+      }
+      ExpectStored(store, next, neighbour);
+      // With room again the same change goes through.
+      if (threw) {
+        lent = store.CheckOut(record);
+        *lent = change.bitmap;
+        store.CheckIn(lent, true);
+        ExpectStored(store, record, change.bitmap);
+        ExpectStored(store, next, neighbour);
+      }
+    }
+    EXPECT_GT(failed, 0) << change.what;
+    EXPECT_GT(succeeded, 0) << change.what;
+  }
 }
 
 }  // namespace

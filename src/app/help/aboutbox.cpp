@@ -2,13 +2,13 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
 
 #include "platform/widgets/bevel.h"
+#include "platform/widgets/gradient.h"
 
 namespace quill {
 
@@ -74,12 +74,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutBox::paintEvent(QPaintEvent*) {
-  // The main window's background: white fading to medium grey.
+  // The main window's background, drawn as the window draws it.
   QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, Qt::white);
-  gradient.setColorAt(1, QColor(160, 160, 164));
-  painter.fillRect(rect(), gradient);
+  PaintGradient(painter, rect(), kWindowGradient);
 }
 
 }  // namespace quill

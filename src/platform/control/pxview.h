@@ -68,7 +68,10 @@ class TPxView {
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void DblClick(TMouseButton button, TShiftState shift, int x, int y);
-  // Returns true when the wheel was handled.
+  // The wheel turned by `delta` eighths of a degree, positive away from the
+  // user: 120 per notch of a mouse wheel, a few per message of a touchpad
+  // (TWheelAccumulator collects them into notches). Returns true when the
+  // wheel was handled.
   virtual bool MouseWheel(TShiftState shift, int delta, int x, int y);
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
