@@ -156,6 +156,16 @@ class TForm1 : public QWidget {
   // Fills the easel's page with the view's background colour.
   void ClearEasel();
 
+  // --- palettes (mainwindow_palettes.cpp) -----------------------------------------
+  static std::unique_ptr<TPxMultiView> CreatePalette(int cellSize);
+  // Each palette in its host widget, which fills the palette's place.
+  QWidget* CreateImagesPalette();
+  QWidget* CreatePagesPalette();
+  // The caption fonts, cell fill and shadow set at creation.
+  void ConfigurePalettes();
+  // Drops every thumbnail and removes every entry of both palettes.
+  void ReleasePalettes();
+
   // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
   void BindEaselCommands();
   void bt_NewPageClick();
@@ -174,16 +184,6 @@ class TForm1 : public QWidget {
   void chb_SoftShadowClick();
   void bt_DeleteObjectClick();
   void VectView1SelectObject();
-
-  // --- palettes (mainwindow_palettes.cpp) -----------------------------------------
-  static std::unique_ptr<TPxMultiView> CreatePalette(int cellSize);
-  // Each palette in its host widget, which fills the palette's place.
-  QWidget* CreateImagesPalette();
-  QWidget* CreatePagesPalette();
-  // The caption fonts, cell fill and shadow set at creation.
-  void ConfigurePalettes();
-  // Drops every thumbnail and removes every entry of both palettes.
-  void ReleasePalettes();
 
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the

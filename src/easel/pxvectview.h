@@ -34,6 +34,18 @@ namespace quill {
 
 enum TPxUndoMode { pxumSeparated, pxumShared };
 
+// Where DrawObjectsTo puts the objects: over the view's BackBuffer, zoomed
+// and scrolled like the page (view), or into a bitmap of the page's own
+// resolution (page).
+enum TPxDrawCoords { pxdcView, pxdcPage };
+
+// The centre RotateObject turns about: the object's own, or the one that
+// makes the object follow the page as if the whole page were turned.
+enum TPxRotateCenter { rcObject, rcPage };
+
+// The shape of the selection grips.
+enum TPxGripShape { pxgsEllipse, pxgsSquare };
+
 // Events with the sender first.
 using TPxObjectEvent = std::function<void(TPxView* sender, int hobj)>;
 // Before each drag step; the handler may change the offsets.
@@ -49,6 +61,10 @@ class TPxVectView : public TPxImageView {
  public:
   static constexpr int kTemplate = -1;
   static constexpr int kLastAdded = -2;
+  // DrawObjectsTo: every object, bottom to top.
+  static constexpr int kAllObjects = -3;
+  // The host timer that ends the low-quality drawing of a drag.
+  static constexpr int kDragPreviewTimer = 2202;
 
   TPxVectView();
   ~TPxVectView() override;
@@ -155,6 +171,49 @@ class TPxVectView : public TPxImageView {
   TPxUndoMode ObjUndoMode() const { return undoMode_; }
   void SetObjUndoMode(TPxUndoMode mode) { undoMode_ = mode; }
 
+  // --- operations (pxvectview_operations.cpp) ------------------------------------
+  // Moves the object to the top of the z-order, or directly above `after`.
+  void BringObjectToFront(int hobj, int after = -1);
+  // Moves the object to the bottom of the z-order, or directly below `before`.
+  void SendObjectToBack(int hobj, int before = -1);
+  // Turns the object by `angle` degrees, counter-clockwise on screen, about
+  // its own centre or, for 90, 180 and 270 degrees, the page's (other
+  // angles leave the object as it is with rcPage). A picture is turned in
+  // the picture store, so every object sharing it shows it turned.
+  void RotateObject(int hobj, TPxRotateCenter center, double angle);
+  // Flattens: draws every object into the page bitmap at page resolution,
+  // redraws and raises OnImageChange. The objects stay. With `antialias` and
+  // no smoothing backend the objects are drawn at twice the size and shrunk.
+  void CopyObjectsToBack(bool antialias);
+
+  // --- drawing (pxvectview_draw*.cpp) ----------------------------------------
+  // Draws one object, or all of them in z-order for kAllObjects, into
+  // `destination`. In view mode the destination is the BackBuffer and the
+  // objects appear where the page shows them; objects outside the shown page
+  // are skipped. In page mode the destination is page-sized and everything
+  // is drawn at page resolution; a bitmap that is not 24-bit is drawn through
+  // a 24-bit working copy, and without a smoothing backend an antialiased
+  // pass is drawn at twice the size and shrunk. Grips are not drawn here.
+  void DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bool antialias, int hobj = kAllObjects);
+  // Low-quality drawing (no smoothing, shadows or layers) while the primary
+  // mouse button is held: switched on by a paint with the button down, off
+  // by the first tick of the 50 ms timer after the button was released.
+  bool DragPreview() const { return dragPreview_; }
+  // Set by the mouse handling while objects are dragged: pictures are then
+  // stretched without filter.
+  bool ObjectDragging() const { return objectDragging_; }
+  void SetObjectDragging(bool on) { objectDragging_ = on; }
+  // The text object open in the in-place editor, which the editor shows
+  // instead of the drawing; -1 for none.
+  int EditingObject() const { return editingObject_; }
+  void SetEditingObject(int hobj) { editingObject_ = SlotOf(hobj); }
+  // Grips: ellipses (or squares) of GripSize pixels around each grip point.
+  TPxGripShape ObjGripShape() const { return gripShape_; }
+  void SetObjGripShape(TPxGripShape shape);
+  // The grip half-size: 5, or half the larger side of ObjGripImage.
+  int ObjGripSize() const;
+  void TimerTick(int id) override;
+
   // --- events ---------------------------------------------------------------
   TNotifyEvent OnSelectObject;  // after every change of the selection
   TPxObjectEvent OnUserSelectObject;
@@ -174,8 +233,31 @@ class TPxVectView : public TPxImageView {
  protected:
   // Lays the view out and asks for everything to be drawn again.
   void Redraw() { Update(); }
+  // The page and background, then every object, then the grips of the
+  // selected objects.
+  void Compose(TPxBitmap& target) override;
 
  private:
+  struct TDrawPass;
+  // drawing (pxvectview_draw.cpp)
+  void DrawPass(TDrawPass& pass, int hobj);
+  void DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth, bool supersample);
+  void DrawObject(TDrawPass& pass, int hobj);
+  void DrawObjectDirect(TDrawPass& pass, int hobj, TPxVObject& object);
+  void DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& object);
+  void DrawGrips(TPxBitmap& target);
+  void StartDragPreviewIfButtonDown();
+  TPxVFrame DestinationFrame(const TDrawPass& pass, const TPxVObject& object) const;
+  TPoint DestinationPoint(const TDrawPass& pass, int32_t x, int32_t y) const;
+  int ScaledPenWidth(const TDrawPass& pass, const TPxVObject& object) const;
+  // drawing by kind (pxvectview_draw_kinds.cpp)
+  void DrawKind(TDrawPass& pass, int hobj, TPxVObject& object, TPxBitmap& target, bool alphaPlane);
+  void DrawPicture(TDrawPass& pass, const TPxVObject& object, const TPxVFrame& frame, TPxBitmap& target,
+                   bool intoLayer);
+  void DrawCurve(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas);
+  void DrawText(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas,
+                bool alphaPlane);
+
   // The slot of a live object named by `hobj`, or -1.
   int SlotOf(int hobj) const;
   // A copy of `source` for a new object: it shares nothing with the source
@@ -202,6 +284,15 @@ class TPxVectView : public TPxImageView {
   int undoLimit_ = 1;
   bool autoUndo_ = false;
   TPxUndoMode undoMode_ = pxumSeparated;
+
+  // drawing state
+  TPxBitmap layer_;  // colour plane plus alpha channel, the destination's size
+  bool dragPreview_ = false;
+  bool dragPreviewTimer_ = false;
+  bool objectDragging_ = false;
+  int editingObject_ = -1;
+  TPxGripShape gripShape_ = pxgsEllipse;
+  int gripSize_ = 5;
 };
 
 }  // namespace quill

@@ -46,7 +46,9 @@ TPxVectView::TPxVectView() {
   template_.Picture = pictures_.Add(PlaceholderPicture(), shareBitmaps_);
 }
 
-TPxVectView::~TPxVectView() = default;
+TPxVectView::~TPxVectView() {
+  if (dragPreviewTimer_ && Host() != nullptr) Host()->StopTimer(kDragPreviewTimer);
+}
 
 void TPxVectView::RaiseSelectObject() {
   if (OnSelectObject) OnSelectObject(this);

@@ -4,17 +4,20 @@
 // parameter record (TIOParamsVals) per entry, at the entry's index, in step
 // with the palette's inserts, deletes, moves and swaps.
 //
-// Reading lives in pxmultiio_read.cpp.
+// Reading lives in pxmultiio_read.cpp, writing the PDF document in
+// pxmultiio_pdf.cpp.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/pxioparams.h"
+#include "output/pxprint.h"
 
 namespace quill {
 
 class TPxMultiView;
+class TPdfOutStream;
 
 class TPxMultiIO {
  public:
@@ -42,13 +45,37 @@ class TPxMultiIO {
   // it. Failure sets Aborting instead of raising.
   void InsertFromFile(const std::string& fileName);
 
+  // Writes every entry of the attached palette, in palette order, as one PDF
+  // document into `fileName`, each page laid out by its record's PDF fields
+  // (the Info strings come from entry 0). Clears Aborting first; setting it
+  // from OnProgress ends the document after that page. An empty palette
+  // leaves an empty file. The file is replaced only once the document is
+  // complete: on an error it is as it was. Errors read
+  //   Cannot create file "<fileName>". <reason>
+  void WritePdfFile(const std::string& fileName);
+  // The same onto a stream, from its current position; an empty palette
+  // writes nothing.
+  void WritePdfStream(TPdfOutStream& stream);
+
   // Set when the last read could not read the file at all.
   bool Aborting() const { return aborting_; }
   void SetAborting(bool on) { aborting_ = on; }
 
-  // Raised with the percentage of frames read, and at the end of a read.
+  // Raised with the percentage of frames read or pages written, and at the
+  // end of a read or a write.
   TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
+
+  // Prints entry `index` on `canvas` (the running print job's canvas when
+  // null) as PrintImage does (output/pxprint.h): margins, width and height
+  // in inches. The entry's image is checked out of the attached palette for
+  // the time of printing and checked back in, also when printing fails.
+  // An index out of range, an entry without image or no palette print
+  // nothing. Lives in pxmultiio_print.cpp.
+  void PrintPageImage(int index, TPrintCanvas* canvas, double marginLeft, double marginTop,
+                      double marginRight, double marginBottom, PrintVerticalPosition vertical,
+                      PrintHorizontalPosition horizontal, PrintSizeMode size, double givenWidth,
+                      double givenHeight, double gamma);
 
   // Applies one change of the palette to the records (kinds of
   // palettes/pxmultiview.h: insert at i, delete at i, move i to j, swap i
