@@ -477,6 +477,9 @@ class TPxMultiView : public TPxView {
   TPxBackgroundStyle backgroundStyle_ = pxbsSolid;
   TPxBitmap wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
+  // Background and wallpaper as composed for the client size; empty when
+  // they must be composed again.
+  TPxBitmap backgroundCache_;
   TScrollStyle scrollBars_ = ssBoth;
   bool flatScrollBars_ = false;
   TPxFont topCaptionFont_;

@@ -59,7 +59,13 @@ void TPxMultiView::Paint(const TRect& area) {
 
 void TPxMultiView::ComposeBackBuffer() {
   TPxBitmap& target = BackBuffer();
-  DrawViewBackground(target, Background(), wallPaper_, wallPaperStyle_);
+  // Background and wallpaper stay fixed to the control, so they are the same
+  // picture at every scroll position: composed once per client size.
+  if (backgroundCache_.Width() != target.Width() || backgroundCache_.Height() != target.Height()) {
+    backgroundCache_.Allocate(target.Width(), target.Height(), pxpf24RGB);
+    DrawViewBackground(backgroundCache_, Background(), wallPaper_, wallPaperStyle_);
+  }
+  std::copy_n(backgroundCache_.Bits(), target.ByteSize(), target.Bits());
   // The outline and the selection frame reach outside the cell.
   const int reach = std::max(thumbnailsBorderWidth_, std::max(selectionWidth_, selectionWidthNoFocus_));
   const TRect client{-reach, -reach, target.Width() + reach, target.Height() + reach};
