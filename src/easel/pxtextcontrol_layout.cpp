@@ -242,6 +242,12 @@ void TPxTextControl::TLayout::Run() {
 
   const std::string& text = c_.text_;
   const int length = c_.TextLength();
+  // Text lent without PrepareText, or a table changed behind the control's
+  // back, must not make the layout read outside the table.
+  if (!c_.FormatsConsistent()) {
+    c_.RepairFormats();
+    c_.ClearCaches(0);
+  }
   if (c_.cache_.size() != text.size() + 1) c_.SizeBuffers();
 
   // The caret of an empty text: the top-left of the text area, a line of

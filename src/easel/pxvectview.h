@@ -26,6 +26,7 @@
 #include "common/pxsoftshadow.h"
 #include "easel/pximageview.h"
 #include "easel/pxpicturestore.h"
+#include "easel/pxtextcontrol.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
 #include "platform/control/pxview.h"
@@ -76,7 +77,8 @@ class TPxVectView : public TPxImageView {
   // object, then raises OnVectorialChanged.
   void RemoveObject(int hobj);
   // Frees every object and every picture but the template's, empties the
-  // selection without an event, then raises OnVectorialChanged.
+  // selection without an event, then raises OnVectorialChanged. Both close
+  // the text editor first when it holds an object they free.
   void RemoveAllObjects();
   int ObjectsCount() const { return static_cast<int>(zOrder_.size()); }
   // The handle at position `index` of the z-order, 0 at the bottom; 0 for an
@@ -139,6 +141,21 @@ class TPxVectView : public TPxImageView {
   void SetObjTextLockFont(int hobj, bool on);
   void SetObjTextCharBrushStyle(int hobj, TBrushStyle style);
   void SetObjTextBorderStyle(int hobj, TPenStyle style);
+
+  // --- the in-place text editor -----------------------------------------------
+  // The easel's one editor; hidden and holding nothing while no object is open.
+  TPxTextControl& TextEditor() { return *editor_; }
+  // The handle of the object open in the editor, or -1 (the template is
+  // never edited). Its text is lent to the editor: drawing skips it.
+  int EditedObject() const { return edited_; }
+  // Lends a text object's text, index array and formats to the editor with
+  // the object's settings at the view's zoom, prepares the text and shows
+  // the editor, raising OnActivateTextEdit. The part of opening that moves
+  // the text; placing, focusing and hooking the keys come with it.
+  void OpenTextEditor(int hobj);
+  // Removes unused formats, gives the text back to the object, hides the
+  // editor and raises OnDeactivateTextEdit; nothing when none is open.
+  void CloseTextEditor();
 
   // The record behind a handle, or null: for the code that draws, edits and
   // turns objects.
@@ -274,6 +291,8 @@ class TPxVectView : public TPxImageView {
   std::vector<int> selection_;
   TPxVObject template_;
   TPxPictureStore pictures_;
+  std::unique_ptr<TPxTextControl> editor_ = std::make_unique<TPxTextControl>();
+  int edited_ = -1;  // slot of the object open in the editor
 
   bool shareBitmaps_ = true;
   bool objAntialias_ = true;

@@ -46,7 +46,10 @@ TPxVectView::TPxVectView() {
   template_.Picture = pictures_.Add(PlaceholderPicture(), shareBitmaps_);
 }
 
-TPxVectView::~TPxVectView() = default;
+TPxVectView::~TPxVectView() {
+  // The editor never outlives the object it points into.
+  edited_ = -1;
+}
 
 void TPxVectView::RaiseSelectObject() {
   if (OnSelectObject) OnSelectObject(this);
@@ -108,6 +111,8 @@ int TPxVectView::AddObject() {
 void TPxVectView::RemoveObject(int hobj) {
   const int slot = SlotOf(hobj);
   if (slot < 0) return;
+  if (slot == edited_) CloseTextEditor();
+  if (SlotOf(slot) != slot) return;  // an event handler removed it
   const TPxVObject* object = slots_[slot].get();
   if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {
     selection_.erase(selected);
@@ -124,6 +129,7 @@ void TPxVectView::RemoveObject(int hobj) {
 }
 
 void TPxVectView::RemoveAllObjects() {
+  CloseTextEditor();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();

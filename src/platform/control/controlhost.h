@@ -55,6 +55,12 @@ class IControlHost {
   virtual bool ButtonsSwapped() const = 0;
   // The mouse position in client coordinates.
   virtual TPoint CursorPos() const = 0;
+
+  // The text caret: a blinking bar over `rect` of the client area, shown
+  // until hidden or moved by the next call. A host that shows no caret may
+  // leave these as they are.
+  virtual void ShowCaret(const TRect& rect) { (void)rect; }
+  virtual void HideCaret() {}
 };
 
 }  // namespace quill

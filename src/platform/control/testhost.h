@@ -32,6 +32,8 @@ class TTestHost : public IControlHost {
   std::map<int, int> timers;  // id -> interval
   TScrollBarState bars[2];
   int scrollBarExtent = 17;
+  bool caretVisible = false;
+  TRect caret;  // the last caret shown
 
   // --- the live state the test sets --------------------------------------
   bool buttonDown[3] = {false, false, false};
@@ -51,6 +53,11 @@ class TTestHost : public IControlHost {
   bool IsButtonDown(TMouseButton button) const override { return buttonDown[button]; }
   bool ButtonsSwapped() const override { return swapped; }
   TPoint CursorPos() const override { return cursorPos; }
+  void ShowCaret(const TRect& rect) override {
+    caret = rect;
+    caretVisible = true;
+  }
+  void HideCaret() override { caretVisible = false; }
 
  private:
   TPxView& view_;
