@@ -47,8 +47,8 @@ TPxVectView::TPxVectView() {
 }
 
 TPxVectView::~TPxVectView() {
-  // The editor never outlives the object it points into.
-  edited_ = -1;
+  // The text goes back to its object, which is freed with the rest.
+  EndTextEditing(true);
 }
 
 void TPxVectView::RaiseSelectObject() {
@@ -111,7 +111,7 @@ int TPxVectView::AddObject() {
 void TPxVectView::RemoveObject(int hobj) {
   const int slot = SlotOf(hobj);
   if (slot < 0) return;
-  if (slot == edited_) CloseTextEditor();
+  if (slot == edited_) EndTextEdit();
   if (SlotOf(slot) != slot) return;  // an event handler removed it
   const TPxVObject* object = slots_[slot].get();
   if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {
@@ -129,7 +129,7 @@ void TPxVectView::RemoveObject(int hobj) {
 }
 
 void TPxVectView::RemoveAllObjects() {
-  CloseTextEditor();
+  EndTextEdit();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();

@@ -35,7 +35,6 @@ void TPxVectView::OpenTextEditor(int hobj) {
   editor.SetBorderStyle(bsNone);
   editor.SetVisible(true);
   edited_ = slot;
-  if (OnActivateTextEdit) OnActivateTextEdit(this);
 }
 
 void TPxVectView::CloseTextEditor() {
@@ -56,7 +55,6 @@ void TPxVectView::CloseTextEditor() {
   }
   editor.SetBackgroundPicture(nullptr);
   editor.SetVisible(false);
-  if (OnDeactivateTextEdit) OnDeactivateTextEdit(this);
 }
 
 }  // namespace quill

@@ -8,6 +8,8 @@
 
 namespace quill {
 
+class TPxView;
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
@@ -61,6 +63,12 @@ class IControlHost {
   // leave these as they are.
   virtual void ShowCaret(const TRect& rect) { (void)rect; }
   virtual void HideCaret() {}
+
+  // A child control in a window of its own over this one's client area (the
+  // easel's in-place editor): `bounds` in client pixels. The first call
+  // makes the window; it hosts `child` until this host goes. The window is
+  // shown or hidden as asked.
+  virtual void PlaceChild(TPxView& child, const TRect& bounds, bool visible) = 0;
 };
 
 }  // namespace quill

@@ -3,6 +3,7 @@
 // It records what the control asks for and lets the test set the live
 // mouse-button state and the cursor position.
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/control/controlhost.h"
@@ -34,6 +35,11 @@ class TTestHost : public IControlHost {
   int scrollBarExtent = 17;
   bool caretVisible = false;
   TRect caret;  // the last caret shown
+  // The child window: a test host of its own for the child control, where
+  // it lies in the client area and whether it is shown.
+  std::unique_ptr<TTestHost> child;
+  TRect childBounds;
+  bool childVisible = false;
 
   // --- the live state the test sets --------------------------------------
   bool buttonDown[3] = {false, false, false};
@@ -58,6 +64,7 @@ class TTestHost : public IControlHost {
     caretVisible = true;
   }
   void HideCaret() override { caretVisible = false; }
+  void PlaceChild(TPxView& view, const TRect& bounds, bool visible) override;
 
  private:
   TPxView& view_;

@@ -154,6 +154,14 @@ void TPxViewHost::HideCaret() {
   update(caret_.translated(ClientOrigin()));
 }
 
+void TPxViewHost::PlaceChild(TPxView& child, const TRect& bounds, bool visible) {
+  if (!child_ || &child_->View() != &child) child_ = std::make_unique<TPxViewHost>(child, this);
+  child_->setGeometry(QRect(QPoint(bounds.Left, bounds.Top) + ClientOrigin(), QSize(bounds.Width(), bounds.Height())));
+  child_->setVisible(visible);
+  // The scroll bars stay above the child.
+  for (QScrollBar* bar : bars_) bar->raise();
+}
+
 // --- scroll bars ------------------------------------------------------------
 
 void TPxViewHost::PlaceScrollBars() {

@@ -43,6 +43,7 @@ class TPxViewHost : public QWidget, public IControlHost {
   TPoint CursorPos() const override;
   void ShowCaret(const TRect& rect) override;
   void HideCaret() override;
+  void PlaceChild(TPxView& child, const TRect& bounds, bool visible) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -77,6 +78,8 @@ class TPxViewHost : public QWidget, public IControlHost {
   bool caretShown_ = false;
   bool caretOn_ = false;
   QTimer caretBlink_;
+  // The window of a child control; deleted before this widget.
+  std::unique_ptr<TPxViewHost> child_;
 };
 
 }  // namespace quill
