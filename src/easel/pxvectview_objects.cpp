@@ -111,7 +111,7 @@ int TPxVectView::AddObject() {
 void TPxVectView::RemoveObject(int hobj) {
   const int slot = SlotOf(hobj);
   if (slot < 0) return;
-  if (slot == edited_) EndTextEdit();
+  EndTextEdit();
   if (SlotOf(slot) != slot) return;  // an event handler removed it
   const TPxVObject* object = slots_[slot].get();
   if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {

@@ -466,18 +466,21 @@ TEST(PxVectViewTextEdit, RemovingTheEditedObjectClosesTheEditorFirst) {
   EXPECT_EQ(view.TextEditor().Text(), "keep");
   EXPECT_FALSE(view.Object(a)->Text.has_value());  // lent
 
-  view.RemoveObject(b);  // another object: the editor stays
-  EXPECT_EQ(view.EditedObject(), a);
-  view.RemoveObject(a);
+  view.RemoveObject(b);  // any removal closes the editor
   EXPECT_EQ(deactivated, 1);
+  EXPECT_EQ(view.EditedObject(), -1);
+  EXPECT_EQ(view.Object(a)->Text, "keep");
+  view.StartTextEdit(a);
+  view.RemoveObject(a);  // the text goes back before the object is freed
+  EXPECT_EQ(deactivated, 2);
   EXPECT_EQ(view.EditedObject(), -1);
   EXPECT_TRUE(view.TextEditor().Text().empty());
   EXPECT_FALSE(view.TextEditor().Visible());
 
   const int d = view.AddObject();
-  view.OpenTextEditor(d);
+  view.StartTextEdit(d);
   view.RemoveAllObjects();
-  EXPECT_EQ(deactivated, 2);
+  EXPECT_EQ(deactivated, 3);
   EXPECT_EQ(view.EditedObject(), -1);
 }
 
