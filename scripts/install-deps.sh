@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils poppler-utils
-  imagemagick  # bench/flatten_vs_imagemagick.sh compares flattening with convert
+  imagemagick python3-pil  # convert: bench/flatten_vs_imagemagick.sh; both: the image writers' read-back
 )
 
 missing=()
