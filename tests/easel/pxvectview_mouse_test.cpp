@@ -205,6 +205,55 @@ TEST_F(VectMouseTest, RubberBandIsDrawnInvertedAndErased) {
   Up(C(20), C(20));
 }
 
+TEST_F(VectMouseTest, ADragPastTheShownPageScrollsAndKeepsItsStart) {
+  view.SetZoomPercent(200);
+  view.SetScrollX(0);
+  view.SetScrollY(0);
+  ASSERT_GT(view.MaxScrollX(), 30);
+  view.SetVectInteract(pxvPutBox);
+  const int x = view.BitmapToScreenX(40), y = view.BitmapToScreenY(30);
+  const TRect shown = view.VisibleBitmapRect();
+  Down(x, y);
+  Move(shown.Right + 19, y + 40);  // 20 client pixels beyond the right edge
+  EXPECT_EQ(view.ScrollX(), 20);
+  EXPECT_EQ(view.MouseDownPoint().X, x - 20);
+  Up(shown.Right + 19, y + 40);
+  const TPxVFrame f = FrameOf(view.ObjectAt(0));
+  EXPECT_EQ(f.X1, 40);  // the same page point as at the press
+  EXPECT_EQ(f.Y1, 30);
+  EXPECT_EQ(f.X2, view.ScreenToBitmapX(shown.Right - 1));
+  EXPECT_EQ(f.Y2, 50);
+}
+
+TEST_F(VectMouseTest, SettingsOfTheClickAndTheDrag) {
+  // Centred on the click instead of hanging from it.
+  view.SetPlaceAtClickCorner(false);
+  view.SetObjBrushStyle(TPxVectView::kTemplate, bsSolid);
+  view.SetVectInteract(pxvPutEllipse);
+  Click(C(100), C(100));
+  EXPECT_EQ(FrameOf(0), (TPxVFrame{69, 69, 132, 132}));
+
+  // A move-resize handler may change the step; without SelectOnMouseDown the
+  // press only grabs and the release selects.
+  view.SetVectInteract(pxvSelectObjects);
+  view.SetSelectOnMouseDown(false);
+  view.DeselectAllObjects();
+  Click(C(100), C(100));
+  EXPECT_EQ(Selection(), std::vector<int>{0});
+  view.OnObjectMoveResize = [](TPxView*, int, int, int& dx, int& dy) {
+    dx *= 2;
+    dy = 0;
+  };
+  Drag(C(100), C(100), C(105), C(110));
+  EXPECT_EQ(FrameOf(0), (TPxVFrame{79, 69, 142, 132}));
+
+  // Hovering reports the nearest object.
+  std::vector<int> over;
+  view.OnObjectOver = [&](TPxView*, int h) { over.push_back(h); };
+  Hover(C(250), C(180));
+  EXPECT_EQ(over, std::vector<int>{0});
+}
+
 // --- curves ------------------------------------------------------------------------
 
 TEST_F(VectMouseTest, CurvesByDraggingAndClickingEndWithADoubleClick) {
