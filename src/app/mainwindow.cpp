@@ -46,6 +46,7 @@ void TForm1::SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox) {
 
 void TForm1::FormCreate(const TStartupClock& clock) {
   HoldForSplash(clock);
+  ConfigurePalettes();
   pageColor_ = clWhite;
   brushColor_ = clWhite;
   penColor_ = clBlack;
@@ -60,6 +61,7 @@ void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
   blankPage_.Free();
+  ReleasePalettes();
   ClearEasel();
   return true;
 }

@@ -47,6 +47,7 @@ TPxVectView::TPxVectView() {
 }
 
 TPxVectView::~TPxVectView() {
+  if (dragPreviewTimer_ && Host() != nullptr) Host()->StopTimer(kDragPreviewTimer);
   // The text goes back to its object, which is freed with the rest.
   EndTextEditing(true);
 }

@@ -394,6 +394,32 @@ TEST_F(VectDrawTest, GripsOfSelectedObjectsAreDrawnOnScreenOnly) {
   EXPECT_EQ(page.PixelRGB(42, 22), kWhite);
 }
 
+TEST_F(VectDrawTest, GripImageIsDrawnCentredOnEachGrip) {
+  const int box = Add(pxvkBox, TPxVFrame{20, 20, 60, 50});
+  view.Object(box)->BrushStyle = bsClear;
+  view.SetObjGripImage(Filled(6, 4, clRed));
+  EXPECT_EQ(view.ObjGripSize(), 3);
+  view.SelectObject(box);
+  const TPxBitmap shown = ShownPage();
+  EXPECT_EQ(shown.PixelRGB(17, 18), (TRGB{0, 0, 255}));  // (20, 20) - (3, 2)
+  EXPECT_EQ(shown.PixelRGB(22, 21), (TRGB{0, 0, 255}));
+  EXPECT_EQ(shown.PixelRGB(23, 21), kWhite);
+  EXPECT_EQ(shown.PixelRGB(40, 34), kWhite);
+}
+
+TEST_F(VectDrawTest, ObjectsOutsideTheShownPageAreSkippedOnScreenOnly) {
+  const int inside = Add(pxvkBox, TPxVFrame{10, 10, 20, 20});
+  const int outside = Add(pxvkBox, TPxVFrame{300, 10, 320, 20});
+  view.SetZoomPercent(100);
+  std::vector<int> drawn;
+  view.OnBeforeDrawObject = [&](TPxView*, int hobj, TPxBitmap&, const TRect&, bool, bool&) { drawn.push_back(hobj); };
+  ShownPage();
+  EXPECT_EQ(drawn, std::vector<int>{inside});
+  drawn.clear();
+  DrawPage(clWhite);
+  EXPECT_EQ(drawn, (std::vector<int>{inside, outside}));
+}
+
 // --- DragPreview ----------------------------------------------------------------------------
 
 TEST_F(VectDrawTest, DragPreviewDropsShadowAndSmoothingWhileTheButtonIsDown) {
