@@ -50,6 +50,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   penColor_ = clBlack;
   RememberDialogColours();
   ResetPage();
+  BindEaselCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
 }

@@ -12,12 +12,14 @@
 //   mainwindow_toolbars.cpp  the controls on the toolbars
 //   mainwindow_menu.cpp      the context menu
 //   mainwindow_page.cpp      the easel and the page
+//   mainwindow_easel.cpp     the commands on the easel and its objects
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
 #include <string_view>
 
 #include "app/help/helpdocument.h"
+#include "app/pagesetupdialog.h"
 
 #include "app/startupclock.h"
 #include "common/pxbitmap.h"
@@ -44,6 +46,7 @@ class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
 class THelpRichView;
+class TPageSetupDialog;
 class TPenWidthCombo;
 class TSpeedButton;
 class TWallpaperPanel;
@@ -81,6 +84,8 @@ class TForm1 : public QWidget {
   // Paper size as the page setup dialog reports it.
   int PageWidth() const { return pageWidth_; }
   int PageHeight() const { return pageHeight_; }
+  // The printer and paper chosen last in the page setup dialog.
+  const TPrintSetup& PrintSetup() const { return printSetup_; }
   // The empty page, (page width div 10) × (page height div 10), in PageColor;
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
@@ -145,6 +150,25 @@ class TForm1 : public QWidget {
   // Fills the easel's page with the view's background colour.
   void ClearEasel();
 
+  // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
+  void BindEaselCommands();
+  void bt_NewPageClick();
+  void bt_PageSetupClick();
+  void bt_ColorPaperClick();
+  void bt_FitClick();
+  void bt_ColorShapeClick();
+  void LMDSpeedButton6Click();
+  // Calls `change` with each selected object's handle, from the object
+  // selected last back to the one selected first.
+  template <typename Change>
+  void ForEachSelectedObject(Change change);
+  void tb_TransparencyChange();
+  void cb_AspectRatioClick();
+  void chb_AntialiasingClick();
+  void chb_SoftShadowClick();
+  void bt_DeleteObjectClick();
+  void VectView1SelectObject();
+
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the
   // controls that have one.
@@ -163,6 +187,7 @@ class TForm1 : public QWidget {
   int pageWidth_ = kInitialPageWidth;
   int pageHeight_ = kInitialPageHeight;
   TPxBitmap blankPage_;
+  TPrintSetup printSetup_;
   TDocumentOpener openDocument_ = ShellOpen;
 
   Tftext* ftext_ = nullptr;
@@ -243,6 +268,7 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog1 = nullptr;  // page colour
   QColorDialog* ColorDialog2 = nullptr;  // brush colour
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
+  TPageSetupDialog* PageSetupDialog1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;

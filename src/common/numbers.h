@@ -33,6 +33,17 @@ inline Int Div(Int a, Int b) {
   return a / b;
 }
 
+// a × b / c with the product in 64 bits, rounded half away from zero, as the
+// platform's font arithmetic does; 0 for c = 0.
+inline int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return 0;
+  const int64_t product = static_cast<int64_t>(a) * b;
+  const int64_t half = (c > 0 ? c : -c) / 2;
+  const bool negative = (product < 0) != (c < 0);
+  const int64_t magnitude = ((product < 0 ? -product : product) + half) / (c > 0 ? c : -c);
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
 // Trunc(factor × n) with the product held in extended precision.
 inline int64_t TruncMul(double factor, int64_t n) {
   return Trunc(static_cast<long double>(factor) * static_cast<long double>(n));

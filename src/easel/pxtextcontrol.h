@@ -53,6 +53,7 @@
 #include "common/pxcolor.h"
 #include "common/pxdrawstyles.h"
 #include "common/pxfont.h"
+#include "common/pxmemoeditcharinfo.h"
 #include "easel/pxcanvas.h"
 #include "easel/pxcharformat.h"
 #include "platform/control/pxview.h"
@@ -65,12 +66,6 @@ struct TPxTextBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsClear;
   friend bool operator==(const TPxTextBrush&, const TPxTextBrush&) = default;
-};
-
-// A character format as the text style dialog reads and applies it.
-struct TPxMemoEditCharInfo {
-  TPxFont Font;  // face, height, style and colour
-  uint8_t Alignment = 0;
 };
 
 // The dialogs the editor opens (Ctrl+F, Ctrl+G); the application provides

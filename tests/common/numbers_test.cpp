@@ -40,5 +40,15 @@ TEST(Numbers, DivTruncatesTowardZeroAndRejectsZero) {
   EXPECT_THROW(Div(1, 0), std::domain_error);
 }
 
+TEST(Numbers, MulDivRoundsHalvesAwayFromZero) {
+  EXPECT_EQ(MulDiv(100, 96, 72), 133);   // 133.33
+  EXPECT_EQ(MulDiv(-133, 72, 96), -100); // -99.75
+  EXPECT_EQ(MulDiv(3, 1, 2), 2);         // 1.5 up
+  EXPECT_EQ(MulDiv(-3, 1, 2), -2);       // -1.5 away from zero
+  EXPECT_EQ(MulDiv(5, 1, -2), -3);
+  EXPECT_EQ(MulDiv(7, 7, 0), 0);
+  EXPECT_EQ(MulDiv(1 << 30, 4, 8), 1 << 29);  // no overflow in the product
+}
+
 }  // namespace
 }  // namespace quill
