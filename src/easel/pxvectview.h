@@ -140,6 +140,11 @@ class TPxVectView : public TPxImageView {
   // Removes unused formats, gives the text back to the object, hides the
   // editor and raises OnDeactivateTextEdit; nothing when none is open.
   void CloseTextEditor();
+  // The typing format of the open editor; a default record when none is open.
+  TPxMemoEditCharInfo CurrentCharInfo() const;
+  // Applies the record to the open editor (see TPxTextControl); nothing
+  // when none is open.
+  void ApplyCharInfo(const TPxMemoEditCharInfo& info);
 
   // The record behind a handle, or null: for the code that draws, edits and
   // turns objects.

@@ -38,6 +38,15 @@ void TPxVectView::OpenTextEditor(int hobj) {
   if (OnActivateTextEdit) OnActivateTextEdit(this);
 }
 
+TPxMemoEditCharInfo TPxVectView::CurrentCharInfo() const {
+  if (edited_ < 0) return TPxMemoEditCharInfo{};
+  return editor_->CurrentCharInfo();
+}
+
+void TPxVectView::ApplyCharInfo(const TPxMemoEditCharInfo& info) {
+  if (edited_ >= 0) editor_->ApplyCharInfo(info);
+}
+
 void TPxVectView::CloseTextEditor() {
   if (edited_ < 0) return;
   TPxTextControl& editor = *editor_;
