@@ -10,8 +10,9 @@ packages=(
   libopenjp2-7-dev liblcms2-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-utils poppler-utils
+  xvfb xauth x11-utils poppler-utils qpdf
   imagemagick python3-pil
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 missing=()

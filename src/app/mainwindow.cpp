@@ -45,6 +45,7 @@ void TForm1::SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox) {
 
 void TForm1::FormCreate(const TStartupClock& clock) {
   HoldForSplash(clock);
+  ConfigurePalettes();
   pageColor_ = clWhite;
   brushColor_ = clWhite;
   penColor_ = clBlack;
@@ -59,6 +60,7 @@ void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
   blankPage_.Free();
+  ReleasePalettes();
   ClearEasel();
   return true;
 }

@@ -13,6 +13,7 @@
 //   mainwindow_menu.cpp      the context menu
 //   mainwindow_page.cpp      the easel and the page
 //   mainwindow_easel.cpp     the commands on the easel and its objects
+//   mainwindow_palettes.cpp  the Images and the Pages Palette
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
 #include "easel/pxvectview.h"
+#include "palettes/pxmultiview.h"
 #include "platform/widgets/pxviewhost.h"
 
 class QAction;
@@ -49,7 +51,6 @@ class THelpRichView;
 class TPageSetupDialog;
 class TPenWidthCombo;
 class TSpeedButton;
-class TWallpaperPanel;
 class Tftext;
 
 // The easel's view class: the page view with the page's objects.
@@ -66,6 +67,9 @@ class TForm1 : public QWidget {
   // The initial paper: A4 portrait in hundredths of a millimetre.
   static constexpr int kInitialPageWidth = 21000;
   static constexpr int kInitialPageHeight = 29700;
+  // The palettes' square cells.
+  static constexpr int kImagesCellSize = 110;
+  static constexpr int kPagesCellSize = 149;
 
   // Builds the window and runs FormCreate, which holds start-up on `clock`.
   explicit TForm1(const TStartupClock& clock, QWidget* parent = nullptr);
@@ -95,6 +99,8 @@ class TForm1 : public QWidget {
 
   QMenu* PopupMenu() const { return PopupMenu1; }
   TEaselView& Easel() const { return *VectView1; }
+  TPxMultiView& ImagesPalette() const { return *MultiView1; }
+  TPxMultiView& PagesPalette() const { return *MultiView2; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -149,6 +155,16 @@ class TForm1 : public QWidget {
   void ResetPage();
   // Fills the easel's page with the view's background colour.
   void ClearEasel();
+
+  // --- palettes (mainwindow_palettes.cpp) -----------------------------------------
+  static std::unique_ptr<TPxMultiView> CreatePalette(int cellSize);
+  // Each palette in its host widget, which fills the palette's place.
+  QWidget* CreateImagesPalette();
+  QWidget* CreatePagesPalette();
+  // The caption fonts, cell fill and shadow set at creation.
+  void ConfigurePalettes();
+  // Drops every thumbnail and removes every entry of both palettes.
+  void ReleasePalettes();
 
   // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
   void BindEaselCommands();
@@ -249,8 +265,12 @@ class TForm1 : public QWidget {
   TSpeedButton* bt_Copy = nullptr;
   TSpeedButton* LMDSpeedButton4 = nullptr;
   TSpeedButton* LMDSpeedButton2 = nullptr;
-  TWallpaperPanel* ImagesPaletteArea = nullptr;
-  TWallpaperPanel* PagesPaletteArea = nullptr;
+
+  // Palettes. Each host is destroyed before the palette it shows.
+  std::unique_ptr<TPxMultiView> MultiView1;
+  std::unique_ptr<TPxMultiView> MultiView2;
+  std::unique_ptr<TPxViewHost> MultiView1Host;
+  std::unique_ptr<TPxViewHost> MultiView2Host;
 
   // Easel. The host is destroyed before the view it shows: it is declared
   // after it.

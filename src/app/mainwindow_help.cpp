@@ -10,7 +10,6 @@
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
 #include "app/widgets/speedbutton.h"
-#include "app/widgets/wallpaperpanel.h"
 
 namespace quill {
 
@@ -39,7 +38,6 @@ class THelpHover : public QObject {
 }  // namespace
 
 void TForm1::BindHelpEntries() {
-  // The palette areas carry the palettes' entries.
   const std::pair<std::string_view, QWidget*> controls[] = {
       {"bt_About", bt_About},
       {"bt_Help", bt_Help},
@@ -79,15 +77,18 @@ void TForm1::BindHelpEntries() {
       {"bt_AddShape", bt_AddShape},
       {"bt_AddCircle", bt_AddCircle},
       {"bt_AddEllipse", bt_AddEllipse},
-      {"MultiView1", ImagesPaletteArea},
-      {"MultiView2", PagesPaletteArea},
   };
   for (const auto& [name, control] : controls)
     new THelpHover(control, [this, name = name] { ShowHelpEntry(name); }, [this] { bt_AboutMouseExit(); });
 
-  // The easel is a window-less control: its own enter and leave events.
+  // The easel and the palettes are window-less controls: their own enter
+  // and leave events.
   VectView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("VectView1"); };
   VectView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
+  MultiView1->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView1"); };
+  MultiView1->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
+  MultiView2->OnMouseEnter = [this](TPxView*) { ShowHelpEntry("MultiView2"); };
+  MultiView2->OnMouseLeave = [this](TPxView*) { bt_AboutMouseExit(); };
 
   connect(bt_Help, &QAbstractButton::clicked, this, [this] { bt_HelpClick(); });
   connect(bt_About, &QAbstractButton::clicked, this, [this] { bt_AboutClick(); });

@@ -15,7 +15,6 @@
 #include "app/widgets/gradientpanel.h"
 #include "app/widgets/speedbutton.h"
 #include "app/widgets/verticallabel.h"
-#include "app/widgets/wallpaperpanel.h"
 
 namespace quill {
 
@@ -33,8 +32,6 @@ constexpr int kStatusRightSpace = 220;
 constexpr int kHelpStripHeight = 67;
 constexpr int kHelpLabelWidth = 16;
 
-// The palettes' background under their wallpaper: RGB(255, 234, 213).
-constexpr TColor kPaletteBackground = 14019327;
 const QColor kHelpBackground(255, 245, 236);
 const QColor kNavy(0, 0, 128);
 const TGradient kToolbarGradient{QColor(216, 216, 216), QColor(255, 255, 255), 100, Qt::Vertical};
@@ -132,8 +129,7 @@ QWidget* TForm1::CreateImagesArea() {
   FillImagesToolbar(bar);
 
   QBoxLayout* middle = Row();
-  ImagesPaletteArea = new TWallpaperPanel(QStringLiteral("ImagesPaletteArea"), kPaletteBackground, PaletteWallpaper());
-  middle->addWidget(ImagesPaletteArea, 1);
+  middle->addWidget(CreateImagesPalette(), 1);
   QWidget* addColumn = CreateAddColumn("ImagesAddColumn", "LMDSpeedButton1", "add_image", "Add Image to Page", LMDSpeedButton1);
   middle->addWidget(addColumn);
   column->addLayout(middle, 1);
@@ -172,8 +168,7 @@ QWidget* TForm1::CreatePagesArea() {
   QBoxLayout* middle = Row();
   QWidget* addColumn = CreateAddColumn("PagesAddColumn", "LMDSpeedButton2", "add_page", "Add Page to Pages Palette", LMDSpeedButton2);
   middle->addWidget(addColumn);
-  PagesPaletteArea = new TWallpaperPanel(QStringLiteral("PagesPaletteArea"), kPaletteBackground, PaletteWallpaper());
-  middle->addWidget(PagesPaletteArea, 1);
+  middle->addWidget(CreatePagesPalette(), 1);
   column->addLayout(middle, 1);
 
   column->addWidget(new TCaptionStrip(QStringLiteral("PagesCaption"), QStringLiteral("Pages Palette"),

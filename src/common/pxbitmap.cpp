@@ -202,6 +202,21 @@ void TPxBitmap::Allocate(int width, int height, TPxPixelFormat format) {
   }
 }
 
+TPxBitmap TPxBitmap::Wrap(uint8_t* bits, int width, int height, TPxPixelFormat format) {
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension || BitsPerPixel(format) == 0 ||
+      bits == nullptr)
+    throw EQuillError("Invalid bitmap size or format: " + std::to_string(width) + " x " + std::to_string(height) +
+                      ", format " + std::to_string(format));
+  TPxBitmap bitmap;
+  bitmap.data_ = bits;
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.format_ = format;
+  bitmap.stride_ = RowStride(width, BitsPerPixel(format));
+  bitmap.storage_ = pxstExternal;
+  return bitmap;
+}
+
 TPxBitmap& TPxBitmap::AlphaChannel() {
   if (!alpha_) {
     auto alpha = std::make_unique<TPxBitmap>();

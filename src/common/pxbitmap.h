@@ -65,7 +65,9 @@ inline uint8_t BlendChannel(uint8_t d, uint8_t s, int w) {
   return static_cast<uint8_t>(d + ((w * (s - d)) >> 8));
 }
 
-enum TPxStorage : uint8_t { pxstNone, pxstMemory, pxstTemporaryFile };
+// Where the pixels live. External pixels belong to someone else: a bitmap
+// made by Wrap reads and writes them in place and never frees them.
+enum TPxStorage : uint8_t { pxstNone, pxstMemory, pxstTemporaryFile, pxstExternal };
 
 class TPxBitmap {
  public:
@@ -83,6 +85,12 @@ class TPxBitmap {
   void Allocate(int width, int height, TPxPixelFormat format);
   // Releases the pixels and the alpha channel; the bitmap becomes empty.
   void Free();
+
+  // A bitmap over `height` rows of RowStride(width, bits) bytes each at
+  // `bits`, top row first, without copying them. The memory stays its
+  // owner's and must outlive the bitmap's use of it; Allocate and Free let
+  // go of it without touching it, and copies of the bitmap own their pixels.
+  static TPxBitmap Wrap(uint8_t* bits, int width, int height, TPxPixelFormat format);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

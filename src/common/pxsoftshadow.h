@@ -4,6 +4,7 @@
 // setting does not redraw anything by itself.
 #include <cstdint>
 
+#include "common/geometry.h"
 #include "common/pxbitmap.h"
 
 namespace quill {
@@ -35,5 +36,22 @@ class TPxVSoftShadow {
   int32_t intensity_ = 100;
   TRGB shadowColor_{};  // black
 };
+
+// The margin M a shadow needs around the bounds of what casts it:
+// max(2 × max(|OffsetX|, |OffsetY|) + Trunc(5 × Radius), 1). With the
+// defaults (radius 3, no offsets) M = 15.
+int SoftShadowMargin(const TPxVSoftShadow& shadow);
+
+// Gives the coverage drawn into `layer` a soft shadow. `layer` is 24-bit
+// with an alpha channel holding the coverage; `bounds` (right and bottom
+// exclusive) encloses everything drawn. The alpha plane is blurred with a
+// Gaussian of the shadow's radius within M div 2 pixels around the bounds,
+// moved by the offsets, and each pixel up to M around the bounds is then
+// combined: covered pixels keep their colour (partly covered ones are mixed
+// with the shadow colour under them), uncovered pixels take the shadow colour
+// with the blurred coverage as alpha, divided by 1, 2 or 3 for Intensity 100,
+// 50 or 0. Radius and offsets are in pixels of `layer`. Returns M.
+int ApplySoftShadow(TPxBitmap& layer, TRect bounds, const TPxVSoftShadow& shadow);
+
 
 }  // namespace quill

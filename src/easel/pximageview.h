@@ -23,19 +23,10 @@
 #include "common/pxbitmap.h"
 #include "common/pxresample.h"
 #include "easel/pxcanvas.h"
+#include "platform/control/pxbackground.h"
 #include "platform/control/pxview.h"
 
 namespace quill {
-
-// Which scroll bars may appear.
-enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
-// How the wallpaper is placed over the background colour.
-enum TPxWallPaperStyle {
-  pxwoNormal,   // once, at the top-left corner
-  pxwoStretch,  // scaled to the whole client area
-  pxwoTile,     // repeated from the top-left corner until the area is covered
-};
 
 // The kinds of view change reported by OnViewChange and OnViewChanging.
 constexpr int pxvcScrolled = 0;

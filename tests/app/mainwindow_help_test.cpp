@@ -64,8 +64,8 @@ TEST_F(WindowHelp, EnteringAddPageShowsItsThreeParagraphs) {
 
 TEST_F(WindowHelp, LeavingAnyControlRestoresTheDefaultEntry) {
   // Buttons, check boxes, labels and both palette areas by their widgets.
-  for (const char* control : {"bt_Print", "chb_SoftShadow", "Label1", "Label5", "ImagesPaletteArea",
-                              "PagesPaletteArea"}) {
+  for (const char* control : {"bt_Print", "chb_SoftShadow", "Label1", "Label5", "MultiView1",
+                              "MultiView2"}) {
     Send(control, QEvent::Enter);
     EXPECT_NE(help->toPlainText(), DefaultText()) << control;
     Send(control, QEvent::Leave);
@@ -74,9 +74,9 @@ TEST_F(WindowHelp, LeavingAnyControlRestoresTheDefaultEntry) {
 }
 
 TEST_F(WindowHelp, ThePalettesAndTheEaselShowTheirOwnEntries) {
-  Send("ImagesPaletteArea", QEvent::Enter);
+  Send("MultiView1", QEvent::Enter);
   EXPECT_EQ(Paragraphs().value(0), "Images Palette");
-  Send("ImagesPaletteArea", QEvent::Leave);
+  Send("MultiView1", QEvent::Leave);
   Send("VectView1", QEvent::Enter);
   EXPECT_EQ(Paragraphs().value(0), "Easel");
   EXPECT_EQ(Paragraphs().value(1), "Contains editing page.");

@@ -28,7 +28,6 @@
 #include "app/widgets/penwidthcombo.h"
 #include "app/widgets/speedbutton.h"
 #include "app/widgets/verticallabel.h"
-#include "app/widgets/wallpaperpanel.h"
 #include "fakeclock.h"
 #include "platform/widgets/pxviewhost.h"
 
@@ -310,10 +309,10 @@ TEST_F(MainWindow, IsLaidOutInItsStripsAndAreas) {
   for (const char* bar : {"ImagesToolbar", "EaselToolbar", "PagesToolbar"}) EXPECT_EQ(Find(bar)->height(), 46) << bar;
   EXPECT_EQ(Place("ImagesAddColumn").width(), 42);
   EXPECT_EQ(Place("ImagesAddColumn").right(), images.right()) << "right of the Images Palette";
-  EXPECT_EQ(Place("ImagesPaletteArea").left(), 0);
+  EXPECT_EQ(Place("MultiView1"), QRect(0, 83 + 46, 177 - 42, images.height() - 46 - 24));
   EXPECT_EQ(Place("PagesAddColumn").width(), 42);
   EXPECT_EQ(Place("PagesAddColumn").left(), pages.left()) << "left of the Pages Palette";
-  EXPECT_EQ(Place("PagesPaletteArea").right(), 715);
+  EXPECT_EQ(Place("MultiView2"), QRect(716 - 216 + 42, 83 + 46, 216 - 42, images.height() - 46 - 24));
   EXPECT_EQ(Place("LMDSpeedButton1").top(), Place("ImagesAddColumn").top() + 2);
 
   struct Strip {
@@ -377,11 +376,18 @@ TEST_F(MainWindow, ToolbarsAndPalettesWearTheirGradientsAndWallpaper) {
   EXPECT_EQ(bar.pixelColor(x, 0), QColor(216, 216, 216));
   EXPECT_EQ(bar.pixelColor(x, bar.height() - 1), QColor(255, 255, 255));
 
-  for (const char* name : {"ImagesPaletteArea", "PagesPaletteArea"}) {
-    auto* area = Find<TWallpaperPanel>(name);
-    EXPECT_EQ(area->Background(), RGBColor(255, 234, 213)) << name;
-    EXPECT_EQ(area->Tile().size(), QSize(150, 51)) << name;
+  for (TPxMultiView* palette : {&form->ImagesPalette(), &form->PagesPalette()}) {
+    EXPECT_EQ(palette->Background(), RGBColor(255, 234, 213));
+    EXPECT_EQ(palette->WallPaper().Width(), 150);
+    EXPECT_EQ(palette->WallPaper().Height(), 51);
+    EXPECT_TRUE(palette->WallPaper().HasAlphaChannel()) << "the background shows through the weave";
+    EXPECT_EQ(palette->WallPaperStyle(), pxwoTile);
   }
+  // The Images Palette's corner, where no cell lies: the weave over the peach.
+  const QImage images = Find("MultiView1")->grab().toImage();
+  const QColor corner = images.pixelColor(1, 1);
+  EXPECT_NE(corner, QColor(255, 234, 213));
+  EXPECT_GT(corner.red(), 150);
 }
 
 TEST_F(MainWindow, ResizingBelowTheMinimumIsRefusedAndTheEaselAbsorbsTheChange) {
@@ -481,8 +487,65 @@ TEST_F(MainWindow, AcceptsDroppedFilesOnceShown) {
   EXPECT_FALSE(hidden.acceptDrops());
 }
 
+TEST_F(MainWindow, ThePalettesCarryTheSettingsOfTheWindowsDesign) {
+  TPxFont arial;
+  arial.LogFont.SetFace("Arial");
+  arial.LogFont.Height = 12;
+  arial.Color = clBlack;
+  struct Expected {
+    TPxMultiView* palette;
+    int cell;
+    bool bottomArial, fill, shadow;
+  };
+  for (const Expected& e : {Expected{&form->ImagesPalette(), 110, true, true, false},
+                            Expected{&form->PagesPalette(), 149, false, false, true}}) {
+    SCOPED_TRACE(e.cell);
+    TPxMultiView& p = *e.palette;
+    EXPECT_EQ(p.ThumbWidth(), e.cell);
+    EXPECT_EQ(p.ThumbHeight(), e.cell);
+    EXPECT_EQ(p.HorizBorder(), 4);
+    EXPECT_EQ(p.GridWidth(), 1);
+    EXPECT_EQ(p.Style(), pxmsFlat);
+    EXPECT_EQ(p.ThumbnailsBackground(), clWhite);
+    EXPECT_EQ(p.ThumbnailsBorderWidth(), 1);
+    EXPECT_EQ(p.ThumbnailsBorderColor(), clGray);
+    EXPECT_TRUE(p.ThumbnailsInternalBorder());
+    EXPECT_EQ(p.SelectionWidth(), 3);
+    EXPECT_EQ(p.SelectionColor(), clNavy);
+    EXPECT_TRUE(p.EnableMultiSelect());
+    EXPECT_TRUE(p.FlatScrollBars());
+    EXPECT_EQ(p.BorderStyle(), bsNone);
+    EXPECT_FALSE(p.ParentCtl3D());
+    EXPECT_EQ(p.TopCaptionFont(), arial);
+    EXPECT_EQ(p.BottomCaptionFont() == arial, e.bottomArial);
+    EXPECT_EQ(p.FillThumbnailCells(), e.fill);
+    EXPECT_EQ(p.ThumbnailShadow().Enabled(), e.shadow);
+    EXPECT_EQ(p.ThumbnailShadow().OffsetX(), 3);
+  }
+}
+
+TEST_F(MainWindow, ThePalettesShowTheirEntries) {
+  TPxBitmap picture(300, 200, pxpf24RGB);
+  picture.Fill(clRed);
+  form->ImagesPalette().AddEntryFromBitmap(picture);
+  form->PagesPalette().AddEntryFromBitmap(picture);
+  Settle();
+  for (const char* name : {"MultiView1", "MultiView2"}) {
+    const QColor middle = Find(name)->grab().toImage().pixelColor(4 + 50, 4 + 60);
+    // The Pages Palette's shadowed thumbnail is scaled back by a smoothing
+    // filter, which may take a step off the pure colour.
+    EXPECT_GE(middle.red(), 250) << name;
+    EXPECT_LE(middle.green(), 5) << name;
+  }
+}
+
 TEST_F(MainWindow, ClosingAsksNothingAndReleasesThePage) {
+  TPxBitmap picture(30, 20, pxpf24RGB);
+  form->ImagesPalette().AddEntryFromBitmap(picture);
+  form->PagesPalette().AddEntryFromBitmap(picture);
   EXPECT_TRUE(form->close());
+  EXPECT_EQ(form->ImagesPalette().EntryCount(), 0);
+  EXPECT_EQ(form->PagesPalette().EntryCount(), 0);
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -542,7 +605,7 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
 
 TEST_F(MainWindow, ARightClickAnywhereOpensTheWindowsMenu) {
   QWidget* help = Find<QTextBrowser>("HelpRichView")->viewport();
-  for (QWidget* target : {help, Find("bt_Print"), Find("ImagesPaletteArea"), Find("EaselBevel"), Find("Panel5"),
+  for (QWidget* target : {help, Find("bt_Print"), Find("MultiView1"), Find("EaselBevel"), Find("Panel5"),
                           Find("tb_Transparency"), Find("cb_PenWidth"), Find("chb_SoftShadow"), Find("HelpCaption"),
                           static_cast<QWidget*>(TabControl()->tabBar()), static_cast<QWidget*>(form.get())}) {
     SCOPED_TRACE(target->metaObject()->className());

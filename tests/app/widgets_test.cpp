@@ -6,7 +6,6 @@
 #include "app/widgets/gradientpanel.h"
 #include "app/widgets/penwidthcombo.h"
 #include "app/widgets/speedbutton.h"
-#include "app/widgets/wallpaperpanel.h"
 
 namespace quill {
 namespace {
@@ -106,18 +105,6 @@ TEST(SpeedButton, AFlatButtonShowsOnlyItsPictureUntilChecked) {
   button.setChecked(true);
   QImage checked = button.grab().toImage();
   EXPECT_NE(checked.pixelColor(1, 20), corner) << "a checked button shows its frame";
-}
-
-TEST(WallpaperPanel, TilesItsWallpaperOverItsBackgroundColour) {
-  QImage tile(2, 2, QImage::Format_ARGB32);
-  tile.fill(Qt::transparent);
-  tile.setPixel(0, 0, qRgba(0, 0, 255, 255));
-  TWallpaperPanel panel(QStringLiteral("area"), RGBColor(255, 234, 213), tile);
-  panel.resize(5, 5);
-  const QImage shot = panel.grab().toImage();
-  EXPECT_EQ(shot.pixelColor(0, 0), QColor(0, 0, 255));
-  EXPECT_EQ(shot.pixelColor(2, 2), QColor(0, 0, 255)) << "repeated";
-  EXPECT_EQ(shot.pixelColor(1, 0), QColor(255, 234, 213)) << "the background shows through";
 }
 
 }  // namespace

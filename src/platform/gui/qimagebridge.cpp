@@ -140,4 +140,31 @@ QImage ToQImage(const TPxBitmap& bitmap) {
   return image;
 }
 
+TPlatformBitmap PlatformBitmapOf(QImage& image) {
+  int bits = 0;
+  switch (image.format()) {
+    case QImage::Format_Mono: bits = 1; break;
+    case QImage::Format_BGR888: bits = 24; break;
+    case QImage::Format_RGB32: bits = 32; break;
+    default: return {};
+  }
+  if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(RowStride(image.width(), bits))) return {};
+  return TPlatformBitmap{image.bits(), image.width(), image.height(), bits};
+}
+
+QImage WrapAsQImage(const TPlatformBitmap& bitmap) {
+  if (bitmap.IsEmpty()) return {};
+  QImage::Format format;
+  switch (bitmap.BitCount) {
+    case 1: format = QImage::Format_Mono; break;
+    case 24: format = QImage::Format_BGR888; break;
+    case 32: format = QImage::Format_RGB32; break;
+    default: return {};
+  }
+  QImage image(bitmap.Bits, bitmap.Width, bitmap.Height,
+               static_cast<qsizetype>(RowStride(bitmap.Width, bitmap.BitCount)), format);
+  if (bitmap.BitCount == 1) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  return image;
+}
+
 }  // namespace quill

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "common/pxbitmap.h"
+#include "platform/gui/platformbitmap.h"
 
 namespace quill {
 
@@ -19,6 +20,15 @@ void CopyFromQImage(TPxBitmap& dest, const QImage& source);
 // others. It stays valid while the bitmap keeps its size and format.
 QImage WrapAsQImage(TPxBitmap& bitmap);
 QImage WrapAsQImage(const TPxBitmap& bitmap);
+
+// The image's own rows as a platform bitmap, without copying, for mono
+// (MSB first), BGR888 and RGB32 images; an empty one for other formats. It
+// stays valid while the image is neither changed nor destroyed.
+TPlatformBitmap PlatformBitmapOf(QImage& image);
+
+// A QImage over a platform bitmap's rows (1, 24 or 32 bits), without copying;
+// a null image for an empty bitmap or another depth.
+QImage WrapAsQImage(const TPlatformBitmap& bitmap);
 
 // A 32-bit copy with the bitmap's alpha channel (or opaque without one).
 QImage ToQImage(const TPxBitmap& bitmap);

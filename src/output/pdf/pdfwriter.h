@@ -1,0 +1,35 @@
+#pragma once
+// Writing every page of a page source as one PDF document.
+#include <functional>
+#include <string>
+
+#include "output/pdf/pdfpagesource.h"
+#include "output/pdf/pdfstream.h"
+
+namespace quill {
+
+// The hooks of a run; each is called only when set.
+struct TPdfWriteEvents {
+  // After each page with Trunc(i x (100 / count)), i counted from 0.
+  std::function<void(int percent)> OnProgress;
+  // Asked after each page (after OnProgress): true ends the run there, and
+  // the pages added so far are written as a complete document.
+  std::function<bool()> Aborting;
+  // At the end of a run that did not fail, also when there was no page.
+  std::function<void()> OnFinishWork;
+};
+
+// Writes all pages of `source`, in order, as one document onto `stream`
+// from its current position. A source without pages writes nothing.
+void WritePdfStream(const TPdfPageSource& source, TPdfOutStream& stream,
+                    const TPdfWriteEvents& events = {});
+
+// Writes the document into the file `fileName` (UTF-8), replacing any file of
+// that name; a source without pages leaves an empty file. The document goes
+// to a temporary file beside the target, renamed over it once complete: on
+// any error the target is left as it was and no partial file remains. Errors
+// read: Cannot create file "<fileName>". <reason>
+void WritePdfFile(const TPdfPageSource& source, const std::string& fileName,
+                  const TPdfWriteEvents& events = {});
+
+}  // namespace quill

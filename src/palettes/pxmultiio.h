@@ -1,0 +1,93 @@
+#pragma once
+// TPxMultiIO: the multi-image input/output object of a palette. Attached to
+// a TPxMultiView it reads picture files into the palette and keeps one
+// parameter record (TIOParamsVals) per entry, at the entry's index, in step
+// with the palette's inserts, deletes, moves and swaps.
+//
+// Reading lives in pxmultiio_read.cpp, writing the PDF document in
+// pxmultiio_pdf.cpp.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/pxioparams.h"
+#include "output/pxprint.h"
+
+namespace quill {
+
+class TPxMultiView;
+class TPdfOutStream;
+
+class TPxMultiIO {
+ public:
+  using TProgressEvent = std::function<void(TPxMultiIO* sender, int percent)>;
+  using TNotifyEvent = std::function<void(TPxMultiIO* sender)>;
+
+  // A multi-image I/O attached to `view` (or to none).
+  explicit TPxMultiIO(TPxMultiView* view = nullptr);
+  ~TPxMultiIO();
+  TPxMultiIO(const TPxMultiIO&) = delete;
+  TPxMultiIO& operator=(const TPxMultiIO&) = delete;
+
+  // The palette this object reads into and keeps records for. Attaching
+  // appends default records until there is one per entry, and from then on
+  // follows the palette's changes; the palette must outlive the attachment.
+  TPxMultiView* AttachedMView() const { return view_; }
+  void SetAttachedMView(TPxMultiView* view);
+
+  // The record of entry `index`; null outside the list.
+  TIOParamsVals* EntryParams(int index);
+  int ParamsCount() const { return static_cast<int>(params_.size()); }
+
+  // Reads every frame of the file into new entries of the attached palette,
+  // inserted at its SelectedIndex (appended when that is -1), then updates
+  // it. Failure sets Aborting instead of raising.
+  void InsertFromFile(const std::string& fileName);
+
+  // Writes every entry of the attached palette, in palette order, as one PDF
+  // document into `fileName`, each page laid out by its record's PDF fields
+  // (the Info strings come from entry 0). Clears Aborting first; setting it
+  // from OnProgress ends the document after that page. An empty palette
+  // leaves an empty file. The file is replaced only once the document is
+  // complete: on an error it is as it was. Errors read
+  //   Cannot create file "<fileName>". <reason>
+  void WritePdfFile(const std::string& fileName);
+  // The same onto a stream, from its current position; an empty palette
+  // writes nothing.
+  void WritePdfStream(TPdfOutStream& stream);
+
+  // Set when the last read could not read the file at all.
+  bool Aborting() const { return aborting_; }
+  void SetAborting(bool on) { aborting_ = on; }
+
+  // Raised with the percentage of frames read or pages written, and at the
+  // end of a read or a write.
+  TProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+
+  // Prints entry `index` on `canvas` (the running print job's canvas when
+  // null) as PrintImage does (output/pxprint.h): margins, width and height
+  // in inches. The entry's image is checked out of the attached palette for
+  // the time of printing and checked back in, also when printing fails.
+  // An index out of range, an entry without image or no palette print
+  // nothing. Lives in pxmultiio_print.cpp.
+  void PrintPageImage(int index, TPrintCanvas* canvas, double marginLeft, double marginTop,
+                      double marginRight, double marginBottom, PrintVerticalPosition vertical,
+                      PrintHorizontalPosition horizontal, PrintSizeMode size, double givenWidth,
+                      double givenHeight, double gamma);
+
+  // Applies one change of the palette to the records (kinds of
+  // palettes/pxmultiview.h: insert at i, delete at i, move i to j, swap i
+  // and j). The palette calls it through its change listeners.
+  void FollowChange(int kind, const std::vector<int>& indexes);
+
+ private:
+  void Detach();
+
+  TPxMultiView* view_ = nullptr;
+  std::vector<std::unique_ptr<TIOParamsVals>> params_;
+  bool aborting_ = false;
+};
+
+}  // namespace quill

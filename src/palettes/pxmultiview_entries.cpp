@@ -1,0 +1,289 @@
+// TPxMultiView: adding, storing, lending and removing entries.
+#include <algorithm>
+
+#include "palettes/pxmultiview.h"
+
+namespace quill {
+
+TPxMultiView::TEntry* TPxMultiView::Entry(int index) const {
+  if (index < 0 || index >= EntryCount()) return nullptr;
+  return entries_[static_cast<size_t>(index)].get();
+}
+
+// --- adding -----------------------------------------------------------------
+
+int TPxMultiView::AddEntry() {
+  int index;
+  {
+    std::lock_guard guard(lock_);
+    entries_.push_back(NewEntry());
+    index = EntryCount() - 1;
+  }
+  NotifyChangeListeners(pxmcInsert, {index});
+  SelectEntry(index, false, false);
+  LayOut();
+  return index;
+}
+
+void TPxMultiView::InsertEntry(int index) {
+  if (index < 0) return;
+  {
+    std::lock_guard guard(lock_);
+    index = std::min(index, EntryCount());
+    entries_.insert(entries_.begin() + index, NewEntry());
+  }
+  NotifyChangeListeners(pxmcInsert, {index});
+  LayOut();
+}
+
+int TPxMultiView::AddEntryFromBitmap(const TPxBitmap& bitmap) {
+  const int index = AddEntry();
+  StoreBitmap(index, bitmap);
+  return index;
+}
+
+// --- storing ----------------------------------------------------------------
+
+void TPxMultiView::StoreInEntry(int index, const TPxBitmap& bitmap) {
+  {
+    std::lock_guard guard(lock_);
+    TEntry* entry = Entry(index);
+    if (entry == nullptr || bitmap.IsEmpty()) return;
+    // The new image is stored before the old one goes, so that a failure
+    // (disk full) leaves the entry as it was.
+    TPxImageRecord* record = imageStore_->Add(bitmap);
+    FreeEntryImage(*entry);
+    entry->image = record;
+    imageStore_->SetFirstUserValue(record, bitmap.Width());
+    imageStore_->SetSecondUserValue(record, bitmap.Height());
+  }
+  if (index == selectedIndex_) NotifyChangeListeners(pxmcNone, {index});
+  LayOut();
+}
+
+void TPxMultiView::StoreBitmap(int index, const TPxBitmap& bitmap) {
+  if (storeType_ != pxtNormal) return;
+  StoreInEntry(index, bitmap);
+}
+
+void TPxMultiView::StoreVclBitmap(int index, const TPlatformBitmap& bitmap) {
+  if (bitmap.IsEmpty() || Entry(index) == nullptr) return;
+  TPxPixelFormat format;
+  switch (bitmap.BitCount) {
+    case 1: format = pxpf1Bit; break;
+    case 24: format = pxpf24RGB; break;
+    case 32: format = pxpf32RGB; break;
+    default: return;
+  }
+  // The platform's rows are read in place by the store.
+  const TPxBitmap wrapped = TPxBitmap::Wrap(bitmap.Bits, bitmap.Width, bitmap.Height, format);
+  StoreBitmap(index, wrapped);
+}
+
+void TPxMultiView::FreeEntryImage(TEntry& entry) {
+  if (entry.image != nullptr) imageStore_->Free(entry.image);
+  entry.image = nullptr;
+  FreeThumbnail(entry);
+}
+
+void TPxMultiView::FreeThumbnail(TEntry& entry) {
+  if (entry.thumbnail != nullptr) thumbnailStore_->Free(entry.thumbnail);
+  entry.thumbnail = nullptr;
+}
+
+// --- removing ---------------------------------------------------------------
+
+// The same picture stays current: when an entry before it goes, the current
+// index moves down by one; when the current entry itself goes, the one that
+// moved into its place becomes current, or the new last entry when it was
+// the last.
+void TPxMultiView::RemoveEntry(int index) {
+  if (index < 0 || index >= EntryCount()) return;
+  const int current = selectedIndex_;
+  const bool removedLast = index == current && index == EntryCount() - 1;
+  DeselectAll();
+  {
+    std::lock_guard guard(lock_);
+    FreeEntryImage(*entries_[static_cast<size_t>(index)]);
+    entries_.erase(entries_.begin() + index);
+  }
+  NotifyChangeListeners(pxmcDelete, {index});
+  const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
+  if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
+  LayOut();
+}
+
+void TPxMultiView::RemoveSelectedEntries() {
+  std::vector<int> selected = multiSelection_;
+  if (selectedIndex_ >= 0 && std::find(selected.begin(), selected.end(), selectedIndex_) == selected.end())
+    selected.push_back(selectedIndex_);
+  std::sort(selected.begin(), selected.end());
+  LockUpdate();
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) RemoveEntry(*it);
+  --updateLock_;
+  LayOut();
+}
+
+void TPxMultiView::RemoveAllEntries() {
+  ClearSelection();
+  LockUpdate();
+  for (int index = EntryCount() - 1; index >= 0; --index) {
+    {
+      std::lock_guard guard(lock_);
+      FreeEntryImage(*entries_[static_cast<size_t>(index)]);
+      entries_.erase(entries_.begin() + index);
+    }
+    NotifyChangeListeners(pxmcDelete, {index});
+  }
+  {
+    std::lock_guard guard(lock_);
+    // New stores, new temporary files: the old ones are deleted as they close.
+    thumbnailStore_.reset();
+    imageStore_.reset();
+    CreateStores();
+  }
+  --updateLock_;
+  LayOut();
+}
+
+// --- lending ----------------------------------------------------------------
+
+TPxBitmap* TPxMultiView::CheckOutBitmap(int index) {
+  std::lock_guard guard(lock_);
+  const TEntry* entry = Entry(index);
+  if (entry == nullptr || entry->image == nullptr) return nullptr;
+  return imageStore_->CheckOut(entry->image);
+}
+
+TPlatformBitmap TPxMultiView::CheckOutVclBitmap(int index) {
+  std::lock_guard guard(lock_);
+  TPxBitmap* bitmap = CheckOutBitmap(index);
+  if (bitmap == nullptr || bitmap->IsEmpty()) return {};
+  switch (bitmap->PixelFormat()) {
+    case pxpf1Bit:
+    case pxpf24RGB:
+    case pxpf32RGB: break;
+    default: bitmap->ConvertTo(pxpf24RGB); break;
+  }
+  return TPlatformBitmap{bitmap->Bits(), bitmap->Width(), bitmap->Height(), bitmap->BitCount()};
+}
+
+void TPxMultiView::CheckInBitmap(int index) {
+  {
+    std::lock_guard guard(lock_);
+    TEntry* entry = Entry(index);
+    if (entry == nullptr || entry->image == nullptr || !imageStore_->IsOnLoan(entry->image)) return;
+    imageStore_->CheckIn(entry->image, true);
+    FreeThumbnail(*entry);
+  }
+  Repaint();
+}
+
+void TPxMultiView::CopyEntryBitmap(int index, TPxBitmap& bitmap) {
+  std::lock_guard guard(lock_);
+  const TEntry* entry = Entry(index);
+  if (entry == nullptr || entry->image == nullptr) return;
+  imageStore_->ReadInto(entry->image, bitmap);
+}
+
+int TPxMultiView::EntryWidth(int index) {
+  std::lock_guard guard(lock_);
+  const TEntry* entry = Entry(index);
+  return entry == nullptr || entry->image == nullptr ? 0 : imageStore_->Width(entry->image);
+}
+
+int TPxMultiView::EntryHeight(int index) {
+  std::lock_guard guard(lock_);
+  const TEntry* entry = Entry(index);
+  return entry == nullptr || entry->image == nullptr ? 0 : imageStore_->Height(entry->image);
+}
+
+// --- captions and entry fields ------------------------------------------------
+
+TPxMText* TPxMultiView::TopCaption(int index) {
+  TEntry* entry = Entry(index);
+  return entry ? entry->top.get() : nullptr;
+}
+
+TPxMText* TPxMultiView::BottomCaption(int index) {
+  TEntry* entry = Entry(index);
+  return entry ? entry->bottom.get() : nullptr;
+}
+
+TPxMText* TPxMultiView::InfoCaption(int index) {
+  TEntry* entry = Entry(index);
+  return entry ? entry->info.get() : nullptr;
+}
+
+void TPxMultiView::DropThumbnail(int index) {
+  {
+    std::lock_guard guard(lock_);
+    TEntry* entry = Entry(index);
+    if (entry == nullptr) return;
+    FreeThumbnail(*entry);
+  }
+  Repaint();
+}
+
+bool TPxMultiView::HasThumbnail(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry != nullptr && entry->thumbnail != nullptr;
+}
+
+void TPxMultiView::DropAllThumbnails() {
+  std::lock_guard guard(lock_);
+  for (auto& entry : entries_) FreeThumbnail(*entry);
+}
+
+TColor TPxMultiView::EntryBackground(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->background : clBlack;
+}
+
+void TPxMultiView::SetEntryBackground(int index, TColor color) {
+  if (TEntry* entry = Entry(index)) {
+    entry->background = color;
+    Repaint();
+  }
+}
+
+int TPxMultiView::EntryDelay(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->delay : 0;
+}
+
+void TPxMultiView::SetEntryDelay(int index, int milliseconds) {
+  if (TEntry* entry = Entry(index)) entry->delay = milliseconds;
+}
+
+TPoint TPxMultiView::EntryPosition(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? TPoint{entry->x, entry->y} : TPoint{};
+}
+
+int TPxMultiView::EntryRow(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->row : 0;
+}
+
+int TPxMultiView::EntryColumn(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->column : 0;
+}
+
+TRect TPxMultiView::EntryImageRect(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->imageRect : TRect{};
+}
+
+const TPxImageRecord* TPxMultiView::EntryImage(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->image : nullptr;
+}
+
+const TPxImageRecord* TPxMultiView::EntryThumbnail(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry ? entry->thumbnail : nullptr;
+}
+
+}  // namespace quill

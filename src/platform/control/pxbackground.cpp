@@ -1,0 +1,70 @@
+#include "platform/control/pxbackground.h"
+
+#include <cstring>
+
+#include "platform/gui/syscolors.h"
+
+namespace quill {
+
+namespace {
+
+bool Opaque(const TPxBitmap& picture) {
+  const TPxBitmap* alpha = picture.AlphaChannelOrNull();
+  return alpha == nullptr || alpha->Full();
+}
+
+// Covers `target` with `picture` scaled to its size, each target pixel taken
+// from the nearest picture pixel: copied, or blended by the picture's alpha.
+void StretchOnto(const TPxBitmap& picture, TPxBitmap& target) {
+  const int64_t pw = picture.Width(), ph = picture.Height();
+  const int tw = target.Width(), th = target.Height();
+  const TPxBitmap* alpha = Opaque(picture) ? nullptr : picture.AlphaChannelOrNull();
+  for (int y = 0; y < th; ++y) {
+    const int sy = static_cast<int>(y * ph / th);
+    const uint8_t* src = picture.Scanline(sy);
+    const uint8_t* a = alpha ? alpha->Scanline(sy) : nullptr;
+    uint8_t* dst = target.Scanline(y);
+    for (int x = 0; x < tw; ++x, dst += 3) {
+      const int sx = static_cast<int>(x * pw / tw);
+      const uint8_t* s = src + sx * 3;
+      if (a == nullptr) {
+        std::memcpy(dst, s, 3);
+        continue;
+      }
+      dst[0] = BlendChannel(dst[0], s[0], a[sx]);
+      dst[1] = BlendChannel(dst[1], s[1], a[sx]);
+      dst[2] = BlendChannel(dst[2], s[2], a[sx]);
+    }
+  }
+}
+
+// Repeats `tile` over `target` from its top-left corner.
+void TileOnto(const TPxBitmap& tile, TPxBitmap& target) {
+  const int tw = tile.Width(), th = tile.Height();
+  if (!Opaque(tile)) {
+    for (int y = 0; y < target.Height(); y += th)
+      for (int x = 0; x < target.Width(); x += tw) tile.DrawTo(target, x, y);
+    return;
+  }
+  // The first band of rows is drawn; every later row repeats the row one
+  // tile height above it.
+  for (int x = 0; x < target.Width(); x += tw) tile.DrawTo(target, x, 0);
+  const size_t rowBytes = static_cast<size_t>(target.Width()) * 3;
+  for (int y = th; y < target.Height(); ++y) std::memcpy(target.Scanline(y), target.Scanline(y - th), rowBytes);
+}
+
+}  // namespace
+
+void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style) {
+  if (target.IsEmpty()) return;
+  const bool wallPaperCovers = !wallPaper.IsEmpty() && Opaque(wallPaper) && style != pxwoNormal;
+  if (!wallPaperCovers) target.Fill(ColorToRGB(background));
+  if (wallPaper.IsEmpty()) return;
+  switch (style) {
+    case pxwoNormal: wallPaper.DrawTo(target, 0, 0); break;
+    case pxwoStretch: StretchOnto(wallPaper, target); break;
+    case pxwoTile: TileOnto(wallPaper, target); break;
+  }
+}
+
+}  // namespace quill
