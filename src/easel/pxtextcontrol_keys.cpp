@@ -176,7 +176,11 @@ void TPxTextControl::MouseMove(TShiftState shift, int x, int y) {
 void TPxTextControl::DblClick(TMouseButton, TShiftState, int, int) {
   if (text_.empty()) return;
   selStart_ = selEnd_ = 0;
-  const int start = WordLeft(caret_);
+  // A click on a word's first letter puts the caret at the word's start,
+  // from where a word left would reach the word before.
+  const auto blank = [&](int i) { return static_cast<unsigned char>(text_[static_cast<size_t>(i)]) <= 32; };
+  const bool atWordStart = caret_ < TextLength() && !blank(caret_) && (caret_ == 0 || blank(caret_ - 1));
+  const int start = atWordStart ? caret_ : WordLeft(caret_);
   int last = WordRight(start);
   while (last > start && static_cast<unsigned char>(text_[static_cast<size_t>(last)]) <= 32) --last;
   caret_ = last + 1;

@@ -235,6 +235,11 @@ void TPxTextControl::TLayout::Run() {
   const TPxFont savedFont = plain_.Font();
   const TTextAlign savedAlign = plain_.TextAlign();
   const std::optional<TRect> savedClip = plain_.ClipRect();
+  const TColor savedPenColor = canvas_.Pen().Color();
+  const double savedPenWidth = canvas_.Pen().Width();
+  const TPenStyle savedPenStyle = canvas_.Pen().Style();
+  const TColor savedBrushColor = canvas_.Brush().Color();
+  const TBrushStyle savedBrushStyle = canvas_.Brush().Style();
 
   DrawBox();
   SetTextClip();
@@ -422,6 +427,11 @@ void TPxTextControl::TLayout::Run() {
 
   plain_.SetTextAlign(savedAlign);
   plain_.SetClipRect(savedClip);
+  canvas_.Pen().SetColor(savedPenColor);
+  canvas_.Pen().SetWidth(savedPenWidth);
+  canvas_.Pen().SetStyle(savedPenStyle);
+  canvas_.Brush().SetColor(savedBrushColor);
+  canvas_.Brush().SetStyle(savedBrushStyle);
   plain_.Font() = savedFont;
   plain_.Brush() = savedBrush;
 }

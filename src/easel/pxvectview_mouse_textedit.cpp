@@ -77,16 +77,6 @@ void TPxVectView::EndTextEditing(bool destroying) {
   Redraw();
 }
 
-TPxMemoEditCharInfo TPxVectView::CurrentCharInfo() const {
-  if (edited_ < 0) return TPxMemoEditCharInfo{};
-  return editor_->CurrentCharInfo();
-}
-
-void TPxVectView::ApplyCharInfo(const TPxMemoEditCharInfo& info) {
-  if (edited_ < 0) return;
-  editor_->ApplyCharInfo(info);
-}
-
 // --- following the easel ---------------------------------------------------------
 
 void TPxVectView::Update() {

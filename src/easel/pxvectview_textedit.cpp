@@ -37,6 +37,15 @@ void TPxVectView::OpenTextEditor(int hobj) {
   edited_ = slot;
 }
 
+TPxMemoEditCharInfo TPxVectView::CurrentCharInfo() const {
+  if (edited_ < 0) return TPxMemoEditCharInfo{};
+  return editor_->CurrentCharInfo();
+}
+
+void TPxVectView::ApplyCharInfo(const TPxMemoEditCharInfo& info) {
+  if (edited_ >= 0) editor_->ApplyCharInfo(info);
+}
+
 void TPxVectView::CloseTextEditor() {
   if (edited_ < 0) return;
   TPxTextControl& editor = *editor_;

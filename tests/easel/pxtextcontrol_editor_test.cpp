@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <tuple>
 
 #include "easel/pxtextcontrol_clipboard.h"
 #include "easel/pxvectview.h"
@@ -343,6 +344,13 @@ TEST_F(Editor, MouseClickDragShiftClickAndDoubleClick) {
   EXPECT_EQ(c.SelStart(), 6);
   EXPECT_EQ(c.SelEnd(), 10);
   EXPECT_EQ(c.Caret(), 10);
+  // On a word's first letter and on the last word.
+  for (const auto& [at, start, end] : {std::tuple{6, 6, 10}, {0, 0, 5}, {12, 11, 16}}) {
+    c.MouseDown(mbLeft, ssLeft, c.CharX(at) + 1, y);
+    c.DblClick(mbLeft, ssLeft | ssDouble, c.CharX(at) + 1, y);
+    EXPECT_EQ(c.SelStart(), start) << at;
+    EXPECT_EQ(c.SelEnd(), end) << at;
+  }
 }
 
 TEST_F(Editor, PaintsOverTheBackgroundWithACaretThroughTheHost) {
@@ -477,8 +485,15 @@ TEST(PxVectViewTextEdit, RemovingTheEditedObjectClosesTheEditorFirst) {
   EXPECT_TRUE(view.TextEditor().Text().empty());
   EXPECT_FALSE(view.TextEditor().Visible());
 
+  // The text style dialog reaches the editor only while it is open.
+  TPxMemoEditCharInfo info;
+  info.Font.LogFont.Height = -30;
+  view.ApplyCharInfo(info);
+  EXPECT_EQ(view.CurrentCharInfo().Font, TPxFont{});
   const int d = view.AddObject();
   view.StartTextEdit(d);
+  view.ApplyCharInfo(info);
+  EXPECT_EQ(view.CurrentCharInfo().Font.LogFont.Height, -30);
   view.RemoveAllObjects();
   EXPECT_EQ(deactivated, 3);
   EXPECT_EQ(view.EditedObject(), -1);
