@@ -34,6 +34,7 @@ TForm1::~TForm1() { FormDestroy(); }
 void TForm1::SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox) {
   ftext_ = textStyleDialog;
   aboutBox_ = aboutBox;
+  BindTextStyleDialog();
 }
 
 // --- life cycle -------------------------------------------------------------------

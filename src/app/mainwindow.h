@@ -175,6 +175,8 @@ class TForm1 : public QWidget {
 
   // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
   void BindEaselCommands();
+  // The text style dialog's hooks, bound to the easel.
+  void BindTextStyleDialog();
   void bt_NewPageClick();
   void bt_PageSetupClick();
   void bt_ColorPaperClick();
@@ -199,6 +201,23 @@ class TForm1 : public QWidget {
   // object a quarter of the page wide.
   void LMDSpeedButton1Click();
   void VectView1SelectObject();
+  void VectView1NewObject(int hobj);
+  void VectView1ActivateTextEdit();
+  void VectView1DeactivateTextEdit();
+  // The mouse tools of the page "Text, Line, Shape".
+  void bt_SelectionClick();
+  void bt_AddTextClick();
+  void bt_AddLineClick();
+  void bt_AddPolylineClick();
+  void bt_AddRectangleClick();
+  void bt_AddShapeClick();
+  void bt_AddCircleClick();
+  void bt_AddEllipseClick();
+  // Shapes: the tool, then the fill and pen of the template; the shapes
+  // without a border draw their outline in the fill colour.
+  void SetShapeTool(TPxVInteract tool, bool border);
+  // Shows the easel's smoothing in the "Antialiasing" box.
+  void ShowAntialiasing();
 
   // --- Images Palette commands (mainwindow_images.cpp) -------------------------------
   void BindImagesCommands();

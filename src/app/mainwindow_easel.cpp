@@ -13,10 +13,12 @@
 
 #include "app/mainwindow.h"
 #include "app/pagesetupdialog.h"
+#include "app/utext.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/speedbutton.h"
 #include "common/numbers.h"
 #include "palettes/pxmultiview.h"
+#include "common/pxmemoeditcharinfo.h"
 
 namespace quill {
 
@@ -59,9 +61,32 @@ void TForm1::BindEaselCommands() {
   connect(SendtoBack2, &QAction::triggered, this, [this] { LMDSpeedButton7Click(); });
   connect(LMDSpeedButton1, &QAbstractButton::clicked, this, [this] { LMDSpeedButton1Click(); });
 
+  connect(bt_Selection, &QAbstractButton::clicked, this, [this] { bt_SelectionClick(); });
+  connect(bt_AddText, &QAbstractButton::clicked, this, [this] { bt_AddTextClick(); });
+  connect(bt_AddLine, &QAbstractButton::clicked, this, [this] { bt_AddLineClick(); });
+  connect(bt_AddPolyline, &QAbstractButton::clicked, this, [this] { bt_AddPolylineClick(); });
+  connect(bt_AddRectangle, &QAbstractButton::clicked, this, [this] { bt_AddRectangleClick(); });
+  connect(bt_AddShape, &QAbstractButton::clicked, this, [this] { bt_AddShapeClick(); });
+  connect(bt_AddCircle, &QAbstractButton::clicked, this, [this] { bt_AddCircleClick(); });
+  connect(bt_AddEllipse, &QAbstractButton::clicked, this, [this] { bt_AddEllipseClick(); });
+
   VectView1->OnSelectObject = [this](TPxView*) { VectView1SelectObject(); };
+  VectView1->OnNewObject = [this](TPxView*, int hobj) { VectView1NewObject(hobj); };
+  VectView1->OnActivateTextEdit = [this](TPxView*) { VectView1ActivateTextEdit(); };
+  VectView1->OnDeactivateTextEdit = [this](TPxView*) { VectView1DeactivateTextEdit(); };
   // The box shows the easel's smoothing; both start off.
   VectView1->SetObjAntialias(chb_Antialiasing->isChecked());
+}
+
+void TForm1::BindTextStyleDialog() {
+  if (ftext_ == nullptr) return;
+  ftext_->CurrentCharInfo = [this] { return VectView1->CurrentCharInfo(); };
+  ftext_->ApplyCharInfo = [this](const TPxMemoEditCharInfo& info) { VectView1->ApplyCharInfo(info); };
+  ftext_->OnCloseRequest = [this] {
+    bt_Selection->setChecked(true);
+    bt_SelectionClick();
+  };
+  ftext_->OnFocusEasel = [this] { VectView1Host->setFocus(); };
 }
 
 // --- page commands ------------------------------------------------------------
@@ -93,6 +118,93 @@ void TForm1::bt_ColorPaperClick() {
 void TForm1::bt_FitClick() {
   VectView1->SetAutoFit(bt_Fit->isChecked());
   VectView1->Update();
+}
+
+// --- mouse tools -----------------------------------------------------------------
+
+void TForm1::bt_SelectionClick() { VectView1->SetVectInteract(pxvSelectObjects); }
+
+void TForm1::bt_AddTextClick() {
+  if (!bt_AddText->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetVectInteract(pxvPutText);
+  constexpr int kTemplate = TEaselView::kTemplate;
+  VectView1->SetObjTextLockFont(kTemplate, false);
+  VectView1->SetObjBrushStyle(kTemplate, bsClear);
+  VectView1->SetObjTextCharBrushStyle(kTemplate, bsClear);
+  VectView1->SetObjTextBorderStyle(kTemplate, psClear);
+  TPxFont font;
+  font.LogFont.SetFace("Arial");
+  font.LogFont.Height = PointsToHeight(100);
+  font.Color = 0x0000FF;  // red
+  VectView1->SetObjFont(kTemplate, font);
+  VectView1->SetObjAntialias(true);
+  ShowAntialiasing();
+}
+
+void TForm1::bt_AddLineClick() {
+  if (!bt_AddLine->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetObjPenColor(TEaselView::kTemplate, penColor_);
+  VectView1->SetObjPenWidth(TEaselView::kTemplate, penWidth_);
+  VectView1->SetVectInteract(pxvPutLine);
+}
+
+void TForm1::bt_AddPolylineClick() {
+  if (!bt_AddPolyline->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetObjPenColor(TEaselView::kTemplate, penColor_);
+  VectView1->SetObjPenWidth(TEaselView::kTemplate, penWidth_);
+  VectView1->SetVectInteract(pxvPutCurve);
+}
+
+void TForm1::SetShapeTool(TPxVInteract tool, bool border) {
+  VectView1->SetVectInteract(tool);
+  constexpr int kTemplate = TEaselView::kTemplate;
+  VectView1->SetObjHighlight(kTemplate, false);
+  VectView1->SetObjBrushColor(kTemplate, brushColor_);
+  VectView1->SetObjBrushStyle(kTemplate, bsSolid);
+  VectView1->SetObjPenColor(kTemplate, border ? penColor_ : brushColor_);
+  VectView1->SetObjPenWidth(kTemplate, penWidth_);
+}
+
+void TForm1::bt_AddRectangleClick() {
+  if (!bt_AddRectangle->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutBox, false);
+}
+
+void TForm1::bt_AddShapeClick() {
+  if (!bt_AddShape->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutBox, true);
+}
+
+void TForm1::bt_AddCircleClick() {
+  if (!bt_AddCircle->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutEllipse, false);
+}
+
+void TForm1::bt_AddEllipseClick() {
+  if (!bt_AddEllipse->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutEllipse, true);
+}
+
+void TForm1::ShowAntialiasing() {
+  const QSignalBlocker quiet(chb_Antialiasing);
+  chb_Antialiasing->setChecked(VectView1->ObjAntialias());
 }
 
 // --- drawing settings ---------------------------------------------------------------
@@ -235,6 +347,25 @@ void TForm1::VectView1SelectObject() {
     if (const TPxVSoftShadow* shadow = VectView1->ObjSoftShadow(h)) chb_SoftShadow->setChecked(shadow->Enabled());
     cb_AspectRatio->setChecked(VectView1->ObjAspectRatio(h));
   });
+}
+
+void TForm1::VectView1NewObject(int) {
+  // Every drawing tool makes one object, then the selection tool returns.
+  bt_Selection->setChecked(true);
+  VectView1->SetVectInteract(pxvSelectObjects);
+}
+
+void TForm1::VectView1ActivateTextEdit() {
+  if (ftext_ == nullptr) return;
+  ftext_->Text2Controls();
+  ftext_->show();
+  // Typing goes on in the easel's editor, not in the dialog.
+  VectView1Host->activateWindow();
+  VectView1Host->setFocus();
+}
+
+void TForm1::VectView1DeactivateTextEdit() {
+  if (ftext_ != nullptr) ftext_->hide();
 }
 
 }  // namespace quill

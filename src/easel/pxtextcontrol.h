@@ -33,19 +33,27 @@
 //   object.CharFormatIndices = text.TakeCharFormatIndices();
 //   object.CharFormats = text.TakeCharFormats();
 //
-// The same control is the easel's in-place editor; its editing, keys, mouse
-// and clipboard live in the other pxtextcontrol_*.cpp files.
+// The same control is the easel's in-place editor, a live control on a host:
+// lent the text, given the settings with the easel's zoom, a background
+// picture and PrepareText, then shown and focused. It takes typing, keys,
+// the mouse and the clipboard, paints itself over the page picture with a
+// caret, and gives the text back when closed (RemoveUnusedFormats first).
+// Files: _formats (lending, table), _layout (LayoutAndPaint), _edit
+// (primitives, formatting), _keys (keys, typing, mouse, painting),
+// _clipboard (copy and paste).
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "common/pxcolor.h"
 #include "common/pxdrawstyles.h"
 #include "common/pxfont.h"
+#include "common/pxmemoeditcharinfo.h"
 #include "easel/pxcanvas.h"
 #include "easel/pxcharformat.h"
 #include "platform/control/pxview.h"
@@ -59,6 +67,19 @@ struct TPxTextBrush {
   TBrushStyle Style = bsClear;
   friend bool operator==(const TPxTextBrush&, const TPxTextBrush&) = default;
 };
+
+// The dialogs the editor opens (Ctrl+F, Ctrl+G); the application provides
+// them. Each returns false when cancelled and then changes nothing.
+class IPxTextEditDialogs {
+ public:
+  virtual ~IPxTextEditDialogs() = default;
+  // The font dialog, opened with `font` (face, height, style, colour).
+  virtual bool ChooseFont(TPxFont& font) = 0;
+  // The colour dialog, opened with `color`.
+  virtual bool ChooseColor(TColor& color) = 0;
+};
+
+using TPxKeyEvent = std::function<void(TPxView* sender, uint16_t& key, TShiftState shift)>;
 
 // The frame line of the box; always one pixel wide.
 struct TPxTextPen {
@@ -202,6 +223,84 @@ class TPxTextControl : public TPxView {
   // Raised when auto-grow changed the height; the owner resizes the window.
   TNotifyEvent OnResize;
 
+  // --- the in-place editor ------------------------------------------------------
+  // The page picture under the editor: its pixel (left, top) lies under the
+  // editor's client origin. Null: none. The caller keeps it alive while lent.
+  void SetBackgroundPicture(const TPxBitmap* picture, int left = 0, int top = 0);
+  // Off: a typed character replaces the one at the caret. Survives closing.
+  bool InsertMode() const { return insertMode_; }
+  void SetInsertMode(bool on) { insertMode_ = on; }
+  void SetDialogs(IPxTextEditDialogs* dialogs) { dialogs_ = dialogs; }
+
+  // The typing format as the text style dialog shows it, and applying such
+  // a record: the font to the selection and the typing format, the
+  // alignment to the caret's paragraph when it differs.
+  TPxMemoEditCharInfo CurrentCharInfo() const;
+  void ApplyCharInfo(const TPxMemoEditCharInfo& info);
+
+  // Formatting of the selection (and of the typing format where said).
+  void ApplyFont(const TPxFont& font);
+  void ApplyBackColor(TColor color);
+  // Flips `bit` (fsBold, fsItalic, fsUnderline): with a selection the first
+  // selected character's style with the bit flipped goes to all of them;
+  // without, only the typing format changes.
+  void ToggleStyle(uint8_t bit);
+  // One unit bigger or smaller; held at the ends of the range, never 0.
+  void GrowFont(bool grow);
+  void ApplyAlignment(uint8_t alignment);
+
+  // The clipboard: copy needs a selection; cut copies and deletes it; paste
+  // replaces the selection with the clipboard's text.
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+
+  // Caret targets of the keys and the mouse, from the last layout.
+  int WordLeft(int index) const;
+  int WordRight(int index) const;
+  int LineStart() const;
+  int LineEnd() const;
+  // -1 when there is no line above or below.
+  int LineUp() const;
+  int LineDown() const;
+  int CaretFromPoint(int x, int y) const;
+
+  // Input from the host.
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
+  void FocusIn() override;
+  void FocusOut() override;
+  bool WantsAllKeys() const override { return true; }
+
+  // After the editor's own handling of every key; the easel's key hook.
+  TPxKeyEvent OnKeyDown;
+  // After every mouse-down and drag step.
+  TNotifyEvent OnTextEditCursorMoved;
+
+ protected:
+  void ComposeBackBuffer() override;
+  void Resized() override;
+  // Caret moved by a key or the mouse from `old`: the selection follows
+  // (with Shift it grows or shrinks, without it is cleared) and the typing
+  // format becomes that of the character before the caret.
+  void CaretMoved(int old, bool shift);
+  void TypingFormatFromCaret();
+  // Repaints after an edit; the edit has cleared the caches it touched.
+  void Changed();
+  // Lays the text out when the positions are out of date.
+  void EnsureLayout();
+  // Paragraph around the caret: first index and one past its line feed.
+  std::pair<int, int> CaretParagraph() const;
+  // Gives each selected character f(its format) and clears the caches
+  // from the selection on.
+  template <typename Change>
+  void ChangeSelectedFormats(Change change);
+  void InsertText(std::string_view text);
+  void ShowEditorCaret();
+
  protected:
   // The measurements of one character and where the last layout put it.
   struct TCharCache {
@@ -217,6 +316,10 @@ class TPxTextControl : public TPxView {
   // The caches one entry longer than the text, and the text buffers grown
   // in 256-byte steps.
   void SizeBuffers();
+  // Pads or cuts the index array to the text, points stray indices at entry
+  // 0 (making one when the table is empty) and counts the uses afresh.
+  void RepairFormats();
+  bool FormatsConsistent() const;
   // The format record in effect for a character (lock font honoured).
   const TPxCharFormat& EffectiveFormat(int index) const;
   uint8_t EffectiveAlignment(int index) const;
@@ -250,6 +353,12 @@ class TPxTextControl : public TPxView {
   int caretTop_ = 0;
   int caretHeight_ = 0;
   int64_t measureCount_ = 0;
+
+  bool insertMode_ = true;
+  TPoint anchor_;
+  const TPxBitmap* background_ = nullptr;
+  TPoint backgroundOrigin_;
+  IPxTextEditDialogs* dialogs_ = nullptr;
 
  private:
   class TLayout;

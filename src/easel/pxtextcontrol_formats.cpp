@@ -70,25 +70,28 @@ void TPxTextControl::PrepareText() {
   caret_ = selStart_ = selEnd_ = 0;
   // The text ends at its first NUL.
   if (const size_t nul = text_.find('\0'); nul != std::string::npos) text_.resize(nul);
-  const size_t length = text_.size();
+  if (formats_.empty() && !text_.empty()) indices_.assign(text_.size(), 0);
+  RepairFormats();
+  ClearCaches(0);
+  typingFormat_ = ControlFormat();
+}
 
-  const bool indicesLent = !indices_.empty();
-  indices_.resize(length, 0);
-  if (formats_.empty() && length > 0) {
-    TPxCharFormat f = ControlFormat();
-    formats_.push_back(f);
-    if (indicesLent) std::fill(indices_.begin(), indices_.end(), 0);
-  }
+void TPxTextControl::RepairFormats() {
+  indices_.resize(text_.size(), 0);
+  if (formats_.empty() && !text_.empty()) formats_.push_back(ControlFormat());
   // Every index names an entry, and every count is what the indices say.
   for (TPxCharFormat& f : formats_) f.UseCount = 0;
   for (int32_t& index : indices_) {
     if (index < 0 || static_cast<size_t>(index) >= formats_.size()) index = 0;
     ++formats_[static_cast<size_t>(index)].UseCount;
   }
-
   SizeBuffers();
-  ClearCaches(0);
-  typingFormat_ = ControlFormat();
+}
+
+bool TPxTextControl::FormatsConsistent() const {
+  if (indices_.size() != text_.size()) return false;
+  const auto n = static_cast<int32_t>(formats_.size());
+  return std::all_of(indices_.begin(), indices_.end(), [n](int32_t i) { return i >= 0 && i < n; });
 }
 
 void TPxTextControl::SizeBuffers() {

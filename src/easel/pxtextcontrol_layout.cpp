@@ -235,6 +235,11 @@ void TPxTextControl::TLayout::Run() {
   const TPxFont savedFont = plain_.Font();
   const TTextAlign savedAlign = plain_.TextAlign();
   const std::optional<TRect> savedClip = plain_.ClipRect();
+  const TColor savedPenColor = canvas_.Pen().Color();
+  const double savedPenWidth = canvas_.Pen().Width();
+  const TPenStyle savedPenStyle = canvas_.Pen().Style();
+  const TColor savedBrushColor = canvas_.Brush().Color();
+  const TBrushStyle savedBrushStyle = canvas_.Brush().Style();
 
   DrawBox();
   SetTextClip();
@@ -242,6 +247,12 @@ void TPxTextControl::TLayout::Run() {
 
   const std::string& text = c_.text_;
   const int length = c_.TextLength();
+  // Text lent without PrepareText, or a table changed behind the control's
+  // back, must not make the layout read outside the table.
+  if (!c_.FormatsConsistent()) {
+    c_.RepairFormats();
+    c_.ClearCaches(0);
+  }
   if (c_.cache_.size() != text.size() + 1) c_.SizeBuffers();
 
   // The caret of an empty text: the top-left of the text area, a line of
@@ -416,6 +427,11 @@ void TPxTextControl::TLayout::Run() {
 
   plain_.SetTextAlign(savedAlign);
   plain_.SetClipRect(savedClip);
+  canvas_.Pen().SetColor(savedPenColor);
+  canvas_.Pen().SetWidth(savedPenWidth);
+  canvas_.Pen().SetStyle(savedPenStyle);
+  canvas_.Brush().SetColor(savedBrushColor);
+  canvas_.Brush().SetStyle(savedBrushStyle);
   plain_.Font() = savedFont;
   plain_.Brush() = savedBrush;
 }

@@ -47,6 +47,13 @@ TPxVFrame TPxVectView::DestinationFrame(const TDrawPass& pass, const TPxVObject&
                    pass.Zy != 1 ? Saturate(int64_t{next.Y} - 1) : b.Y};
 }
 
+TPxVFrame TPxVectView::ViewFrame(const TPxVObject& object) const {
+  TDrawPass pass;
+  pass.Zx = ZoomFactorX();
+  pass.Zy = ZoomFactorY();
+  return DestinationFrame(pass, object);
+}
+
 // --- passes --------------------------------------------------------------------
 
 void TPxVectView::DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bool antialias, int hobj) {
@@ -130,7 +137,7 @@ void TPxVectView::DrawObject(TDrawPass& pass, int hobj) {
   }
   if (object->Highlight) object->PenWidth = 1;
   // On screen the in-place editor shows the text of the object it has open.
-  if (!pass.Page && object->Kind == pxvkText && hobj == editingObject_) return;
+  if (!pass.Page && object->Kind == pxvkText && hobj == edited_) return;
 
   object->DrawnBounds = kNoBounds;
   const bool highlightBox = object->Kind == pxvkBox && object->Highlight;

@@ -48,6 +48,8 @@ TPxVectView::TPxVectView() {
 
 TPxVectView::~TPxVectView() {
   if (dragPreviewTimer_ && Host() != nullptr) Host()->StopTimer(kDragPreviewTimer);
+  // The text goes back to its object, which is freed with the rest.
+  EndTextEditing(true);
 }
 
 void TPxVectView::RaiseSelectObject() {
@@ -110,6 +112,8 @@ int TPxVectView::AddObject() {
 void TPxVectView::RemoveObject(int hobj) {
   const int slot = SlotOf(hobj);
   if (slot < 0) return;
+  EndTextEdit();
+  if (SlotOf(slot) != slot) return;  // an event handler removed it
   const TPxVObject* object = slots_[slot].get();
   if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {
     selection_.erase(selected);
@@ -126,6 +130,7 @@ void TPxVectView::RemoveObject(int hobj) {
 }
 
 void TPxVectView::RemoveAllObjects() {
+  EndTextEdit();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();

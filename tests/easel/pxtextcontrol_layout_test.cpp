@@ -144,6 +144,32 @@ TEST(PxTextLayout, EmptyTextDrawsOnlyTheBoxAndPutsTheCaretAtTheTextArea) {
   EXPECT_EQ(c.CaretHeight(), MetricsOf(-12).Height);
 }
 
+TEST(PxTextLayout, LeavesTheCanvasAsItFoundIt) {
+  TPxTextControl c;
+  Lend(c, "Text\nhere", {Format(-14, fsBold, clRed)});
+  c.SetZoom(1.5);
+  c.SetBoxBrush({clYellow, bsSolid});
+  c.SetBorderPen({clBlue, psDot});
+  TPxBitmap b = testing::Filled(100, 100, clWhite);
+  TPlatformCanvas plain(b);
+  TPxCanvas canvas(plain, false, false);
+  canvas.Pen().SetColor(clGreen);
+  canvas.Pen().SetWidth(3);
+  canvas.Brush().SetColor(clNavy);
+  canvas.Brush().SetStyle(bsCross);
+  plain.Font() = testing::ControlFont(-9, clPurple);
+  plain.SetTextAlign(taTop);
+  c.LayoutAndPaint(canvas, 0, 0, 60, 60);
+  EXPECT_EQ(canvas.Pen().Color(), clGreen);
+  EXPECT_EQ(canvas.Pen().Width(), 3);
+  EXPECT_EQ(plain.Pen().Style, psSolid);
+  EXPECT_EQ(plain.Brush().Color, clNavy);
+  EXPECT_EQ(plain.Brush().Style, bsCross);
+  EXPECT_EQ(plain.Font(), testing::ControlFont(-9, clPurple));
+  EXPECT_EQ(plain.TextAlign(), taTop);
+  EXPECT_FALSE(plain.ClipRect().has_value());
+}
+
 TEST(PxTextLayout, ACharacterWiderThanTheTextAreaStopsTheLayout) {
   TPxTextControl c;
   Lend(c, "ab\nW\ncd", {Format(-12), Format(-60)}, {0, 0, 0, 1, 0, 0, 0});

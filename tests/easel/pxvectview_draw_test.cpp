@@ -252,10 +252,10 @@ TEST_F(VectDrawTest, TextObjectOpenInTheEditorIsNotDrawn) {
   view.OnBeforeDrawObject = [&](TPxView*, int hobj, TPxBitmap&, const TRect&, bool, bool&) {
     drawn.push_back(hobj);
   };
-  view.SetEditingObject(h);
+  view.OpenTextEditor(h);
   ShownPage();
   EXPECT_TRUE(drawn.empty());
-  view.SetEditingObject(-1);
+  view.CloseTextEditor();
   view.Invalidate();
   ShownPage();
   EXPECT_EQ(drawn, std::vector<int>{h});
