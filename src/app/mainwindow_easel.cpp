@@ -290,6 +290,9 @@ void TForm1::bt_FitToPageClick() {
   const int pageWidth = VectView1->ViewBitmap().Width();
   const int pageHeight = VectView1->ViewBitmap().Height();
   const int count = VectView1->SelObjectsCount();
+  if (count == 0) return;
+  // A tool other than the selection closes the text editor first.
+  VectView1->SetVectInteract(pxvPutText);
   for (int i = 0; i < count; ++i) {
     const int h = VectView1->SelObjects(i);
     VectView1->SetObjAspectRatio(h, true);
@@ -308,6 +311,7 @@ void TForm1::bt_FitToPageClick() {
     }
   }
   VectView1->Update();
+  VectView1->SetVectInteract(pxvSelectObjects);
 }
 
 void TForm1::LMDSpeedButton1Click() {
@@ -315,6 +319,8 @@ void TForm1::LMDSpeedButton1Click() {
   if (MultiView1->EntryCount() == 0) return;
   const int entry = MultiView1->SelectedIndex();
   if (entry < 0) return;
+  // A tool other than the selection closes the text editor first.
+  VectView1->SetVectInteract(pxvPutText);
 
   VectView1->SetObjKind(TEaselView::kTemplate, pxvkPicture);
   VectView1->ObjSoftShadow(TEaselView::kTemplate)->SetEnabled(false);
@@ -335,6 +341,7 @@ void TForm1::LMDSpeedButton1Click() {
   VectView1->SetObjAspectRatio(h, true);
   VectView1->Update();
   VectView1->SelectObject(h);
+  VectView1->SetVectInteract(pxvSelectObjects);
 }
 
 // --- the easel's events -------------------------------------------------------------------

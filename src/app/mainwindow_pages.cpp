@@ -121,6 +121,9 @@ void TForm1::BindPagesCommands() {
 void TForm1::LMDSpeedButton2Click() {
   // The new page will be the only selected one.
   MultiView2->ClearSelection();
+  // Choosing the selection tool closes the text editor: typed text reaches
+  // the page.
+  VectView1->SetVectInteract(pxvSelectObjects);
   VectView1->ClearRegionSelection();
   // Every object goes into the page bitmap, smoothed; the palette keeps a
   // copy of the page, and the easel shows it on without the objects, which
