@@ -69,6 +69,25 @@ TEST(PxViewHost, DrawsTheCaretInvertedUntilHidden) {
   EXPECT_EQ(shot.pixelColor(5, 10), QColor(255, 255, 255));
 }
 
+TEST(PxViewHost, PlacesAChildControlInItsOwnWindowOverTheClientArea) {
+  TRecordingView parent;  // a sunken border of 2 pixels
+  TTypingView child;
+  child.SetBorderStyle(bsNone);
+  TPxViewHost host(parent);
+  host.resize(200, 150);
+  host.PlaceChild(child, TRect{10, 20, 70, 45}, true);
+  auto* window = host.findChild<TPxViewHost*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(&window->View(), &child);
+  EXPECT_EQ(window->geometry(), QRect(12, 22, 60, 25));
+  EXPECT_EQ(child.Width(), 60);
+  EXPECT_EQ(child.Height(), 25);
+  EXPECT_FALSE(window->isHidden());
+  host.PlaceChild(child, TRect{}, false);
+  EXPECT_EQ(host.findChild<TPxViewHost*>(), window);  // the same window, hidden
+  EXPECT_TRUE(window->isHidden());
+}
+
 TEST(PxViewHost, GivesTheControlItsSizeAndPaintsItsBackBufferInsideTheBorder) {
   TRecordingView view;
   TPxViewHost host(view);

@@ -157,9 +157,12 @@ void TPxViewHost::HideCaret() {
 void TPxViewHost::PlaceChild(TPxView& child, const TRect& bounds, bool visible) {
   if (!child_ || &child_->View() != &child) child_ = std::make_unique<TPxViewHost>(child, this);
   child_->setGeometry(QRect(QPoint(bounds.Left, bounds.Top) + ClientOrigin(), QSize(bounds.Width(), bounds.Height())));
+  // A hidden window gets its resize event only when shown: size the control now.
+  child.SetBounds(bounds.Width(), bounds.Height());
   child_->setVisible(visible);
   // The scroll bars stay above the child.
-  for (QScrollBar* bar : bars_) bar->raise();
+  for (QScrollBar* bar : bars_)
+    if (!bar->isHidden()) bar->raise();
 }
 
 // --- scroll bars ------------------------------------------------------------
