@@ -13,6 +13,7 @@
 
 #include "app/mainwindow.h"
 #include "app/pagesetupdialog.h"
+#include "app/texteditdialogs.h"
 #include "app/utext.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/speedbutton.h"
@@ -70,6 +71,9 @@ void TForm1::BindEaselCommands() {
   connect(bt_AddCircle, &QAbstractButton::clicked, this, [this] { bt_AddCircleClick(); });
   connect(bt_AddEllipse, &QAbstractButton::clicked, this, [this] { bt_AddEllipseClick(); });
 
+  // Ctrl+F and Ctrl+G in the text editor open the standard dialogs; the
+  // form owns them and outlives the editor.
+  VectView1->TextEditor().SetDialogs(new TTextEditDialogs(this));
   VectView1->OnSelectObject = [this](TPxView*) { VectView1SelectObject(); };
   VectView1->OnNewObject = [this](TPxView*, int hobj) { VectView1NewObject(hobj); };
   VectView1->OnActivateTextEdit = [this](TPxView*) { VectView1ActivateTextEdit(); };
