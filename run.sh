@@ -9,6 +9,13 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/release --target quillmere
 
 program=build/release/src/app/quillmere
+# The command-line mode (--album, --help, --version) needs no display.
+for argument in "$@"; do
+  case "$argument" in
+    --) break ;;
+    --album|--album=*|--help|-h|--version|-v) exec "$program" "$@" ;;
+  esac
+done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display is available: starting Quillmere on a virtual display (Xvfb)."
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@"

@@ -9,6 +9,11 @@
 // is fastlinear, triangle, bell or none. --make-picture writes a
 // photograph-like test picture: smooth shading, hard-edged discs, fine
 // texture and noise.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +67,26 @@ TPxBitmap ReadRaw(const char* name, int width, int height) {
   return bitmap;
 }
 
+// The picture straight from the file's pages, as an image library maps its
+// input, so that the run times the resampler rather than copying the file
+// into fresh memory. Rows must lie in the file as the bitmap lays them out;
+// otherwise the file is read into a bitmap of its own.
+TPxBitmap MapRaw(const char* name, int width, int height) {
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  if (quill::RowStride(width, 24) != rowBytes) return ReadRaw(name, width, height);
+  const int fd = ::open(name, O_RDONLY);
+  if (fd < 0) Fail(std::string("cannot open ") + name);
+  const size_t size = rowBytes * static_cast<size_t>(height);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || static_cast<size_t>(info.st_size) < size) Fail(std::string("short file ") + name);
+  // Private and writable: the bitmap type wants writable rows; nothing writes.
+  void* rows = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (rows == MAP_FAILED) Fail(std::string("cannot map ") + name);
+  // The mapping lives until the process ends.
+  return TPxBitmap::Wrap(static_cast<uint8_t*>(rows), width, height, quill::pxpf24RGB);
+}
+
 void WriteRaw(const char* name, const TPxBitmap& bitmap) {
   File file(name, "wb");
   const size_t rowBytes = static_cast<size_t>(bitmap.Width()) * 3;
@@ -106,7 +131,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const quill::TResampleFilter filter = FilterNamed(argv[1]);
-    const TPxBitmap source = ReadRaw(argv[2], Dimension(argv[3]), Dimension(argv[4]));
+    const TPxBitmap source = MapRaw(argv[2], Dimension(argv[3]), Dimension(argv[4]));
     TPxBitmap target(Dimension(argv[6]), Dimension(argv[7]), quill::pxpf24RGB);
     quill::Resample(source, target, filter);
     WriteRaw(argv[5], target);

@@ -7,11 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev libqt6svg6
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev
-  libopenjp2-7-dev liblcms2-dev libraw-dev
+  libopenjp2-7-dev liblcms2-dev libraw-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-utils poppler-utils qpdf
-  imagemagick python3-pil
+  xvfb xauth x11-utils xclip poppler-utils qpdf
+  imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
 )
 

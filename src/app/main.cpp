@@ -1,10 +1,25 @@
 // Quillmere: lay out photographs on printable pages.
+#include <QFile>
+#include <cstdio>
+
+#include "app/commandline.h"
 #include "app/startup.h"
 #include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {
+  // --album, --help and --version run without the window.
+  if (quill::IsCommandLineMode(quill::ArgumentList(argc, argv))) return quill::RunCommandLine(argc, argv);
+
   quill::TQuillApplication app(argc, argv);
+  // Qt has taken its own options (-platform, -style, ...) out of argv.
+  const quill::TCommandLine command = quill::ParseCommandLine(quill::ArgumentList(argc, argv));
+  if (command.mode == quill::TCommandLine::clUsageError) {
+    const QByteArray text = (command.error + QStringLiteral("\nTry 'quillmere --help' for more information.\n")).toLocal8Bit();
+    std::fprintf(stderr, "quillmere: %s", text.constData());
+    return quill::kExitUsage;
+  }
   const std::unique_ptr<quill::TForm1> form = quill::StartUp(quill::SystemStartupClock());
   form->show();
+  quill::AddPicturesToImagesPalette(*form, command.files);
   return quill::TQuillApplication::exec();
 }

@@ -34,6 +34,7 @@ TForm1::~TForm1() { FormDestroy(); }
 void TForm1::SetDialogs(Tftext* textStyleDialog, TAboutBox* aboutBox) {
   ftext_ = textStyleDialog;
   aboutBox_ = aboutBox;
+  BindTextStyleDialog();
 }
 
 // --- life cycle -------------------------------------------------------------------
@@ -47,13 +48,16 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   RememberDialogColours();
   ResetPage();
   BindEaselCommands();
+  BindImagesCommands();
   cb_PenWidthChange();
   bt_AboutMouseExit();
+  BindPagesCommands();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
+  ++closeCount_;
   blankPage_.Free();
   ReleasePalettes();
   ClearEasel();

@@ -14,6 +14,8 @@
 //   mainwindow_page.cpp      the easel and the page
 //   mainwindow_easel.cpp     the commands on the easel and its objects
 //   mainwindow_palettes.cpp  the Images and the Pages Palette
+//   mainwindow_images.cpp    filling and emptying the Images Palette
+//   mainwindow_pages.cpp     the Pages Palette's commands
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
@@ -34,6 +36,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QColorDialog;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -44,6 +47,7 @@ class QTabWidget;
 namespace quill {
 
 class TAboutBox;
+class TOpenImageDialog;
 class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
@@ -107,6 +111,9 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // --- life cycle (mainwindow.cpp) --------------------------------------------
@@ -168,6 +175,8 @@ class TForm1 : public QWidget {
 
   // --- easel commands (mainwindow_easel.cpp) ----------------------------------------
   void BindEaselCommands();
+  // The text style dialog's hooks, bound to the easel.
+  void BindTextStyleDialog();
   void bt_NewPageClick();
   void bt_PageSetupClick();
   void bt_ColorPaperClick();
@@ -183,7 +192,48 @@ class TForm1 : public QWidget {
   void chb_AntialiasingClick();
   void chb_SoftShadowClick();
   void bt_DeleteObjectClick();
+  void bt_RotateLeftClick();
+  void bt_RotateRightClick();
+  void bt_FitToPageClick();
+  void LMDSpeedButton8Click();
+  void LMDSpeedButton7Click();
+  // "Add Image to Page": the selected picture of the Images Palette as a new
+  // object a quarter of the page wide.
+  void LMDSpeedButton1Click();
   void VectView1SelectObject();
+  void VectView1NewObject(int hobj);
+  void VectView1ActivateTextEdit();
+  void VectView1DeactivateTextEdit();
+  // The mouse tools of the page "Text, Line, Shape".
+  void bt_SelectionClick();
+  void bt_AddTextClick();
+  void bt_AddLineClick();
+  void bt_AddPolylineClick();
+  void bt_AddRectangleClick();
+  void bt_AddShapeClick();
+  void bt_AddCircleClick();
+  void bt_AddEllipseClick();
+  // Shapes: the tool, then the fill and pen of the template; the shapes
+  // without a border draw their outline in the fill colour.
+  void SetShapeTool(TPxVInteract tool, bool border);
+  // Shows the easel's smoothing in the "Antialiasing" box.
+  void ShowAntialiasing();
+
+  // --- Images Palette commands (mainwindow_images.cpp) -------------------------------
+  void BindImagesCommands();
+  void btnOpenImageClick();
+  // Adds the pictures of files dropped onto the window, in the order given.
+  void WMDropFiles(const QStringList& paths);
+  void bt_PasteClick();
+  void btnDeleteAllImagesClick();
+  // "Frame N" at the top of every entry, and with `sizes` "W x H" as the
+  // info caption; all on white.
+  void RenumberImages(bool sizes);
+  // Reads one file into new entries at the end of the Images Palette; they
+  // are captioned with the file's name.
+  void AddImageFile(const QString& path);
+  void ShowLoading(int fileCount);
+  void HideLoading();
 
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the
@@ -195,6 +245,18 @@ class TForm1 : public QWidget {
   void bt_HelpClick();
   void bt_AboutClick();
 
+  // --- Pages Palette commands (mainwindow_pages.cpp) ----------------------------------
+  void BindPagesCommands();
+  // "Add": flattens the easel into its page and appends a copy of it.
+  void LMDSpeedButton2Click();
+  void bt_CopyClick();
+  void LMDSpeedButton4Click();
+  void bt_PrintClick();
+  void bt_SaveClick();
+  void bt_SaveToPdfClick();
+  // "Page N" at the top of every page, drawn without a background.
+  void RenumberPages();
+
   // The drawing state.
   TColor pageColor_ = clWhite;
   TColor brushColor_ = clWhite;
@@ -205,6 +267,12 @@ class TForm1 : public QWidget {
   TPxBitmap blankPage_;
   TPrintSetup printSetup_;
   TDocumentOpener openDocument_ = ShellOpen;
+
+  // Set while "Add Image(s) from File(s)..." reads its files; the command
+  // lets messages through between files and must not start again meanwhile.
+  bool loadingImages_ = false;
+  // Counts the closes of the window; a load that sees it change stops.
+  unsigned closeCount_ = 0;
 
   Tftext* ftext_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;
@@ -289,6 +357,9 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog2 = nullptr;  // brush colour
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
   TPageSetupDialog* PageSetupDialog1 = nullptr;
+  TOpenImageDialog* OpenImageDialog1 = nullptr;
+  QFileDialog* SaveImageDialog1 = nullptr;  // pages as images
+  QFileDialog* SaveDialog1 = nullptr;       // pages as one PDF document
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;

@@ -13,8 +13,13 @@
 
 #include "app/mainwindow.h"
 #include "app/pagesetupdialog.h"
+#include "app/texteditdialogs.h"
+#include "app/utext.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/speedbutton.h"
+#include "common/numbers.h"
+#include "palettes/pxmultiview.h"
+#include "common/pxmemoeditcharinfo.h"
 
 namespace quill {
 
@@ -45,10 +50,47 @@ void TForm1::BindEaselCommands() {
   connect(chb_SoftShadow, &QAbstractButton::clicked, this, [this] { chb_SoftShadowClick(); });
   connect(bt_DeleteObject, &QAbstractButton::clicked, this, [this] { bt_DeleteObjectClick(); });
   connect(DeleteObject2, &QAction::triggered, this, [this] { bt_DeleteObjectClick(); });
+  connect(bt_RotateLeft, &QAbstractButton::clicked, this, [this] { bt_RotateLeftClick(); });
+  connect(FlipLeft2, &QAction::triggered, this, [this] { bt_RotateLeftClick(); });
+  connect(bt_RotateRight, &QAbstractButton::clicked, this, [this] { bt_RotateRightClick(); });
+  connect(FlipRight2, &QAction::triggered, this, [this] { bt_RotateRightClick(); });
+  connect(bt_FitToPage, &QAbstractButton::clicked, this, [this] { bt_FitToPageClick(); });
+  connect(FittoPage2, &QAction::triggered, this, [this] { bt_FitToPageClick(); });
+  connect(LMDSpeedButton8, &QAbstractButton::clicked, this, [this] { LMDSpeedButton8Click(); });
+  connect(BringtoFront2, &QAction::triggered, this, [this] { LMDSpeedButton8Click(); });
+  connect(LMDSpeedButton7, &QAbstractButton::clicked, this, [this] { LMDSpeedButton7Click(); });
+  connect(SendtoBack2, &QAction::triggered, this, [this] { LMDSpeedButton7Click(); });
+  connect(LMDSpeedButton1, &QAbstractButton::clicked, this, [this] { LMDSpeedButton1Click(); });
 
+  connect(bt_Selection, &QAbstractButton::clicked, this, [this] { bt_SelectionClick(); });
+  connect(bt_AddText, &QAbstractButton::clicked, this, [this] { bt_AddTextClick(); });
+  connect(bt_AddLine, &QAbstractButton::clicked, this, [this] { bt_AddLineClick(); });
+  connect(bt_AddPolyline, &QAbstractButton::clicked, this, [this] { bt_AddPolylineClick(); });
+  connect(bt_AddRectangle, &QAbstractButton::clicked, this, [this] { bt_AddRectangleClick(); });
+  connect(bt_AddShape, &QAbstractButton::clicked, this, [this] { bt_AddShapeClick(); });
+  connect(bt_AddCircle, &QAbstractButton::clicked, this, [this] { bt_AddCircleClick(); });
+  connect(bt_AddEllipse, &QAbstractButton::clicked, this, [this] { bt_AddEllipseClick(); });
+
+  // Ctrl+F and Ctrl+G in the text editor open the standard dialogs; the
+  // form owns them and outlives the editor.
+  VectView1->TextEditor().SetDialogs(new TTextEditDialogs(this));
   VectView1->OnSelectObject = [this](TPxView*) { VectView1SelectObject(); };
+  VectView1->OnNewObject = [this](TPxView*, int hobj) { VectView1NewObject(hobj); };
+  VectView1->OnActivateTextEdit = [this](TPxView*) { VectView1ActivateTextEdit(); };
+  VectView1->OnDeactivateTextEdit = [this](TPxView*) { VectView1DeactivateTextEdit(); };
   // The box shows the easel's smoothing; both start off.
   VectView1->SetObjAntialias(chb_Antialiasing->isChecked());
+}
+
+void TForm1::BindTextStyleDialog() {
+  if (ftext_ == nullptr) return;
+  ftext_->CurrentCharInfo = [this] { return VectView1->CurrentCharInfo(); };
+  ftext_->ApplyCharInfo = [this](const TPxMemoEditCharInfo& info) { VectView1->ApplyCharInfo(info); };
+  ftext_->OnCloseRequest = [this] {
+    bt_Selection->setChecked(true);
+    bt_SelectionClick();
+  };
+  ftext_->OnFocusEasel = [this] { VectView1Host->setFocus(); };
 }
 
 // --- page commands ------------------------------------------------------------
@@ -80,6 +122,93 @@ void TForm1::bt_ColorPaperClick() {
 void TForm1::bt_FitClick() {
   VectView1->SetAutoFit(bt_Fit->isChecked());
   VectView1->Update();
+}
+
+// --- mouse tools -----------------------------------------------------------------
+
+void TForm1::bt_SelectionClick() { VectView1->SetVectInteract(pxvSelectObjects); }
+
+void TForm1::bt_AddTextClick() {
+  if (!bt_AddText->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetVectInteract(pxvPutText);
+  constexpr int kTemplate = TEaselView::kTemplate;
+  VectView1->SetObjTextLockFont(kTemplate, false);
+  VectView1->SetObjBrushStyle(kTemplate, bsClear);
+  VectView1->SetObjTextCharBrushStyle(kTemplate, bsClear);
+  VectView1->SetObjTextBorderStyle(kTemplate, psClear);
+  TPxFont font;
+  font.LogFont.SetFace("Arial");
+  font.LogFont.Height = PointsToHeight(100);
+  font.Color = 0x0000FF;  // red
+  VectView1->SetObjFont(kTemplate, font);
+  VectView1->SetObjAntialias(true);
+  ShowAntialiasing();
+}
+
+void TForm1::bt_AddLineClick() {
+  if (!bt_AddLine->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetObjPenColor(TEaselView::kTemplate, penColor_);
+  VectView1->SetObjPenWidth(TEaselView::kTemplate, penWidth_);
+  VectView1->SetVectInteract(pxvPutLine);
+}
+
+void TForm1::bt_AddPolylineClick() {
+  if (!bt_AddPolyline->isChecked()) {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    return;
+  }
+  VectView1->SetObjPenColor(TEaselView::kTemplate, penColor_);
+  VectView1->SetObjPenWidth(TEaselView::kTemplate, penWidth_);
+  VectView1->SetVectInteract(pxvPutCurve);
+}
+
+void TForm1::SetShapeTool(TPxVInteract tool, bool border) {
+  VectView1->SetVectInteract(tool);
+  constexpr int kTemplate = TEaselView::kTemplate;
+  VectView1->SetObjHighlight(kTemplate, false);
+  VectView1->SetObjBrushColor(kTemplate, brushColor_);
+  VectView1->SetObjBrushStyle(kTemplate, bsSolid);
+  VectView1->SetObjPenColor(kTemplate, border ? penColor_ : brushColor_);
+  VectView1->SetObjPenWidth(kTemplate, penWidth_);
+}
+
+void TForm1::bt_AddRectangleClick() {
+  if (!bt_AddRectangle->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutBox, false);
+}
+
+void TForm1::bt_AddShapeClick() {
+  if (!bt_AddShape->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutBox, true);
+}
+
+void TForm1::bt_AddCircleClick() {
+  if (!bt_AddCircle->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutEllipse, false);
+}
+
+void TForm1::bt_AddEllipseClick() {
+  if (!bt_AddEllipse->isChecked())
+    VectView1->SetVectInteract(pxvSelectObjects);
+  else
+    SetShapeTool(pxvPutEllipse, true);
+}
+
+void TForm1::ShowAntialiasing() {
+  const QSignalBlocker quiet(chb_Antialiasing);
+  chb_Antialiasing->setChecked(VectView1->ObjAntialias());
 }
 
 // --- drawing settings ---------------------------------------------------------------
@@ -140,6 +269,85 @@ void TForm1::bt_DeleteObjectClick() {
   VectView1->Update();
 }
 
+void TForm1::bt_RotateLeftClick() {
+  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 90); });
+  VectView1->Update();
+}
+
+void TForm1::bt_RotateRightClick() {
+  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 270); });
+  VectView1->Update();
+}
+
+void TForm1::LMDSpeedButton8Click() {
+  // The last-selected object goes up first, so the first-selected ends on top.
+  ForEachSelectedObject([&](int h) { VectView1->BringObjectToFront(h); });
+  VectView1->Update();
+}
+
+void TForm1::LMDSpeedButton7Click() {
+  ForEachSelectedObject([&](int h) { VectView1->SendObjectToBack(h); });
+  VectView1->Update();
+}
+
+void TForm1::bt_FitToPageClick() {
+  const int pageWidth = VectView1->ViewBitmap().Width();
+  const int pageHeight = VectView1->ViewBitmap().Height();
+  const int count = VectView1->SelObjectsCount();
+  if (count == 0) return;
+  // A tool other than the selection closes the text editor first.
+  VectView1->SetVectInteract(pxvPutText);
+  for (int i = 0; i < count; ++i) {
+    const int h = VectView1->SelObjects(i);
+    VectView1->SetObjAspectRatio(h, true);
+    VectView1->SetObjLeft(h, 0);
+    VectView1->SetObjTop(h, 0);
+    // One pixel wider than the page, as the page's own edge pixel is covered
+    // too. An object of no height (a level line) stays flat.
+    const int32_t height = VectView1->ObjHeight(h);
+    const double ratio = static_cast<double>(VectView1->ObjWidth(h)) / height;
+    VectView1->SetObjWidth(h, pageWidth + 1);
+    VectView1->SetObjHeight(h, height == 0 ? 0 : static_cast<int32_t>(Round((pageWidth + 1) / ratio)));
+    if (pageHeight < VectView1->ObjHeight(h)) {
+      const double fitted = static_cast<double>(VectView1->ObjWidth(h)) / VectView1->ObjHeight(h);
+      VectView1->SetObjHeight(h, pageHeight + 1);
+      VectView1->SetObjWidth(h, static_cast<int32_t>(Round((pageHeight + 1) * fitted)));
+    }
+  }
+  VectView1->Update();
+  VectView1->SetVectInteract(pxvSelectObjects);
+}
+
+void TForm1::LMDSpeedButton1Click() {
+  // With no entry chosen there is no picture to place: nothing happens.
+  if (MultiView1->EntryCount() == 0) return;
+  const int entry = MultiView1->SelectedIndex();
+  if (entry < 0) return;
+  // A tool other than the selection closes the text editor first.
+  VectView1->SetVectInteract(pxvPutText);
+
+  VectView1->SetObjKind(TEaselView::kTemplate, pxvkPicture);
+  VectView1->ObjSoftShadow(TEaselView::kTemplate)->SetEnabled(false);
+  const int h = VectView1->AddObject();
+  // The easel keeps its own copy of the picture; the palette's entry is
+  // given back unchanged.
+  const TPxBitmap* picture = MultiView1->CheckOutBitmap(entry);
+  VectView1->SetObjBitmap(h, picture);
+  MultiView1->CheckInBitmap(entry);
+
+  VectView1->SetObjLeft(h, 0);
+  VectView1->SetObjTop(h, 0);
+  VectView1->SetObjWidth(h, VectView1->ViewBitmap().Width() / 4);
+  if (const TPxBitmap* stored = VectView1->ObjBitmap(h); stored && stored->Width() > 0 && stored->Height() > 0) {
+    const double ratio = static_cast<double>(stored->Width()) / stored->Height();
+    VectView1->SetObjHeight(h, static_cast<int32_t>(Round(VectView1->ObjWidth(h) / ratio)));
+  }
+  VectView1->SetObjAspectRatio(h, true);
+  VectView1->Update();
+  VectView1->SelectObject(h);
+  VectView1->SetVectInteract(pxvSelectObjects);
+}
+
 // --- the easel's events -------------------------------------------------------------------
 
 void TForm1::VectView1SelectObject() {
@@ -150,6 +358,25 @@ void TForm1::VectView1SelectObject() {
     if (const TPxVSoftShadow* shadow = VectView1->ObjSoftShadow(h)) chb_SoftShadow->setChecked(shadow->Enabled());
     cb_AspectRatio->setChecked(VectView1->ObjAspectRatio(h));
   });
+}
+
+void TForm1::VectView1NewObject(int) {
+  // Every drawing tool makes one object, then the selection tool returns.
+  bt_Selection->setChecked(true);
+  VectView1->SetVectInteract(pxvSelectObjects);
+}
+
+void TForm1::VectView1ActivateTextEdit() {
+  if (ftext_ == nullptr) return;
+  ftext_->Text2Controls();
+  ftext_->show();
+  // Typing goes on in the easel's editor, not in the dialog.
+  VectView1Host->activateWindow();
+  VectView1Host->setFocus();
+}
+
+void TForm1::VectView1DeactivateTextEdit() {
+  if (ftext_ != nullptr) ftext_->hide();
 }
 
 }  // namespace quill

@@ -1,12 +1,15 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include "app/help/aboutbox.h"
 #include "app/artwork.h"
 #include "app/fonts.h"
 #include "app/splash.h"
 #include "app/utext.h"
+#include "palettes/pxmultiio.h"
+#include "palettes/pxmultiview.h"
 
 namespace quill {
 
@@ -27,6 +30,15 @@ std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
 
   splash->close();
   return form;
+}
+
+void AddPicturesToImagesPalette(TForm1& form, const QStringList& files) {
+  TPxMultiView& palette = form.ImagesPalette();
+  for (const QString& file : files) {
+    if (file.isEmpty()) continue;
+    palette.ClearSelection();
+    palette.MultiIO().InsertFromFile(QFile::encodeName(file).toStdString());
+  }
 }
 
 }  // namespace quill

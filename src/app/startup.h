@@ -1,5 +1,6 @@
 #pragma once
 // The program's start-up, up to the message loop.
+#include <QStringList>
 #include <memory>
 
 #include "app/mainwindow.h"
@@ -12,5 +13,9 @@ namespace quill {
 // style dialog and the about box hidden, and closes the splash. The caller
 // shows the returned window and runs the message loop.
 std::unique_ptr<TForm1> StartUp(const TStartupClock& clock);
+
+// The files named on the command line go to the Images Palette, each read
+// with InsertFromFile at the end of the palette, every frame an entry.
+void AddPicturesToImagesPalette(TForm1& form, const QStringList& files);
 
 }  // namespace quill

@@ -23,9 +23,11 @@
 #include "common/pxbitmap.h"
 #include "common/pxresample.h"
 #include "common/pxfont.h"
+#include "common/pxmemoeditcharinfo.h"
 #include "common/pxsoftshadow.h"
 #include "easel/pximageview.h"
 #include "easel/pxpicturestore.h"
+#include "easel/pxtextcontrol.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
 #include "platform/control/pxview.h"
@@ -33,6 +35,48 @@
 namespace quill {
 
 enum TPxUndoMode { pxumSeparated, pxumShared };
+
+// Where DrawObjectsTo puts the objects: over the view's BackBuffer, zoomed
+// and scrolled like the page (view), or into a bitmap of the page's own
+// resolution (page).
+enum TPxDrawCoords { pxdcView, pxdcPage };
+
+// The centre RotateObject turns about: the object's own, or the one that
+// makes the object follow the page as if the whole page were turned.
+enum TPxRotateCenter { rcObject, rcPage };
+
+// The shape of the selection grips.
+enum TPxGripShape { pxgsEllipse, pxgsSquare };
+
+// The easel's mouse tools. Each tool is one bit; VectInteract holds at most
+// one of them, or none (0), when clicks on the page do nothing.
+using TPxVInteract = uint32_t;
+constexpr TPxVInteract pxvNone = 0;
+constexpr TPxVInteract pxvPutLine = 4;
+constexpr TPxVInteract pxvPutBox = 8;
+constexpr TPxVInteract pxvPutEllipse = 16;
+constexpr TPxVInteract pxvSelectObjects = 128;
+constexpr TPxVInteract pxvPutCurve = 1024;
+constexpr TPxVInteract pxvPutText = 4096;
+
+// What lies under a point of the view, as GripAt reports it:
+//   1 corner (x1, y1)   2 corner (x2, y2)   3 the body (a move)
+//   4 corner (x2, y1)   5 corner (x1, y2)
+//   6 left middle   7 right middle   8 top middle   9 bottom middle
+// and 0 for nothing. Lines have only 1, 2 and the body.
+constexpr int pxgNone = 0;
+constexpr int pxgBody = 3;
+
+struct TPxGripHit {
+  int Index = -4;  // into the selection; -4 when nothing is hit
+  int Grip = pxgNone;
+  friend bool operator==(const TPxGripHit&, const TPxGripHit&) = default;
+};
+
+struct TPxObjectHit {
+  int Handle = -3;  // -3 when no object qualifies
+  double Distance = 0;
+};
 
 // Events with the sender first.
 using TPxObjectEvent = std::function<void(TPxView* sender, int hobj)>;
@@ -49,6 +93,10 @@ class TPxVectView : public TPxImageView {
  public:
   static constexpr int kTemplate = -1;
   static constexpr int kLastAdded = -2;
+  // DrawObjectsTo: every object, bottom to top.
+  static constexpr int kAllObjects = -3;
+  // The host timer that ends the low-quality drawing of a drag.
+  static constexpr int kDragPreviewTimer = 2202;
 
   TPxVectView();
   ~TPxVectView() override;
@@ -60,7 +108,8 @@ class TPxVectView : public TPxImageView {
   // object, then raises OnVectorialChanged.
   void RemoveObject(int hobj);
   // Frees every object and every picture but the template's, empties the
-  // selection without an event, then raises OnVectorialChanged.
+  // selection without an event, then raises OnVectorialChanged. Both close
+  // the text editor first when it holds an object they free.
   void RemoveAllObjects();
   int ObjectsCount() const { return static_cast<int>(zOrder_.size()); }
   // The handle at position `index` of the z-order, 0 at the bottom; 0 for an
@@ -125,6 +174,72 @@ class TPxVectView : public TPxImageView {
   void SetObjTextCharBrushStyle(int hobj, TBrushStyle style);
   void SetObjTextBorderStyle(int hobj, TPenStyle style);
 
+  // --- the in-place text editor -----------------------------------------------
+  // The easel's one editor; hidden and holding nothing while no object is open.
+  TPxTextControl& TextEditor() { return *editor_; }
+  // The handle of the object open in the editor, or -1 (the template is
+  // never edited). Its text is lent to the editor: drawing skips it.
+  int EditedObject() const { return edited_; }
+  // Opens the editor on an editable text object: lends it the text, gives it
+  // the object's settings at the view's zoom and the BackBuffer as the page
+  // under it, lays it over the object as a child window, focuses it, routes
+  // its keys through OnTextKeyDown (Esc closes) and raises
+  // OnActivateTextEdit. Any other handle is ignored.
+  void StartTextEdit(int hobj);
+  // Closes the editor: unused formats go, an auto-grow box takes the
+  // editor's height, the text goes back to the object, the editor is hidden,
+  // OnDeactivateTextEdit is raised, the easel takes the focus back and
+  // OnVectorialChanged is raised. Nothing when no editor is open.
+  void EndTextEdit();
+  // The lending part of StartTextEdit and EndTextEdit alone: the text moves
+  // to the editor and back, without window, focus or events.
+  void OpenTextEditor(int hobj);
+  void CloseTextEditor();
+  // The character format at the editor's caret, or a default record when no
+  // editor is open; applying one changes the editor's selection and typing
+  // format, then redraws and focuses it (nothing without an open editor).
+  TPxMemoEditCharInfo CurrentCharInfo() const;
+  void ApplyCharInfo(const TPxMemoEditCharInfo& info);
+
+  // --- mouse interaction (pxvectview_mouse*.cpp) -------------------------------
+  // The mouse tool. Setting it closes the editor and cancels a creation in
+  // progress (a curve being built stays as it is, without OnNewObject).
+  TPxVInteract VectInteract() const { return interact_; }
+  void SetVectInteract(TPxVInteract tool);
+  // The grip or body of a selected object under a client point.
+  TPxGripHit GripAt(int x, int y) const;
+  // The nearest visible object to a page point (selectable ones only when
+  // asked), among those shown in the view; the topmost wins a tie.
+  TPxObjectHit FindObjectAt(int x, int y, bool selectableOnly) const;
+  // Distance in page pixels from a page point to the object; -1 for an
+  // object of no kind.
+  double ObjectDistance(int hobj, int x, int y) const;
+  // Settings of the interaction.
+  bool RubberBandSelection() const { return rubberBandSelection_; }
+  void SetRubberBandSelection(bool on) { rubberBandSelection_ = on; }
+  bool MoveBeyondPage() const { return moveBeyondPage_; }
+  void SetMoveBeyondPage(bool on) { moveBeyondPage_ = on; }
+  bool EditNewText() const { return editNewText_; }
+  void SetEditNewText(bool on) { editNewText_ = on; }
+  // A click without drag places the template-sized object with its top-left
+  // corner at the click (on), or centred on it (off).
+  bool PlaceAtClickCorner() const { return placeAtClickCorner_; }
+  void SetPlaceAtClickCorner(bool on) { placeAtClickCorner_ = on; }
+  // Objects farther than this from a click are not picked; negative: no limit.
+  double MaxSelectionDistance() const { return maxSelectionDistance_; }
+  void SetMaxSelectionDistance(double distance) { maxSelectionDistance_ = distance; }
+  // The curve being built by the curve tool, or -1.
+  int CurveInProgress() const { return creating_ == pxvkCurve ? curve_ : -1; }
+
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void FocusIn() override;
+  void Update() override;
+  void ShiftMousePoints(int dx, int dy) override;
+
   // The record behind a handle, or null: for the code that draws, edits and
   // turns objects.
   TPxVObject* Object(int hobj);
@@ -156,6 +271,45 @@ class TPxVectView : public TPxImageView {
   TPxUndoMode ObjUndoMode() const { return undoMode_; }
   void SetObjUndoMode(TPxUndoMode mode) { undoMode_ = mode; }
 
+  // --- operations (pxvectview_operations.cpp) ------------------------------------
+  // Moves the object to the top of the z-order, or directly above `after`.
+  void BringObjectToFront(int hobj, int after = -1);
+  // Moves the object to the bottom of the z-order, or directly below `before`.
+  void SendObjectToBack(int hobj, int before = -1);
+  // Turns the object by `angle` degrees, counter-clockwise on screen, about
+  // its own centre or, for 90, 180 and 270 degrees, the page's (other
+  // angles leave the object as it is with rcPage). A picture is turned in
+  // the picture store, so every object sharing it shows it turned.
+  void RotateObject(int hobj, TPxRotateCenter center, double angle);
+  // Flattens: draws every object into the page bitmap at page resolution,
+  // redraws and raises OnImageChange. The objects stay. With `antialias` and
+  // no smoothing backend the objects are drawn at twice the size and shrunk.
+  void CopyObjectsToBack(bool antialias);
+
+  // --- drawing (pxvectview_draw*.cpp) ----------------------------------------
+  // Draws one object, or all of them in z-order for kAllObjects, into
+  // `destination`. In view mode the destination is the BackBuffer and the
+  // objects appear where the page shows them; objects outside the shown page
+  // are skipped. In page mode the destination is page-sized and everything
+  // is drawn at page resolution; a bitmap that is not 24-bit is drawn through
+  // a 24-bit working copy, and without a smoothing backend an antialiased
+  // pass is drawn at twice the size and shrunk. Grips are not drawn here.
+  void DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bool antialias, int hobj = kAllObjects);
+  // Low-quality drawing (no smoothing, shadows or layers) while the primary
+  // mouse button is held: switched on by a paint with the button down, off
+  // by the first tick of the 50 ms timer after the button was released.
+  bool DragPreview() const { return dragPreview_; }
+  // Set by the mouse handling while objects are dragged: pictures are then
+  // stretched without filter.
+  bool ObjectDragging() const { return objectDragging_; }
+  void SetObjectDragging(bool on) { objectDragging_ = on; }
+  // Grips: ellipses (or squares) of GripSize pixels around each grip point.
+  TPxGripShape ObjGripShape() const { return gripShape_; }
+  void SetObjGripShape(TPxGripShape shape);
+  // The grip half-size: 5, or half the larger side of ObjGripImage.
+  int ObjGripSize() const;
+  void TimerTick(int id) override;
+
   // --- events ---------------------------------------------------------------
   TNotifyEvent OnSelectObject;  // after every change of the selection, and every DeselectObject
   TPxObjectEvent OnUserSelectObject;
@@ -165,7 +319,7 @@ class TPxVectView : public TPxImageView {
   TPxObjectEvent OnObjectClick;
   TPxObjectEvent OnObjectDblClick;
   TPxObjectEvent OnObjectOver;
-  TNotifyEvent OnVectorialChanged;  // after objects were removed
+  TNotifyEvent OnVectorialChanged;  // after objects changed
   TNotifyEvent OnActivateTextEdit;
   TNotifyEvent OnDeactivateTextEdit;
   TPxTextKeyEvent OnTextKeyDown;
@@ -177,8 +331,33 @@ class TPxVectView : public TPxImageView {
   // (a fitted page is fitted anew and OnViewChange raised) and everything is
   // composed and painted again.
   void Redraw() { Update(); }
+  // The page and background, then every object, then the grips of the
+  // selected objects.
+  void Compose(TPxBitmap& target) override;
+  void ViewChange(int change) override;
+  void Resized() override;
 
  private:
+  struct TDrawPass;
+  // drawing (pxvectview_draw.cpp)
+  void DrawPass(TDrawPass& pass, int hobj);
+  void DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth, bool supersample);
+  void DrawObject(TDrawPass& pass, int hobj);
+  void DrawObjectDirect(TDrawPass& pass, int hobj, TPxVObject& object);
+  void DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& object);
+  void DrawGrips(TPxBitmap& target);
+  void StartDragPreviewIfButtonDown();
+  TPxVFrame DestinationFrame(const TDrawPass& pass, const TPxVObject& object) const;
+  TPoint DestinationPoint(const TDrawPass& pass, int32_t x, int32_t y) const;
+  int ScaledPenWidth(const TDrawPass& pass, const TPxVObject& object) const;
+  // drawing by kind (pxvectview_draw_kinds.cpp)
+  void DrawKind(TDrawPass& pass, int hobj, TPxVObject& object, TPxBitmap& target, bool alphaPlane);
+  void DrawPicture(TDrawPass& pass, const TPxVObject& object, const TPxVFrame& frame, TPxBitmap& target,
+                   bool intoLayer);
+  void DrawCurve(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas);
+  void DrawText(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas,
+                bool alphaPlane);
+
   // The slot of a live object named by `hobj`, or -1.
   int SlotOf(int hobj) const;
   // A copy of `source` for a new object: it shares nothing with the source
@@ -189,12 +368,46 @@ class TPxVectView : public TPxImageView {
   void ChangeObject(int hobj, Change change);
   void RaiseSelectObject();
   void RaiseVectorialChanged();
+  // The object's frame in client pixels, as the grips are drawn around it.
+  TPxVFrame ViewFrame(const TPxVObject& object) const;
+
+  // A rubber band drawn with the inverting pen straight into the BackBuffer.
+  enum TXorKind : uint8_t { xkLine, xkRectangle, xkEllipse };
+  struct TXorShape {
+    TXorKind Kind = xkRectangle;
+    TPoint A, B;
+  };
+  // mouse interaction (pxvectview_mouse*.cpp)
+  void CancelCreation();
+  void BeginCreation(TShiftState shift, int x, int y, bool doubleClick);
+  void MoveCreating(TShiftState shift, int x, int y);
+  void FinishCreation();
+  void AddCurvePoint(TPoint client);
+  void ClickSelection(TShiftState shift, bool atMouseDown);
+  void BeginSelectClick(TShiftState shift, int x, int y);
+  void SelectDoubleClick(int x, int y);
+  void MoveRubberBand(TShiftState shift, int x, int y);
+  void DragGrip(TShiftState shift, int x, int y);
+  void ResizeByGrip(TPxVObject& object, int grip, int dx, int dy, bool keepAspect);
+  void FinishDrag();
+  void HoverMove(TShiftState shift, int x, int y);
+  void AutoScroll(int x, int y);
+  TPoint ClampToShown(int x, int y) const;
+  TPoint PagePoint(TPoint client) const { return TPoint{ScreenToBitmapX(client.X), ScreenToBitmapY(client.Y)}; }
+  void ShowXor(const TXorShape& shape);
+  void HideXor();
+  void DrawXor(const TXorShape& shape);
+  // the editor as a child window (pxvectview_mouse_textedit.cpp)
+  void PlaceTextEditor();
+  void EndTextEditing(bool destroying);
 
   std::vector<std::unique_ptr<TPxVObject>> slots_;  // null: a removed object
   std::vector<int> zOrder_;
   std::vector<int> selection_;
   TPxVObject template_;
   TPxPictureStore pictures_;
+  std::unique_ptr<TPxTextControl> editor_ = std::make_unique<TPxTextControl>();
+  int edited_ = -1;  // slot of the object open in the editor
 
   bool shareBitmaps_ = true;
   bool objAntialias_ = true;
@@ -205,6 +418,35 @@ class TPxVectView : public TPxImageView {
   int undoLimit_ = 1;
   bool autoUndo_ = false;
   TPxUndoMode undoMode_ = pxumSeparated;
+
+  // drawing state
+  TPxBitmap layer_;  // colour plane plus alpha channel, the destination's size
+  bool dragPreview_ = false;
+  bool dragPreviewTimer_ = false;
+  bool objectDragging_ = false;
+
+  // mouse interaction state
+  TPxVInteract interact_ = pxvNone;
+  bool rubberBandSelection_ = true;
+  bool moveBeyondPage_ = true;
+  bool editNewText_ = true;
+  bool placeAtClickCorner_ = true;
+  double maxSelectionDistance_ = -1;
+  bool pressed_ = false;          // a left press on the page is being handled
+  bool doubleClicked_ = false;    // the next move with the button held is ignored
+  bool selectOnMouseUp_ = false;  // the clicked object was selected already
+  TPxVObjectKind creating_ = pxvkNone;
+  int curve_ = -1;                // the curve being built
+  TPoint curveLast_;              // its last point, client pixels
+  int grip_ = pxgNone;            // grabbed at mouse-down
+  bool rubberBand_ = false;
+  TPoint applied_;                // page-pixel offset of the drag already applied
+  TPoint current_;                // the current point, client pixels
+  TPoint lastSeen_;               // the last point a move reported
+  bool xorShown_ = false;
+  TXorShape xor_;
+  TPxGripShape gripShape_ = pxgsEllipse;
+  int gripSize_ = 5;
 };
 
 }  // namespace quill

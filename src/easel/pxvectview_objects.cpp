@@ -46,7 +46,11 @@ TPxVectView::TPxVectView() {
   template_.Picture = pictures_.Add(PlaceholderPicture(), shareBitmaps_);
 }
 
-TPxVectView::~TPxVectView() = default;
+TPxVectView::~TPxVectView() {
+  if (dragPreviewTimer_ && Host() != nullptr) Host()->StopTimer(kDragPreviewTimer);
+  // The text goes back to its object, which is freed with the rest.
+  EndTextEditing(true);
+}
 
 void TPxVectView::RaiseSelectObject() {
   if (OnSelectObject) OnSelectObject(this);
@@ -108,6 +112,8 @@ int TPxVectView::AddObject() {
 void TPxVectView::RemoveObject(int hobj) {
   const int slot = SlotOf(hobj);
   if (slot < 0) return;
+  EndTextEdit();
+  if (SlotOf(slot) != slot) return;  // an event handler removed it
   const TPxVObject* object = slots_[slot].get();
   if (const auto selected = std::find(selection_.begin(), selection_.end(), slot); selected != selection_.end()) {
     selection_.erase(selected);
@@ -124,6 +130,7 @@ void TPxVectView::RemoveObject(int hobj) {
 }
 
 void TPxVectView::RemoveAllObjects() {
+  EndTextEdit();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();

@@ -255,15 +255,19 @@ void TPxMultiView::SetFillThumbnailCells(bool on) {
   if (Change(fillThumbnailCells_, on)) Repaint();
 }
 void TPxMultiView::SetBackgroundStyle(TPxBackgroundStyle style) {
-  if (Change(backgroundStyle_, style)) Repaint();
+  if (!Change(backgroundStyle_, style)) return;
+  backgroundCache_.Free();
+  Repaint();
 }
 
 void TPxMultiView::SetBackground(TColor color) {
+  backgroundCache_.Free();
   TPxView::SetBackground(color);
   LayOut();
 }
 
 void TPxMultiView::SetWallPaper(const TPxBitmap& picture) {
+  backgroundCache_.Free();
   wallPaper_.Assign(picture);
   if (!wallPaper_.IsEmpty() && wallPaper_.PixelFormat() != pxpf24RGB) {
     // A fourth channel is not transparency; only an alpha channel is.
@@ -273,7 +277,9 @@ void TPxMultiView::SetWallPaper(const TPxBitmap& picture) {
 }
 
 void TPxMultiView::SetWallPaperStyle(TPxWallPaperStyle style) {
-  if (Change(wallPaperStyle_, style)) Repaint();
+  if (!Change(wallPaperStyle_, style)) return;
+  backgroundCache_.Free();
+  Repaint();
 }
 
 }  // namespace quill

@@ -16,6 +16,7 @@
 //   pxmultiview_layout.cpp     layout, scroll limits and bars, scrolling
 //   pxmultiview_paint.cpp      composing the client area and its cells
 //   pxmultiview_input.cpp      hit test, mouse and keys
+//   pxmultiview_save.cpp       writing an entry as an image file
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -277,6 +278,14 @@ class TPxMultiView : public TPxView {
   // Copies the full image into `bitmap` without a loan; an entry without an
   // image leaves it unchanged.
   void CopyEntryBitmap(int index, TPxBitmap& bitmap);
+  // Writes the entry's full image to `fileName` in the format its extension
+  // selects, with the entry's own record of MultiIO (output/pximagewriter.h).
+  // The image is lent for the time of writing and given back unchanged, its
+  // thumbnail kept. False when nothing was written: an index out of range,
+  // an entry without image, or an extension no writer claims. Write errors
+  // raise EInOutError ("Cannot create file ..."). Lives in
+  // pxmultiview_save.cpp.
+  bool SaveEntryToFile(int index, const std::string& fileName);
   // Size of the stored image; 0 out of range or without image.
   int EntryWidth(int index);
   int EntryHeight(int index);
@@ -389,7 +398,6 @@ class TPxMultiView : public TPxView {
   void CreateStores();
   std::unique_ptr<TEntry> NewEntry();
   void CaptionChanged(const TPxMText& caption);
-  void Relayout() { LayOut(); }
   void Repaint();
 
   // entries (pxmultiview_entries.cpp)
@@ -424,6 +432,7 @@ class TPxMultiView : public TPxView {
   // painting (pxmultiview_paint.cpp)
   void DrawCell(TPxBitmap& target, int index, int x, int y, bool selected);
   bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail);
+  void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);
   int InfoHeight(TEntry& entry);
@@ -468,6 +477,9 @@ class TPxMultiView : public TPxView {
   TPxBackgroundStyle backgroundStyle_ = pxbsSolid;
   TPxBitmap wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
+  // Background and wallpaper as composed for the client size; empty when
+  // they must be composed again.
+  TPxBitmap backgroundCache_;
   TScrollStyle scrollBars_ = ssBoth;
   bool flatScrollBars_ = false;
   TPxFont topCaptionFont_;

@@ -38,7 +38,13 @@ void TPxMultiView::InsertEntry(int index) {
 
 int TPxMultiView::AddEntryFromBitmap(const TPxBitmap& bitmap) {
   const int index = AddEntry();
-  StoreBitmap(index, bitmap);
+  try {
+    StoreBitmap(index, bitmap);
+  } catch (...) {
+    // No empty cell is left behind by an image the store could not take.
+    RemoveEntry(index);
+    throw;
+  }
   return index;
 }
 

@@ -59,7 +59,13 @@ void TPxMultiView::Paint(const TRect& area) {
 
 void TPxMultiView::ComposeBackBuffer() {
   TPxBitmap& target = BackBuffer();
-  DrawViewBackground(target, Background(), wallPaper_, wallPaperStyle_);
+  // Background and wallpaper stay fixed to the control, so they are the same
+  // picture at every scroll position: composed once per client size.
+  if (backgroundCache_.Width() != target.Width() || backgroundCache_.Height() != target.Height()) {
+    backgroundCache_.Allocate(target.Width(), target.Height(), pxpf24RGB);
+    DrawViewBackground(backgroundCache_, Background(), wallPaper_, wallPaperStyle_);
+  }
+  std::copy_n(backgroundCache_.Bits(), target.ByteSize(), target.Bits());
   // The outline and the selection frame reach outside the cell.
   const int reach = std::max(thumbnailsBorderWidth_, std::max(selectionWidth_, selectionWidthNoFocus_));
   const TRect client{-reach, -reach, target.Width() + reach, target.Height() + reach};
@@ -98,7 +104,14 @@ void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool sel
     thumbnailStore_->ReadInto(entry.thumbnail, thumbnail);
     have = !thumbnail.IsEmpty();
   } else if (entry.image != nullptr && A > 0) {
-    have = RenderThumbnail(entry, A, thumbnail);
+    try {
+      have = RenderThumbnail(entry, A, thumbnail);
+    } catch (const std::exception&) {
+      // An image that cannot be read or scaled now (out of memory, a failing
+      // disk) leaves its cell empty; painting goes on, and the next paint
+      // tries again.
+      have = false;
+    }
   }
   if (have) {
     const int w = thumbnail.Width(), h = thumbnail.Height();
@@ -139,12 +152,15 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
     h = h0;
   }
 
-  TPxBitmap full;
-  imageStore_->ReadInto(entry.image, full);
-  thumbnail.Allocate(w, h, full.PixelFormat());
-  const bool bilevelReduced = full.PixelFormat() == pxpf1Bit && (w < w0 || h < h0);
-  Resample(full, thumbnail, bilevelReduced ? rfFastLinear : rfNone);
-  full.Free();
+  const bool bilevelReduced = imageStore_->PixelFormat(entry.image) == pxpf1Bit && (w < w0 || h < h0);
+  TPxBitmap source;
+  if (bilevelReduced)
+    imageStore_->ReadInto(entry.image, source);
+  else
+    ReadNearestRows(entry.image, h, source);
+  thumbnail.Allocate(w, h, source.PixelFormat());
+  Resample(source, thumbnail, bilevelReduced ? rfFastLinear : rfNone);
+  source.Free();
   if (thumbnail.PixelFormat() != pxpf24RGB) thumbnail.ConvertTo(pxpf24RGB);
 
   entry.imageRect = TRect{0, 0, w, h};
@@ -176,11 +192,41 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   }
 
   if (cacheThumbnails_) {
-    entry.thumbnail = thumbnailStore_->Add(thumbnail);
-    thumbnailStore_->SetFirstUserValue(entry.thumbnail, w0);
-    thumbnailStore_->SetSecondUserValue(entry.thumbnail, h0);
+    try {
+      entry.thumbnail = thumbnailStore_->Add(thumbnail);
+      thumbnailStore_->SetFirstUserValue(entry.thumbnail, w0);
+      thumbnailStore_->SetSecondUserValue(entry.thumbnail, h0);
+    } catch (const std::exception&) {
+      // The cache is full (disk full): the thumbnail is drawn uncached.
+      entry.thumbnail = nullptr;
+    }
   }
   return true;
+}
+
+// Nearest-pixel scaling to `height` rows reads only the source rows it
+// shows: row j of the thumbnail comes from row Trunc((h0 / height) × j). They
+// are copied out of the store (with palette and alpha) into `rows`, so that
+// scaling `rows` gives the same thumbnail as scaling the whole image, while
+// a large photograph is read a few rows at a time rather than whole.
+void TPxMultiView::ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows) {
+  const int w0 = imageStore_->Width(record), h0 = imageStore_->Height(record);
+  const TPxPixelFormat format = imageStore_->PixelFormat(record);
+  rows.Allocate(w0, height, format);
+  const bool alpha = imageStore_->HasAlpha(record);
+  if (alpha) rows.AlphaChannel();
+  const double rowRatio = static_cast<double>(h0) / height;
+  for (int j = 0; j < height; ++j) {
+    const int row = static_cast<int>(std::min<int64_t>(TruncMul(rowRatio, j), h0 - 1));
+    if (const uint8_t* pixels = imageStore_->PixelPointer(record, row))
+      std::copy_n(pixels, rows.RowLength(), rows.Scanline(j));
+    if (alpha)
+      if (const uint8_t* a = imageStore_->AlphaPointer(record, row))
+        std::copy_n(a, w0, rows.AlphaChannel().Scanline(j));
+  }
+  if (format == pxpf8Palette)
+    if (const TRGB* palette = imageStore_->PalettePointer(record)) std::copy_n(palette, 256, rows.Palette().begin());
+  if (alpha) rows.AlphaChannel().SyncFull();
 }
 
 void TPxMultiView::DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight) {

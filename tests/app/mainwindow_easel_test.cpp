@@ -15,6 +15,7 @@
 #include "app/mainwindow.h"
 #include "app/pagesetupdialog.h"
 #include "fakeclock.h"
+#include "palettes/pxmultiview.h"
 
 namespace quill {
 namespace {
@@ -201,6 +202,100 @@ TEST_F(EaselCommands, AntialiasingBoxAndEaselAgree) {
   EXPECT_FALSE(Easel().ObjAntialias());
   box->click();
   EXPECT_TRUE(Easel().ObjAntialias());
+}
+
+TEST_F(EaselCommands, AddImageToPagePlacesAQuarterPageWidePictureInItsProportions) {
+  struct Case {
+    int w, h, objectW, objectH;
+  } cases[] = {{1600, 1200, 525, 394}, {1200, 1600, 525, 700}};
+  for (const Case& c : cases) {
+    TPxMultiView& images = form->ImagesPalette();
+    images.RemoveAllEntries();
+    TPxBitmap picture(c.w, c.h, pxpf24RGB);
+    picture.Fill(clRed);
+    images.SetSelectedIndex(images.AddEntryFromBitmap(picture));
+    const int before = Easel().ObjectsCount();
+    Click("LMDSpeedButton1");
+    ASSERT_EQ(Easel().ObjectsCount(), before + 1);
+    const int h = TEaselView::kLastAdded;
+    EXPECT_EQ(Easel().ObjKind(h), pxvkPicture);
+    EXPECT_EQ(Easel().ObjLeft(h), 0);
+    EXPECT_EQ(Easel().ObjTop(h), 0);
+    EXPECT_EQ(Easel().ObjWidth(h), c.objectW);
+    EXPECT_EQ(Easel().ObjHeight(h), c.objectH);
+    EXPECT_TRUE(Easel().ObjAspectRatio(h));
+    EXPECT_TRUE(Easel().IsSelectedObject(Easel().ObjectAt(Easel().ObjectsCount() - 1)));
+    EXPECT_EQ(images.EntryWidth(images.SelectedIndex()), c.w);  // the entry is given back whole
+  }
+}
+
+TEST_F(EaselCommands, AddImageToPageWithoutAChosenPictureDoesNothing) {
+  Click("LMDSpeedButton1");  // empty palette
+  TPxBitmap picture(10, 10, pxpf24RGB);
+  form->ImagesPalette().AddEntryFromBitmap(picture);
+  form->ImagesPalette().ClearSelection();
+  Click("LMDSpeedButton1");
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+}
+
+TEST_F(EaselCommands, FitObjectToPageSpansThePagePlusOnePixel) {
+  struct Case {
+    bool landscape;
+    int w, h, fittedW, fittedH;
+  } cases[] = {{false, 525, 394, 2101, 1577}, {false, 525, 700, 2101, 2801}, {true, 525, 700, 1576, 2101}};
+  for (const Case& c : cases) {
+    if (c.landscape) {
+      ClickAndAnswer<TPageSetupDialog>("bt_PageSetup", "PageSetupDialog1", [](TPageSetupDialog* d) {
+        d->findChild<QRadioButton*>(QStringLiteral("Landscape"))->setChecked(true);
+        d->accept();
+      });
+    }
+    Easel().DeselectAllObjects();
+    const int h = AddBox(255);
+    Easel().SetObjLeft(h, 40);
+    Easel().SetObjTop(h, 30);
+    Easel().SetObjWidth(h, c.w);
+    Easel().SetObjHeight(h, c.h);
+    Easel().SelectObject(h);
+    Click("bt_FitToPage");
+    EXPECT_EQ(Easel().ObjLeft(h), 0);
+    EXPECT_EQ(Easel().ObjTop(h), 0);
+    EXPECT_EQ(Easel().ObjWidth(h), c.fittedW);
+    EXPECT_EQ(Easel().ObjHeight(h), c.fittedH);
+  }
+}
+
+TEST_F(EaselCommands, BringToFrontLeavesTheFirstSelectedOnTop) {
+  const int a = AddBox(255);
+  const int b = AddBox(255);
+  AddBox(255);
+  Easel().SelectObject(a);
+  Easel().SelectObject(b);
+  Click("LMDSpeedButton8");
+  EXPECT_EQ(Easel().ObjectAt(2), a);
+  EXPECT_EQ(Easel().ObjectAt(1), b);
+  Click("LMDSpeedButton7");
+  EXPECT_EQ(Easel().ObjectAt(0), a);
+  EXPECT_EQ(Easel().ObjectAt(1), b);
+}
+
+TEST_F(EaselCommands, FlipsTurnTheSelectionAboutThePage) {
+  // Each flip is a quarter turn about the page: right is 270 degrees, left 90.
+  for (const auto& [button, angle] : {std::pair{"bt_RotateRight", 270}, std::pair{"bt_RotateLeft", 90}}) {
+    Easel().DeselectAllObjects();
+    const int flipped = AddBox(255);
+    const int reference = AddBox(255);
+    for (int h : {flipped, reference}) {
+      Easel().SetObjLeft(h, 100);
+      Easel().SetObjTop(h, 200);
+    }
+    Easel().SelectObject(flipped);
+    Click(button);
+    Easel().RotateObject(reference, rcPage, angle);
+    EXPECT_EQ(Easel().ObjLeft(flipped), Easel().ObjLeft(reference)) << button;
+    EXPECT_EQ(Easel().ObjTop(flipped), Easel().ObjTop(reference)) << button;
+    EXPECT_NE(Easel().ObjLeft(flipped), 100) << button;
+  }
 }
 
 }  // namespace

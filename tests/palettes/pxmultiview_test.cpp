@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pxresample.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "platform/control/testhost.h"
@@ -376,6 +377,38 @@ TEST_F(MultiViewPaint, AReducedBilevelPictureBecomesGreyAndAnEnlargedOneKeepsIts
   const TRGB middle = thumbnail.PixelRGB(55, 55);
   EXPECT_GT(middle.r, 60);
   EXPECT_LT(middle.r, 200);
+}
+
+TEST_F(MultiViewPaint, TheThumbnailIsTheNearestPixelScalingOfTheWholeImage) {
+  // A palette picture with a partly transparent alpha channel, whose every
+  // row and column differ, reduced on one axis and enlarged on the other.
+  TPxBitmap picture(300, 40, pxpf8Palette);
+  for (int i = 0; i < 256; ++i) picture.Palette()[i] = TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  TPxBitmap& alpha = picture.AlphaChannel();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 300; ++x) {
+      picture.Scanline(y)[x] = static_cast<uint8_t>(x * 3 + y * 11);
+      alpha.Scanline(y)[x] = static_cast<uint8_t>(x < 150 ? 255 : y * 6);
+    }
+  alpha.SetFull(false);
+  view.AddEntryFromBitmap(picture);
+  host.PaintAll();
+  TPxBitmap thumbnail;
+  view.ThumbnailStore().ReadInto(view.EntryThumbnail(0), thumbnail);
+  // The scale 110 / 300, held as a double, lies a hair below the quotient:
+  // 300 × s truncates to 109.
+  ASSERT_EQ(thumbnail.Width(), 109);
+  ASSERT_EQ(thumbnail.Height(), 14);
+
+  TPxBitmap expected(109, 14, pxpf8Palette);
+  Resample(picture, expected, rfNone);
+  expected.ConvertTo(pxpf24RGB);
+  ASSERT_TRUE(thumbnail.HasAlphaChannel());
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 109; ++x) {
+      ASSERT_EQ(thumbnail.PixelRGB(x, y), expected.PixelRGB(x, y)) << x << "," << y;
+      ASSERT_EQ(thumbnail.AlphaChannel().Scanline(y)[x], expected.AlphaChannel().Scanline(y)[x]) << x << "," << y;
+    }
 }
 
 TEST_F(MultiViewPaint, TheThumbnailIsRenderedOnceAndRenderedAgainAfterUpdate) {

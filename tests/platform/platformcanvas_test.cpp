@@ -97,6 +97,23 @@ TEST(PlatformCanvas, TextRectClipsAndFillsTheRectangleBehindTheText) {
   EXPECT_EQ(canvas.PenPos(), TPoint{}) << "clipped output leaves the pen";
 }
 
+TEST(PlatformCanvas, ClipRectLimitsDrawingUntilReset) {
+  TPxBitmap b = White(80, 40);
+  TPlatformCanvas canvas(b);
+  canvas.Font() = Arial(-30);
+  canvas.Brush().Color = clYellow;
+  canvas.SetClipRect(TRect{10, 5, 30, 25});
+  canvas.TextOut(0, 0, "WWWW");
+  canvas.FillRect(TRect{0, 0, 80, 40});
+  // TextRect clips to its own rectangle inside the clip.
+  canvas.TextRect(TRect{20, 0, 60, 40}, 20, 0, "W");
+  EXPECT_EQ(Ink(b, kWhite), (TRect{10, 5, 30, 25}));
+  canvas.SetClipRect(std::nullopt);
+  EXPECT_FALSE(canvas.ClipRect().has_value());
+  canvas.FillRect(TRect{70, 30, 80, 40});
+  EXPECT_EQ(Ink(b, kWhite), (TRect{10, 5, 80, 40}));
+}
+
 TEST(PlatformCanvas, EscapementTurnsTheTextLine) {
   TPxBitmap b = White(60, 120);
   TPlatformCanvas canvas(b);

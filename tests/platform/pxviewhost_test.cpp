@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -25,6 +27,66 @@ class TRecordingView : public TPxView {
  protected:
   void ComposeBackBuffer() override { BackBuffer().Fill(RGBColor(255, 0, 0)); }
 };
+
+// A control that wants every key, recording what it is given.
+class TTypingView : public TPxView {
+ public:
+  std::string typed;
+  std::vector<uint16_t> keys;
+  void KeyDown(uint16_t& key, TShiftState) override { keys.push_back(key); }
+  void KeyPress(char& key) override { typed += key; }
+  bool WantsAllKeys() const override { return true; }
+
+ protected:
+  void ComposeBackBuffer() override { BackBuffer().Fill(RGBColor(255, 255, 255)); }
+};
+
+TEST(PxViewHost, GivesTabAndInputMethodTextToAControlThatWantsAllKeys) {
+  TTypingView view;
+  TPxViewHost host(view);
+  host.resize(40, 30);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QCoreApplication::sendEvent(&host, &tab);
+  EXPECT_EQ(view.keys, std::vector<uint16_t>{VK_TAB});
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD"));  // é € and a CJK letter
+  QCoreApplication::sendEvent(&host, &composed);
+  EXPECT_EQ(view.typed, "\t\xE9\x80?");
+}
+
+TEST(PxViewHost, DrawsTheCaretInvertedUntilHidden) {
+  TTypingView view;
+  view.SetBorderStyle(bsNone);
+  TPxViewHost host(view);
+  host.resize(40, 30);
+  host.show();
+  host.ShowCaret(TRect{5, 4, 6, 20});
+  QImage shot = host.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(5, 10), QColor(0, 0, 0));
+  EXPECT_EQ(shot.pixelColor(6, 10), QColor(255, 255, 255));
+  host.HideCaret();
+  shot = host.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(5, 10), QColor(255, 255, 255));
+}
+
+TEST(PxViewHost, PlacesAChildControlInItsOwnWindowOverTheClientArea) {
+  TRecordingView parent;  // a sunken border of 2 pixels
+  TTypingView child;
+  child.SetBorderStyle(bsNone);
+  TPxViewHost host(parent);
+  host.resize(200, 150);
+  host.PlaceChild(child, TRect{10, 20, 70, 45}, true);
+  auto* window = host.findChild<TPxViewHost*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(&window->View(), &child);
+  EXPECT_EQ(window->geometry(), QRect(12, 22, 60, 25));
+  EXPECT_EQ(child.Width(), 60);
+  EXPECT_EQ(child.Height(), 25);
+  EXPECT_FALSE(window->isHidden());
+  host.PlaceChild(child, TRect{}, false);
+  EXPECT_EQ(host.findChild<TPxViewHost*>(), window);  // the same window, hidden
+  EXPECT_TRUE(window->isHidden());
+}
 
 TEST(PxViewHost, GivesTheControlItsSizeAndPaintsItsBackBufferInsideTheBorder) {
   TRecordingView view;

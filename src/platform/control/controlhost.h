@@ -8,6 +8,8 @@
 
 namespace quill {
 
+class TPxView;
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
@@ -55,6 +57,18 @@ class IControlHost {
   virtual bool ButtonsSwapped() const = 0;
   // The mouse position in client coordinates.
   virtual TPoint CursorPos() const = 0;
+
+  // The text caret: a blinking bar over `rect` of the client area, shown
+  // until hidden or moved by the next call. A host that shows no caret may
+  // leave these as they are.
+  virtual void ShowCaret(const TRect& rect) { (void)rect; }
+  virtual void HideCaret() {}
+
+  // A child control in a window of its own over this one's client area (the
+  // easel's in-place editor): `bounds` in client pixels. The first call
+  // makes the window; it hosts `child` until this host goes. The window is
+  // shown or hidden as asked.
+  virtual void PlaceChild(TPxView& child, const TRect& bounds, bool visible) = 0;
 };
 
 }  // namespace quill

@@ -20,6 +20,9 @@ struct TCursorImage {
   std::vector<uint8_t> XorMask;
 };
 
+// The platform's text I-beam, shown without a registered picture.
+constexpr int crIBeam = -4;
+
 void RegisterCursor(int number, TCursorImage image);
 // The picture registered under `number`, or null.
 const TCursorImage* FindCursor(int number);

@@ -77,6 +77,9 @@ class TPxView {
   virtual void KeyUp(uint16_t& key, TShiftState shift);
   // A typed character as a Windows-1252 byte.
   virtual void KeyPress(char& key);
+  // A control that takes Tab and the text of input methods (composed and
+  // dead-key characters) itself instead of leaving Tab to focus moves.
+  virtual bool WantsAllKeys() const { return false; }
   virtual void Scroll(TScrollBarKind bar, TScrollCode code, int position);
   virtual void TimerTick(int id);
   virtual void FocusIn();

@@ -24,6 +24,15 @@ void TTestHost::TickTimers() {
     if (timers.count(id) != 0) view_.TimerTick(id);
 }
 
+void TTestHost::PlaceChild(TPxView& view, const TRect& bounds, bool visible) {
+  if (!child || &child->view_ != &view)
+    child = std::make_unique<TTestHost>(view, bounds.Width(), bounds.Height());
+  else
+    view.SetBounds(bounds.Width(), bounds.Height());
+  childBounds = bounds;
+  childVisible = visible;
+}
+
 void TTestHost::SetFocus() {
   if (focused) return;
   focused = true;

@@ -3,6 +3,7 @@
 // It records what the control asks for and lets the test set the live
 // mouse-button state and the cursor position.
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/control/controlhost.h"
@@ -32,6 +33,13 @@ class TTestHost : public IControlHost {
   std::map<int, int> timers;  // id -> interval
   TScrollBarState bars[2];
   int scrollBarExtent = 17;
+  bool caretVisible = false;
+  TRect caret;  // the last caret shown
+  // The child window: a test host of its own for the child control, where
+  // it lies in the client area and whether it is shown.
+  std::unique_ptr<TTestHost> child;
+  TRect childBounds;
+  bool childVisible = false;
 
   // --- the live state the test sets --------------------------------------
   bool buttonDown[3] = {false, false, false};
@@ -51,6 +59,12 @@ class TTestHost : public IControlHost {
   bool IsButtonDown(TMouseButton button) const override { return buttonDown[button]; }
   bool ButtonsSwapped() const override { return swapped; }
   TPoint CursorPos() const override { return cursorPos; }
+  void ShowCaret(const TRect& rect) override {
+    caret = rect;
+    caretVisible = true;
+  }
+  void HideCaret() override { caretVisible = false; }
+  void PlaceChild(TPxView& view, const TRect& bounds, bool visible) override;
 
  private:
   TPxView& view_;

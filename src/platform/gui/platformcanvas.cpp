@@ -227,6 +227,15 @@ QPolygon ToQPolygon(std::span<const TPoint> points) {
 
 }  // namespace
 
+void TPlatformCanvas::SetClipRect(const std::optional<TRect>& rect) {
+  clipRect_ = rect;
+  if (!impl_->Active()) return;
+  if (rect)
+    impl_->painter.setClipRect(QRectF(QPointF(rect->Left, rect->Top), QPointF(rect->Right, rect->Bottom)));
+  else
+    impl_->painter.setClipping(false);
+}
+
 void TPlatformCanvas::MoveTo(int x, int y) { penPos_ = TPoint{x, y}; }
 
 void TPlatformCanvas::LineTo(int x, int y) {
@@ -331,7 +340,7 @@ void TPlatformCanvas::TextRect(const TRect& rect, int x, int y, std::string_view
                           .intersected(QRectF(0, 0, impl_->image.width(), impl_->image.height()));
   if (clip.isEmpty()) return;
   p.save();
-  p.setClipRect(clip);
+  p.setClipRect(clip, clipRect_ ? Qt::IntersectClip : Qt::ReplaceClip);
   if (brush_.Style == bsSolid) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.fillRect(clip, ToQColor(brush_.Color));

@@ -18,6 +18,7 @@
 //
 // The bitmap must keep its size and pixel format while the canvas lives.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -75,6 +76,10 @@ class TPlatformCanvas {
   TTextAlign TextAlign() const { return textAlign_; }
   void SetTextAlign(TTextAlign align) { textAlign_ = align; }
   TPoint PenPos() const { return penPos_; }
+  // Limits every later drawing to `rect` until it is reset with nothing;
+  // TextRect clips to its rectangle within this one.
+  void SetClipRect(const std::optional<TRect>& rect);
+  const std::optional<TRect>& ClipRect() const { return clipRect_; }
 
   // --- shapes ------------------------------------------------------------
   void MoveTo(int x, int y);
@@ -108,6 +113,7 @@ class TPlatformCanvas {
   TPxFont font_;
   TTextAlign textAlign_ = taTop;
   TPoint penPos_;
+  std::optional<TRect> clipRect_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -18,6 +18,21 @@ bool TQuillApplication::notify(QObject* receiver, QEvent* event) {
   return false;
 }
 
+void TQuillApplication::ShowCurrentException() {
+  QString message = QStringLiteral("An unexpected error occurred.");
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    message = QString::fromUtf8(error.what());
+  } catch (...) {
+  }
+  if (auto* app = dynamic_cast<TQuillApplication*>(QCoreApplication::instance())) {
+    app->ReportError(message);
+    return;
+  }
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+}
+
 void TQuillApplication::ReportError(const QString& message) {
   if (reporter_) {
     reporter_(message);

@@ -17,6 +17,11 @@ class TQuillApplication : public QApplication {
   using TErrorReporter = std::function<void(const QString& message)>;
   void SetErrorReporter(TErrorReporter reporter) { reporter_ = std::move(reporter); }
 
+  // Shows the exception being handled as an escaping one is shown. For
+  // handlers that stop their error before it unwinds through Qt's own
+  // frames, which are not built to be unwound.
+  static void ShowCurrentException();
+
  private:
   void ReportError(const QString& message);
   TErrorReporter reporter_;

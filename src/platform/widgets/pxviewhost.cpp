@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +58,11 @@ TPxViewHost::TPxViewHost(TPxView& view, QWidget* parent) : QWidget(parent), view
             [this, kind, bar] { view_.Scroll(kind, scPosition, bar->sliderPosition()); });
     bars_[kind] = bar;
   }
+  connect(&caretBlink_, &QTimer::timeout, this, [this] {
+    caretOn_ = !caretOn_;
+    update(caret_.translated(ClientOrigin()));
+  });
+  if (view_.WantsAllKeys()) setAttribute(Qt::WA_InputMethodEnabled);
   view_.AttachHost(this);
 }
 
@@ -76,7 +82,9 @@ void TPxViewHost::InvalidateRect(const TRect& rect) {
 void TPxViewHost::RepaintNow() { repaint(); }
 
 void TPxViewHost::ShowCursor(int number) {
-  if (const TCursorImage* image = FindCursor(number))
+  if (number == crIBeam)
+    setCursor(Qt::IBeamCursor);
+  else if (const TCursorImage* image = FindCursor(number))
     setCursor(MakeCursor(*image));
   else
     unsetCursor();
@@ -125,6 +133,38 @@ TPoint TPxViewHost::CursorPos() const {
   return TPoint{p.x(), p.y()};
 }
 
+void TPxViewHost::ShowCaret(const TRect& rect) {
+  const QRect next(rect.Left, rect.Top, rect.Width(), rect.Height());
+  if (caretShown_) update(caret_.translated(ClientOrigin()));
+  caret_ = next;
+  caretShown_ = true;
+  caretOn_ = true;
+  const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+  if (flash > 0)
+    caretBlink_.start(flash / 2);
+  else
+    caretBlink_.stop();
+  update(caret_.translated(ClientOrigin()));
+}
+
+void TPxViewHost::HideCaret() {
+  if (!caretShown_) return;
+  caretShown_ = false;
+  caretBlink_.stop();
+  update(caret_.translated(ClientOrigin()));
+}
+
+void TPxViewHost::PlaceChild(TPxView& child, const TRect& bounds, bool visible) {
+  if (!child_ || &child_->View() != &child) child_ = std::make_unique<TPxViewHost>(child, this);
+  child_->setGeometry(QRect(QPoint(bounds.Left, bounds.Top) + ClientOrigin(), QSize(bounds.Width(), bounds.Height())));
+  // A hidden window gets its resize event only when shown: size the control now.
+  child.SetBounds(bounds.Width(), bounds.Height());
+  child_->setVisible(visible);
+  // The scroll bars stay above the child.
+  for (QScrollBar* bar : bars_)
+    if (!bar->isHidden()) bar->raise();
+}
+
 // --- scroll bars ------------------------------------------------------------
 
 void TPxViewHost::PlaceScrollBars() {
@@ -167,6 +207,15 @@ void TPxViewHost::paintEvent(QPaintEvent* event) {
   if (!buffer.isNull()) {
     const QRect source = area.intersected(buffer.rect());
     painter.drawImage(source.topLeft() + o, buffer, source);
+  }
+  if (caretShown_ && caretOn_ && !buffer.isNull()) {
+    // The caret inverts the pixels under it.
+    const QRect under = caret_.intersected(buffer.rect());
+    if (!under.isEmpty()) {
+      QImage inverted = buffer.copy(under);
+      inverted.invertPixels();
+      painter.drawImage(under.topLeft() + o, inverted);
+    }
   }
   const int border = view_.BorderWidth();
   if (border > 0) {
@@ -229,6 +278,32 @@ void TPxViewHost::keyPressEvent(QKeyEvent* event) {
 void TPxViewHost::keyReleaseEvent(QKeyEvent* event) {
   uint16_t key = VirtualKeyOf(event);
   if (key != 0) view_.KeyUp(key, ShiftStateOf(event->modifiers(), QGuiApplication::mouseButtons()));
+}
+
+bool TPxViewHost::event(QEvent* event) {
+  // A control that wants every key gets Tab instead of the focus chain.
+  if (event->type() == QEvent::KeyPress && view_.WantsAllKeys()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void TPxViewHost::inputMethodEvent(QInputMethodEvent* event) {
+  // Text an input method commits (compose sequences, dead keys) is typed
+  // like any other.
+  if (!event->commitString().isEmpty())
+    for (char c : Utf8ToWin1252(event->commitString().toStdString())) view_.KeyPress(c);
+  event->accept();
+}
+
+QVariant TPxViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImEnabled) return view_.WantsAllKeys();
+  if (query == Qt::ImCursorRectangle && caretShown_) return caret_.translated(ClientOrigin());
+  return QWidget::inputMethodQuery(query);
 }
 
 void TPxViewHost::focusInEvent(QFocusEvent*) { view_.FocusIn(); }

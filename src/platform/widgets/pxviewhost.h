@@ -41,6 +41,9 @@ class TPxViewHost : public QWidget, public IControlHost {
   bool IsButtonDown(TMouseButton button) const override;
   bool ButtonsSwapped() const override;
   TPoint CursorPos() const override;
+  void ShowCaret(const TRect& rect) override;
+  void HideCaret() override;
+  void PlaceChild(TPxView& child, const TRect& bounds, bool visible) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,9 @@ class TPxViewHost : public QWidget, public IControlHost {
   void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   QPoint ClientOrigin() const;
@@ -66,6 +72,14 @@ class TPxViewHost : public QWidget, public IControlHost {
   QScrollBar* bars_[2];
   std::map<int, std::unique_ptr<QTimer>> timers_;
   bool syncingBars_ = false;
+  // The caret: where it is (client coordinates), whether it is shown, and
+  // whether the blink has it drawn right now.
+  QRect caret_;
+  bool caretShown_ = false;
+  bool caretOn_ = false;
+  QTimer caretBlink_;
+  // The window of a child control; deleted before this widget.
+  std::unique_ptr<TPxViewHost> child_;
 };
 
 }  // namespace quill

@@ -1,0 +1,105 @@
+// The easel drawing its objects: a full repaint at fit zoom, the repaint
+// while the mouse button is held (DragPreview), the same objects drawn at
+// page resolution, and flattening a page of large pictures.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
+#include "support/easelscene.h"
+#include "easel/pxvectview.h"
+#include "platform/control/testhost.h"
+
+namespace quill {
+namespace {
+
+constexpr int kClientWidth = 1280, kClientHeight = 900;
+constexpr int kPageWidth = 2100, kPageHeight = 2970;
+
+// Voluntary context switches of the process so far: each is a wait, mostly
+// for Qt's raster worker threads, to which large span fills are handed.
+long WaitsSoFar() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
+// Reports the waits per iteration since `start`.
+void ReportWaits(benchmark::State& state, long start) {
+  state.counters["waits/iter"] =
+      static_cast<double>(WaitsSoFar() - start) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
+struct TEasel {
+  TPxVectView view;
+  TTestHost host{view, kClientWidth, kClientHeight};
+
+  TEasel() {
+    view.SetBorderStyle(bsNone);
+    view.SetAutoFit(true);
+    view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
+    view.ViewBitmap().Fill(clWhite);
+    bench::FillRepaintScene(view);
+    view.Update();
+  }
+};
+
+void BM_EaselRepaintAtFit(benchmark::State& state) {
+  TEasel easel;
+  const long waits = WaitsSoFar();
+  for (auto _ : state) {
+    easel.view.Invalidate();
+    benchmark::DoNotOptimize(easel.host.PaintAll().Bits());
+  }
+  ReportWaits(state, waits);
+  state.counters["zoom%"] = easel.view.ZoomPercent();
+}
+BENCHMARK(BM_EaselRepaintAtFit)->Unit(benchmark::kMillisecond);
+
+void BM_EaselDragPreviewRepaint(benchmark::State& state) {
+  TEasel easel;
+  easel.host.buttonDown[mbLeft] = true;
+  easel.view.SetObjectDragging(true);
+  const long waits = WaitsSoFar();
+  for (auto _ : state) {
+    easel.view.Invalidate();
+    benchmark::DoNotOptimize(easel.host.PaintAll().Bits());
+  }
+  ReportWaits(state, waits);
+  if (!easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
+}
+BENCHMARK(BM_EaselDragPreviewRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
+  TEasel easel;
+  TPxBitmap page;
+  const long waits = WaitsSoFar();
+  for (auto _ : state) {
+    state.PauseTiming();
+    page.Assign(easel.view.ViewBitmap());
+    state.ResumeTiming();
+    easel.view.DrawObjectsTo(page, pxdcPage, true);
+    benchmark::DoNotOptimize(page.Bits());
+  }
+  ReportWaits(state, waits);
+}
+BENCHMARK(BM_EaselObjectsAtPageResolution)->Unit(benchmark::kMillisecond);
+
+// Flattening 20 objects with 8 pictures of 12 MP into the A4 page; compared
+// with ImageMagick by bench/flatten_vs_imagemagick.sh.
+void BM_FlattenA4Page(benchmark::State& state) {
+  TPxVectView view;
+  view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
+  bench::FillFlattenScene(view);
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.ViewBitmap().Fill(clWhite);
+    state.ResumeTiming();
+    view.CopyObjectsToBack(true);
+    benchmark::DoNotOptimize(view.ViewBitmap().Bits());
+  }
+}
+BENCHMARK(BM_FlattenA4Page)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quill

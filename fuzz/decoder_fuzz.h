@@ -1,0 +1,42 @@
+#pragma once
+// What the decoder fuzz targets share: any bytes go to one decoder, which
+// must either fail or deliver a picture, and never read or write outside its
+// buffers. The pixel limit is lowered to 4096 × 4096 so that libFuzzer's
+// memory limit holds.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "palettes/codecs/pxcodec.h"
+#include "system/errors.h"
+
+namespace quill::fuzz {
+
+inline void LimitPixels() {
+  static const bool once = (SetMaxImagePixels(4096ull * 4096ull), true);
+  (void)once;
+}
+
+inline int RunDecoder(TPxReader reader, const uint8_t* data, size_t size, int imageIndex = 0) {
+  LimitPixels();
+  TPxReadStream stream({data, size});
+  TPxBitmap bitmap;
+  TIOParamsVals params;
+  params.ImageIndex = imageIndex;
+  bool ok = false;
+  try {
+    ok = reader(stream, bitmap, params);
+  } catch (const EOutOfResources&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (ok) {
+    // Touch every row, so a short allocation shows.
+    volatile uint8_t sum = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) sum = sum + bitmap.Scanline(y)[bitmap.RowLength() - 1];
+    if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull())
+      for (int y = 0; y < alpha->Height(); ++y) sum = sum + alpha->Scanline(y)[alpha->RowLength() - 1];
+  }
+  return 0;
+}
+
+}  // namespace quill::fuzz

@@ -1,0 +1,342 @@
+#include "app/albummode.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "common/numbers.h"
+#include "easel/pxvectview.h"
+#include "output/pximagewriter.h"
+#include "palettes/pxmultiio.h"
+#include "palettes/pxmultiview.h"
+#include "system/atomicfile.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Plural(int count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// Why a picture file cannot even be opened, or "" when it can.
+std::string OpenError(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+// Image files are written under hidden names beside their final ones and
+// renamed into place only once every page is written, so a failure leaves
+// no part of the album and every earlier file as it was.
+class TStagedPages {
+ public:
+  explicit TStagedPages(const std::string& output) : output_(output) {}
+  ~TStagedPages() {
+    for (const std::string& staged : staged_)
+      if (!staged.empty()) std::remove(staged.c_str());
+  }
+  TStagedPages(const TStagedPages&) = delete;
+  TStagedPages& operator=(const TStagedPages&) = delete;
+
+  void Write(const TPxBitmap& page, const TIOParamsVals& params, int number) {
+    const std::string target = AlbumPageFileName(output_, number);
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string extension = ImageFileExtension(target);
+    // The staged name keeps the extension, which picks the writer.
+    const std::string staged = folder + "." + BaseName(target) + ".album-" + std::to_string(::getpid()) +
+                               target.substr(target.size() - extension.size());
+    staged_.push_back(staged);
+    finals_.push_back(target);
+    try {
+      WriteImageFile(page, params, staged);
+    } catch (const EInOutError& error) {
+      // The writers name the file they were given; the user knows the final one.
+      std::string text = error.what();
+      const size_t at = text.find(staged);
+      if (at != std::string::npos) text.replace(at, staged.size(), target);
+      throw EInOutError(text);
+    }
+  }
+
+  void Commit() {
+    for (size_t i = 0; i < staged_.size(); ++i) {
+      if (std::rename(staged_[i].c_str(), finals_[i].c_str()) != 0)
+        throw platform::CannotCreateFileError(finals_[i], std::strerror(errno));
+      staged_[i].clear();
+    }
+    staged_.clear();
+  }
+
+ private:
+  std::string output_;
+  std::vector<std::string> staged_;
+  std::vector<std::string> finals_;
+};
+
+// Creates (and discards) a temporary file where the output goes, so that an
+// output that cannot be written is known before the pictures are read.
+void CheckWritable(const std::string& fileName) { platform::TAtomicFile probe(fileName); }
+
+void WriteAlbum(const TAlbumSettings& settings, TPxMultiView& pages) {
+  if (ImageFileExtension(settings.output) == ".pdf") {
+    pages.MultiIO().WritePdfFile(settings.output);
+    return;
+  }
+  TStagedPages staged(settings.output);
+  for (int i = 0; i < pages.EntryCount(); ++i) {
+    const TPxBitmap* page = pages.CheckOutBitmap(i);
+    if (page == nullptr) continue;
+    try {
+      staged.Write(*page, *pages.MultiIO().EntryParams(i), i + 1);
+    } catch (...) {
+      pages.CheckInBitmap(i);
+      throw;
+    }
+    pages.CheckInBitmap(i);
+  }
+  staged.Commit();
+}
+
+// Palettes as the window has them, less what only shows on screen; each
+// keeps one full image mapped, so pages wait in the store's file.
+void ConfigureAlbumPalette(TPxMultiView& palette) {
+  palette.SetImageCacheSize(1);
+  palette.SetCacheThumbnails(false);
+  palette.SetEnableMultiSelect(true);
+}
+
+}  // namespace
+
+// --- progress ------------------------------------------------------------------
+
+TAlbumProgress::TAlbumProgress(FILE* stream, std::string programName)
+    : TAlbumProgress(stream, std::move(programName), ::isatty(::fileno(stream)) == 1) {}
+
+TAlbumProgress::TAlbumProgress(FILE* stream, std::string programName, bool bar)
+    : stream_(stream), program_(std::move(programName)), bar_(bar) {}
+
+void TAlbumProgress::Line(const std::string& text) {
+  EndBar();
+  std::fprintf(stream_, "%s\n", text.c_str());
+  std::fflush(stream_);
+}
+
+void TAlbumProgress::EndBar() {
+  if (!barShown_) return;
+  std::fputs("\r\033[K", stream_);
+  barShown_ = false;
+}
+
+void TAlbumProgress::Reading(int index, int count, const std::string& name) {
+  index_ = index;
+  count_ = count;
+  name_ = name;
+  if (!bar_) return;
+  const int filled = count > 0 ? index * kBarWidth / count : 0;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(kBarWidth, '.');
+  std::fprintf(stream_, "\r\033[K[%s] %d/%d %s", bar.c_str(), index + 1, count, BaseName(name).c_str());
+  std::fflush(stream_);
+  barShown_ = true;
+}
+
+void TAlbumProgress::Read(int pages) {
+  if (bar_) return;
+  Line("[" + std::to_string(index_ + 1) + "/" + std::to_string(count_) + "] " + name_ + ": " +
+       Plural(pages, "page"));
+}
+
+void TAlbumProgress::Skipped(const std::string& name, const std::string& reason) {
+  Line(program_ + ": " + name + ": " + reason + "; skipped");
+}
+
+void TAlbumProgress::Writing(const std::string& output, int pages) {
+  Line("Writing " + Plural(pages, "page") + " to " + output);
+}
+
+void TAlbumProgress::Written() { EndBar(); }
+
+void TAlbumProgress::Failed(const std::string& message) { Line(program_ + ": " + message); }
+
+// --- the page steps ------------------------------------------------------------------
+
+void NewAlbumPage(TPxVectView& easel, int width, int height, TColor colour) {
+  TPxBitmap& page = easel.ViewBitmap();
+  if (page.Width() != width || page.Height() != height || page.PixelFormat() != pxpf24RGB)
+    page.Allocate(width, height, pxpf24RGB);
+  page.Fill(colour);
+  easel.Update();
+}
+
+int AddImageToPage(TPxVectView& easel, TPxMultiView& images, int index) {
+  if (index < 0 || index >= images.EntryCount()) return -1;
+  const TPxBitmap* picture = images.CheckOutBitmap(index);
+  if (picture == nullptr || picture->IsEmpty()) return -1;
+  easel.SetObjKind(TPxVectView::kTemplate, pxvkPicture);
+  easel.ObjSoftShadow(TPxVectView::kTemplate)->SetEnabled(false);
+  const int h = easel.AddObject();
+  easel.SetObjBitmap(h, picture);
+  easel.SetObjLeft(h, 0);
+  easel.SetObjTop(h, 0);
+  const int width = Div(easel.ViewBitmap().Width(), 4);
+  easel.SetObjWidth(h, width);
+  const TPxBitmap* stored = easel.ObjBitmap(h);
+  const double proportion = static_cast<double>(stored->Width()) / stored->Height();
+  easel.SetObjHeight(h, static_cast<int32_t>(Round(width / proportion)));
+  easel.SetObjAspectRatio(h, true);
+  easel.SelectObject(h);
+  return h;
+}
+
+void FitObjectsToPage(TPxVectView& easel) {
+  const int w = easel.ViewBitmap().Width();
+  const int h = easel.ViewBitmap().Height();
+  const int n = easel.SelObjectsCount();
+  for (int i = 0; i < n; ++i) {
+    const int hobj = easel.SelObjects(i);
+    easel.SetObjAspectRatio(hobj, true);
+    easel.SetObjLeft(hobj, 0);
+    easel.SetObjTop(hobj, 0);
+    const double r = static_cast<double>(easel.ObjWidth(hobj)) / easel.ObjHeight(hobj);
+    easel.SetObjWidth(hobj, w + 1);
+    easel.SetObjHeight(hobj, static_cast<int32_t>(Round((w + 1) / r)));
+    if (h < easel.ObjHeight(hobj)) {
+      const double r2 = static_cast<double>(easel.ObjWidth(hobj)) / easel.ObjHeight(hobj);
+      easel.SetObjHeight(hobj, h + 1);
+      easel.SetObjWidth(hobj, static_cast<int32_t>(Round((h + 1) * r2)));
+    }
+  }
+}
+
+void CentreObjectOnPage(TPxVectView& easel, int hobj) {
+  easel.SetObjLeft(hobj, Div(easel.ViewBitmap().Width() - easel.ObjWidth(hobj), 2));
+  easel.SetObjTop(hobj, Div(easel.ViewBitmap().Height() - easel.ObjHeight(hobj), 2));
+}
+
+int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
+  pages.ClearSelection();
+  easel.ClearRegionSelection();
+  easel.CopyObjectsToBack(true);
+  const int index = pages.AddEntryFromBitmap(easel.ViewBitmap());
+  easel.RemoveAllObjects();
+  for (int i = 0; i < pages.EntryCount(); ++i) {
+    TPxMText* caption = pages.TopCaption(i);
+    caption->SetBackgroundStyle(bsClear);
+    caption->SetCaption("Page " + std::to_string(i + 1));
+    caption->SetBackground(clWhite);
+  }
+  pages.StepSelection(pxsdLast);
+  return index;
+}
+
+std::string AlbumPageFileName(const std::string& output, int number) {
+  const std::string extension = ImageFileExtension(output);
+  const std::string stem = output.substr(0, output.size() - extension.size());
+  return stem + "_" + std::to_string(number) + output.substr(output.size() - extension.size());
+}
+
+// --- the album --------------------------------------------------------------------
+
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
+  const bool pdf = ImageFileExtension(settings.output) == ".pdf";
+  try {
+    CheckWritable(pdf ? settings.output : AlbumPageFileName(settings.output, 1));
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return kExitCannotWrite;
+  }
+
+  TPxMultiView images;
+  TPxMultiView pages;
+  ConfigureAlbumPalette(images);
+  ConfigureAlbumPalette(pages);
+  TPxVectView easel;
+  // Pictures are stretched smoothly onto the page.
+  easel.SetObjAntialias(true);
+  const int pageWidth = settings.PageWidth();
+  const int pageHeight = settings.PageHeight();
+
+  bool skipped = false;
+  const int count = static_cast<int>(settings.pictures.size());
+  for (int n = 0; n < count; ++n) {
+    const std::string& name = settings.pictures[static_cast<size_t>(n)];
+    progress.Reading(n, count, name);
+    const std::string openError = OpenError(name);
+    if (!openError.empty()) {
+      progress.Skipped(name, openError);
+      skipped = true;
+      continue;
+    }
+    int made = 0;
+    try {
+      images.ClearSelection();
+      TPxMultiIO& io = images.MultiIO();
+      io.InsertFromFile(name);
+      // A file that could not be read adds nothing, or only the placeholder
+      // of a picture that could not be decoded; either way it is skipped.
+      if (io.Aborting() || images.EntryCount() == 0) {
+        images.RemoveAllEntries();
+        progress.Skipped(name, "not a readable picture");
+        skipped = true;
+        continue;
+      }
+      while (images.EntryCount() > 0) {
+        NewAlbumPage(easel, pageWidth, pageHeight, settings.pageColor);
+        const int h = AddImageToPage(easel, images, 0);
+        if (h >= 0) {
+          FitObjectsToPage(easel);
+          CentreObjectOnPage(easel, h);
+          const int page = AddPageToPalette(easel, pages);
+          TIOParamsVals* params = pages.MultiIO().EntryParams(page);
+          params->PdfMediaWidth = settings.MediaWidth();
+          params->PdfMediaHeight = settings.MediaHeight();
+          ++made;
+        }
+        // The picture leaves the palette with its loan: the easel keeps
+        // nothing of it once the page is flattened.
+        images.RemoveEntry(0);
+      }
+    } catch (const std::exception& error) {
+      easel.RemoveAllObjects();
+      images.RemoveAllEntries();
+      progress.Skipped(name, error.what());
+      skipped = true;
+      continue;
+    }
+    progress.Read(made);
+  }
+
+  if (pages.EntryCount() == 0) {
+    progress.Failed("no page was made; nothing written");
+    return kExitSkipped;
+  }
+  progress.Writing(settings.output, pages.EntryCount());
+  try {
+    WriteAlbum(settings, pages);
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return kExitCannotWrite;
+  }
+  progress.Written();
+  return skipped ? kExitSkipped : kExitDone;
+}
+
+}  // namespace quill

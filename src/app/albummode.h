@@ -1,0 +1,82 @@
+#pragma once
+// Making an album without the window: the pictures go through the same
+// components the window uses. Each picture (each frame of a file of several)
+// is read into an Images Palette, placed on a page of the easel as "Add
+// Image to Page" places it, fitted as "Fit Object to Page" fits it, centred,
+// flattened with antialiasing and appended to a Pages Palette as "Add" does;
+// then the pages are written as one PDF document or as numbered image files.
+//
+// Memory holds about one page and one picture whatever their number: each
+// picture leaves the Images Palette once its page is made, and the pages
+// wait in the Pages Palette's store, a temporary file.
+#include <cstdio>
+#include <string>
+
+#include "app/commandline.h"
+
+namespace quill {
+
+class TPxMultiView;
+class TPxVectView;
+
+// Progress and errors on a stream (standard error): one line per picture, or
+// one bar redrawn in place when the stream is a terminal.
+class TAlbumProgress {
+ public:
+  TAlbumProgress(FILE* stream, std::string programName);
+  TAlbumProgress(FILE* stream, std::string programName, bool bar);
+
+  // Picture `index` (from 0) of `count` is being read.
+  void Reading(int index, int count, const std::string& name);
+  // It gave `pages` pages.
+  void Read(int pages);
+  // It was skipped for `reason`.
+  void Skipped(const std::string& name, const std::string& reason);
+  void Writing(const std::string& output, int pages);
+  void Written();
+  // An error that ends the album.
+  void Failed(const std::string& message);
+
+ private:
+  void EndBar();
+  void Line(const std::string& text);
+
+  FILE* stream_;
+  std::string program_;
+  bool bar_;
+  bool barShown_ = false;
+  int index_ = 0;
+  int count_ = 0;
+  std::string name_;
+};
+
+// The page steps of the window's commands, on components without a window.
+//
+// "New Page": the easel's page becomes `width` x `height` pixels of `colour`
+// (reusing its pixels when it already has that size).
+void NewAlbumPage(TPxVectView& easel, int width, int height, TColor colour);
+// "Add Image to Page" with entry `index` of `images`: a picture object at the
+// top left, a quarter of the page wide, with the picture's proportions; it
+// joins the selection. The entry's image stays on loan to the caller, who
+// gives it back or removes the entry. Returns the object's handle, or -1
+// when there is no such entry.
+int AddImageToPage(TPxVectView& easel, TPxMultiView& images, int index);
+// "Fit Object to Page" on every selected object.
+void FitObjectsToPage(TPxVectView& easel);
+// Moves object `hobj` to the middle of the page: left = (page width - object
+// width) div 2, likewise top.
+void CentreObjectOnPage(TPxVectView& easel, int hobj);
+// "Add" beside the Pages Palette: flattens the objects into the page with
+// antialiasing, appends the page to `pages`, removes the objects and numbers
+// the pages. Returns the new page's index.
+int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages);
+
+// Makes the album `settings` describes and writes it; returns the exit
+// status (kExitDone, kExitSkipped or kExitCannotWrite).
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress);
+
+// The name page `number` (from 1) of an album of image files is written to:
+// the output's name without its extension, "_", the number, the extension.
+std::string AlbumPageFileName(const std::string& output, int number);
+
+}  // namespace quill

@@ -1,0 +1,285 @@
+#include "app/commandline.h"
+
+#include <QColor>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QGuiApplication>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/albummode.h"
+#include "common/numbers.h"
+#include "output/pximagewriter.h"
+
+#ifndef QUILL_VERSION
+#define QUILL_VERSION "unknown"
+#endif
+
+namespace quill {
+
+namespace {
+
+constexpr std::array<TCommandOption, 6> kOptions = {{
+    {"album", "", "FILE",
+     "Make an album of the pictures and write it to FILE, without opening the window: one PDF "
+     "document when FILE ends in .pdf, otherwise one image file per page, named FILE_1.ext, "
+     "FILE_2.ext and so on, in the format the extension names (.jpg, .png, .tif, .bmp, .gif, "
+     ".pcx and others). Each picture gets a page of its own, fitted to the page and centred."},
+    {"paper", "", "a4|a5|letter|legal", "The paper of the album's pages; a4 when not given."},
+    {"landscape", "", "", "Lay the album's pages out in landscape."},
+    {"color", "", "COLOR",
+     "The colour of the album's pages, a name such as white or #rrggbb; white when not given."},
+    {"help", "h", "", "Show this help and exit."},
+    {"version", "v", "", "Show the program's version and exit."},
+}};
+
+struct TPaperName {
+  const char* name;
+  QPageSize::PageSizeId id;
+};
+constexpr TPaperName kPapers[] = {
+    {"a4", QPageSize::A4}, {"a5", QPageSize::A5}, {"letter", QPageSize::Letter}, {"legal", QPageSize::Legal}};
+
+QStringList OptionNames(const TCommandOption& option) {
+  QStringList names{QString::fromLatin1(option.name)};
+  if (*option.shortName != '\0') names.prepend(QString::fromLatin1(option.shortName));
+  return names;
+}
+
+// The paper's side in hundredths of a millimetre, as the page setup rounds it.
+int Hundredths(qreal millimetres) { return static_cast<int>(Round(millimetres * 100.0)); }
+
+QSizeF OrientedMillimetres(const TAlbumSettings& settings) {
+  const QSizeF size = settings.paper.size(QPageSize::Millimeter);
+  return settings.orientation == QPageLayout::Landscape ? size.transposed() : size;
+}
+
+int Points(int hundredths) { return static_cast<int>(Round(hundredths / 100.0 / 25.4 * 72.0)); }
+
+std::string LocalBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+void Print(FILE* stream, const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+TCommandLine UsageError(const QString& error) {
+  TCommandLine command;
+  command.mode = TCommandLine::clUsageError;
+  command.error = error;
+  return command;
+}
+
+// Reads the album's settings out of a parser that has parsed.
+TCommandLine AlbumCommand(const QCommandLineParser& parser) {
+  TCommandLine command;
+  command.mode = TCommandLine::clAlbum;
+  TAlbumSettings& album = command.album;
+  const QString output = parser.value(QStringLiteral("album"));
+  if (output.isEmpty()) return UsageError(QStringLiteral("--album needs a file name"));
+  album.output = LocalBytes(output);
+  const std::string extension = ImageFileExtension(album.output);
+  if (extension != ".pdf" && !HasImageWriter(extension))
+    return UsageError(QStringLiteral("no writer for the file name \"%1\": give it an extension such as "
+                                     ".pdf, .jpg or .png")
+                          .arg(output));
+
+  if (parser.isSet(QStringLiteral("paper"))) {
+    const QString name = parser.value(QStringLiteral("paper")).toLower();
+    bool known = false;
+    for (const TPaperName& paper : kPapers) {
+      if (name == QLatin1String(paper.name)) {
+        album.paper = QPageSize(paper.id);
+        known = true;
+      }
+    }
+    if (!known)
+      return UsageError(QStringLiteral("unknown paper \"%1\" (a4, a5, letter or legal)")
+                            .arg(parser.value(QStringLiteral("paper"))));
+  }
+  if (parser.isSet(QStringLiteral("landscape"))) album.orientation = QPageLayout::Landscape;
+  if (parser.isSet(QStringLiteral("color"))) {
+    const QString name = parser.value(QStringLiteral("color"));
+    const QColor colour = QColor::fromString(name);
+    if (!colour.isValid()) return UsageError(QStringLiteral("unknown colour \"%1\"").arg(name));
+    album.pageColor = RGBColor(static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+                               static_cast<uint8_t>(colour.blue()));
+  }
+
+  const QStringList pictures = parser.positionalArguments();
+  if (pictures.isEmpty()) return UsageError(QStringLiteral("no pictures to make the album of"));
+  for (const QString& picture : pictures) album.pictures.push_back(LocalBytes(picture));
+  return command;
+}
+
+// Wraps `text` to lines of at most `width` characters, each line after the
+// first starting with `indent`.
+QString Wrapped(const QString& text, int width, const QString& indent) {
+  QString result;
+  QString line;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+      result += line + QLatin1Char('\n') + indent;
+      line.clear();
+    }
+    if (!line.isEmpty()) line += QLatin1Char(' ');
+    line += word;
+  }
+  return result + line;
+}
+
+QString Synopsis(const TCommandOption& option) {
+  QString text = QStringLiteral("--") + QLatin1String(option.name);
+  if (*option.shortName != '\0') text = QStringLiteral("-") + QLatin1String(option.shortName) + QStringLiteral(", ") + text;
+  if (*option.valueName != '\0') text += QLatin1Char(' ') + QLatin1String(option.valueName);
+  return text;
+}
+
+// Escapes text for troff: backslashes and leading dots or quotes.
+QString Troff(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\e"));
+  text.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+  if (text.startsWith(QLatin1Char('.')) || text.startsWith(QLatin1Char('\'')))
+    text.prepend(QStringLiteral("\\&"));
+  return text;
+}
+
+}  // namespace
+
+std::span<const TCommandOption> CommandOptions() { return kOptions; }
+
+int TAlbumSettings::PageWidth() const { return Div(Hundredths(OrientedMillimetres(*this).width()), 10); }
+int TAlbumSettings::PageHeight() const { return Div(Hundredths(OrientedMillimetres(*this).height()), 10); }
+int TAlbumSettings::MediaWidth() const { return Points(Hundredths(OrientedMillimetres(*this).width())); }
+int TAlbumSettings::MediaHeight() const { return Points(Hundredths(OrientedMillimetres(*this).height())); }
+
+QStringList ArgumentList(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+  return arguments;
+}
+
+bool IsCommandLineMode(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--")) break;
+    for (const TCommandOption& option : kOptions) {
+      const QString name = QStringLiteral("--") + QLatin1String(option.name);
+      if (argument == name || argument.startsWith(name + QLatin1Char('='))) return true;
+      if (*option.shortName != '\0' && argument == QStringLiteral("-") + QLatin1String(option.shortName))
+        return true;
+    }
+  }
+  return false;
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const TCommandOption& option : kOptions) {
+    QCommandLineOption parsed(OptionNames(option), QString::fromUtf8(option.description));
+    if (*option.valueName != '\0') parsed.setValueName(QString::fromLatin1(option.valueName));
+    parser.addOption(parsed);
+  }
+  parser.addPositionalArgument(QString::fromLatin1(kPicturesArgument), QString::fromUtf8(kPicturesDescription));
+  if (!parser.parse(arguments)) return UsageError(parser.errorText());
+
+  if (parser.isSet(QStringLiteral("help"))) {
+    TCommandLine command;
+    command.mode = TCommandLine::clHelp;
+    return command;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    TCommandLine command;
+    command.mode = TCommandLine::clVersion;
+    return command;
+  }
+  if (parser.isSet(QStringLiteral("album"))) return AlbumCommand(parser);
+  for (const char* albumOnly : {"paper", "landscape", "color"}) {
+    if (parser.isSet(QLatin1String(albumOnly)))
+      return UsageError(QStringLiteral("--%1 belongs to --album").arg(QLatin1String(albumOnly)));
+  }
+  TCommandLine command;
+  command.files = parser.positionalArguments();
+  return command;
+}
+
+QString HelpText(const QString& programName) {
+  QString text = QStringLiteral("Usage: %1 [PICTURE]...\n"
+                                "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
+                                "PICTURE...\n\n")
+                     .arg(programName);
+  text += Wrapped(QStringLiteral("Without --album the window opens and the pictures named go to the "
+                                 "Images Palette. With --album the album is made without a window, "
+                                 "on any machine, also without a display."),
+                  78, QString()) +
+          QStringLiteral("\n\nOptions:\n");
+  const QString indent(26, QLatin1Char(' '));
+  for (const TCommandOption& option : kOptions) {
+    QString synopsis = QStringLiteral("  ") + Synopsis(option);
+    synopsis = synopsis.size() < 25 ? synopsis.leftJustified(26) : synopsis + QLatin1Char('\n') + indent;
+    text += synopsis + Wrapped(QString::fromUtf8(option.description), 52, indent) + QLatin1Char('\n');
+  }
+  text += QStringLiteral("\n") +
+          Wrapped(QStringLiteral("Exit status: %1 done; %2 a picture was skipped or no page was made; "
+                                 "%3 the command line is wrong; %4 the album could not be written.")
+                      .arg(kExitDone)
+                      .arg(kExitSkipped)
+                      .arg(kExitUsage)
+                      .arg(kExitCannotWrite),
+                  78, QString()) +
+          QStringLiteral("\n");
+  return text;
+}
+
+QString VersionText() { return QStringLiteral("Quillmere " QUILL_VERSION "\n"); }
+
+QString ManualPage() {
+  QString page = QStringLiteral(".TH QUILLMERE 1 \"\" \"Quillmere " QUILL_VERSION "\"\n"
+                                ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
+                                ".SH SYNOPSIS\n.B quillmere\n[\\fIPICTURE\\fR]...\n.br\n"
+                                ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
+                                "\\fIPICTURE\\fR...\n.SH OPTIONS\n");
+  for (const TCommandOption& option : kOptions) {
+    page += QStringLiteral(".TP\n.B ") + Troff(Synopsis(option)) + QLatin1Char('\n') +
+            Troff(QString::fromUtf8(option.description)) + QLatin1Char('\n');
+  }
+  page += QStringLiteral(".TP\n.I ") + QLatin1String(kPicturesArgument) + QLatin1Char('\n') +
+          Troff(QString::fromUtf8(kPicturesDescription)) + QLatin1Char('\n');
+  page += QStringLiteral(".SH EXIT STATUS\n%1 done; %2 a picture was skipped or no page was made; %3 the "
+                         "command line is wrong; %4 the album could not be written.\n")
+              .arg(kExitDone)
+              .arg(kExitSkipped)
+              .arg(kExitUsage)
+              .arg(kExitCannotWrite);
+  return page;
+}
+
+int RunCommandLine(int argc, char** argv) {
+  const QStringList arguments = ArgumentList(argc, argv);
+  const QString program = arguments.isEmpty() ? QStringLiteral("quillmere") : arguments.first().section(QLatin1Char('/'), -1);
+  const TCommandLine command = ParseCommandLine(arguments);
+  switch (command.mode) {
+    case TCommandLine::clHelp: Print(stdout, HelpText(program)); return kExitDone;
+    case TCommandLine::clVersion: Print(stdout, VersionText()); return kExitDone;
+    case TCommandLine::clUsageError:
+      Print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, command.error));
+      return kExitUsage;
+    case TCommandLine::clWindow:
+      Print(stderr, QStringLiteral("%1: nothing to do without the window\n").arg(program));
+      return kExitUsage;
+    case TCommandLine::clAlbum: break;
+  }
+  // No window is shown, so no display is needed: fonts and bitmaps work on
+  // the offscreen platform, over SSH and in scripts alike.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Quillmere"));
+  TAlbumProgress progress(stderr, program.toStdString());
+  return MakeAlbum(command.album, progress);
+}
+
+}  // namespace quill

@@ -1,0 +1,235 @@
+// The commands that fill and empty the Images Palette: pictures from files
+// chosen in the open dialog, files dropped onto the window, the clipboard's
+// picture, and removing the selected entries. They also write the entries'
+// captions: "Frame N" at the top, the file's name (or "Clipboard") at the
+// bottom, and for dropped files the picture's size as the info caption.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QUrl>
+#include <array>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "app/openimagedialog.h"
+#include "app/widgets/speedbutton.h"
+#include "palettes/pxmultiio.h"
+#include "platform/gui/clipboard.h"
+
+namespace quill {
+
+namespace {
+
+const QString kLoadingText = QStringLiteral("Loading Images...");
+
+// The extensions taken from dropped files, compared with the lower-cased
+// extension of each path. Narrower than the open dialog's filter: only kinds
+// a file manager is likely to hold as pictures.
+constexpr std::array<const char*, 22> kDroppedExtensions = {
+    ".bmp", ".jpg", ".jpeg", ".jpe", ".jif", ".jp2", ".j2k", ".jpc", ".j2c", ".tif", ".tiff",
+    ".gif", ".pcx", ".dib", ".rle", ".ico", ".png", ".tga", ".pix", ".wmf", ".emf", ".psd"};
+
+bool IsDroppablePicture(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return false;
+  const QString extension = name.mid(dot).toLower();
+  for (const char* accepted : kDroppedExtensions)
+    if (extension == QLatin1String(accepted)) return true;
+  return false;
+}
+
+// The local files among the dragged items, in the order given.
+QStringList DroppedPaths(const QMimeData* data) {
+  QStringList paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
+
+void SetWhiteCaption(TPxMText* caption, const std::string& text) {
+  if (caption == nullptr) return;
+  caption->SetCaption(text);
+  caption->SetBackground(clWhite);
+}
+
+std::string FrameCaption(int index) { return "Frame " + std::to_string(index + 1); }
+
+}  // namespace
+
+void TForm1::BindImagesCommands() {
+  OpenImageDialog1 = new TOpenImageDialog(this);
+  connect(btnOpenImage, &QAbstractButton::clicked, this, [this] { btnOpenImageClick(); });
+  connect(bt_Paste, &QAbstractButton::clicked, this, [this] { bt_PasteClick(); });
+  connect(btnDeleteAllImages, &QAbstractButton::clicked, this, [this] { btnDeleteAllImagesClick(); });
+}
+
+// --- captions and the status strip ------------------------------------------------
+
+void TForm1::RenumberImages(bool sizes) {
+  TPxMultiView& palette = *MultiView1;
+  for (int i = 0; i < palette.EntryCount(); ++i) {
+    SetWhiteCaption(palette.TopCaption(i), FrameCaption(i));
+    if (sizes)
+      SetWhiteCaption(palette.InfoCaption(i),
+                      std::to_string(palette.EntryWidth(i)) + " x " + std::to_string(palette.EntryHeight(i)));
+  }
+}
+
+void TForm1::AddImageFile(const QString& path) {
+  TPxMultiView& palette = *MultiView1;
+  const int first = palette.EntryCount();
+  // With nothing selected the new entries go to the end of the palette.
+  palette.ClearSelection();
+  palette.MultiIO().InsertFromFile(QFile::encodeName(path).toStdString());
+  const std::string name = QFileInfo(path).fileName().toStdString();
+  for (int i = first; i < palette.EntryCount(); ++i) SetWhiteCaption(palette.BottomCaption(i), name);
+}
+
+void TForm1::ShowLoading(int fileCount) {
+  Panel5Caption->setText(kLoadingText);
+  Panel5->repaint();
+  ProgressBar2->setMaximum(fileCount);
+  ProgressBar2->show();
+}
+
+void TForm1::HideLoading() {
+  ProgressBar2->hide();
+  ProgressBar2->setValue(0);
+  Panel5Caption->clear();
+  Panel5->repaint();
+}
+
+// --- the commands -------------------------------------------------------------------
+
+// Reads the chosen files one by one, letting the window's messages through
+// before each, so that the window repaints and answers during a long load.
+// Whatever runs meanwhile is allowed to change the palette: each file's
+// entries are found and captioned right after its read, and the rest reads
+// the palette as it is then. Closing the window ends the load at the next
+// file; if the window is destroyed the command returns without touching it.
+void TForm1::btnOpenImageClick() {
+  if (loadingImages_) return;
+  if (OpenImageDialog1->exec() != QDialog::Accepted) return;
+  const QStringList files = OpenImageDialog1->selectedFiles();
+  if (files.isEmpty()) return;
+
+  QPointer<TForm1> alive(this);
+  const unsigned closes = closeCount_;
+  loadingImages_ = true;
+  // Clears the status strip however the command ends, by an error too.
+  struct TLoadEnd {
+    QPointer<TForm1>& window;
+    ~TLoadEnd() {
+      if (!window) return;
+      window->loadingImages_ = false;
+      window->HideLoading();
+    }
+  } end{alive};
+
+  ShowLoading(static_cast<int>(files.size()));
+  bool closed = false;
+  for (int j = 1; j <= files.size(); ++j) {
+    QCoreApplication::processEvents();
+    if (!alive) return;
+    if (closeCount_ != closes) {
+      closed = true;
+      break;
+    }
+    ProgressBar2->setValue(j);
+    const QString& file = files[j - 1];
+    if (file.isEmpty()) continue;
+    AddImageFile(file);
+  }
+  if (!closed) {
+    RenumberImages(false);
+    MultiView1->StepSelection(pxsdLast);
+  }
+}
+
+// Reads the dropped files in one go, without letting messages through.
+void TForm1::WMDropFiles(const QStringList& paths) {
+  ProgressBar2->setMaximum(static_cast<int>(paths.size()));
+  ProgressBar2->show();
+  struct TDropEnd {
+    TForm1& window;
+    ~TDropEnd() { window.HideLoading(); }
+  } end{*this};
+
+  for (int j = 1; j <= paths.size(); ++j) {
+    ProgressBar2->setValue(j);
+    const QString& path = paths[j - 1];
+    if (!IsDroppablePicture(path)) continue;
+    Panel5Caption->setText(kLoadingText);
+    Panel5->repaint();
+    if (!path.isEmpty()) AddImageFile(path);
+  }
+  if (MultiView1->EntryCount() > 0) {
+    RenumberImages(true);
+    MultiView1->SetSelectedIndex(0);
+  }
+}
+
+// Adds the clipboard's picture as one 24-bit entry at the end. Only the new
+// entry gets its number; the others keep theirs.
+void TForm1::bt_PasteClick() {
+  TPxMultiView& palette = *MultiView1;
+  const bool pasted = UseClipboardBitmap([&palette](const TPlatformBitmap& bitmap) {
+    palette.ClearSelection();
+    const int i = palette.AddEntry();
+    try {
+      palette.StoreVclBitmap(i, bitmap);
+    } catch (...) {
+      // An entry without a picture would stay behind empty.
+      palette.RemoveEntry(i);
+      throw;
+    }
+    SetWhiteCaption(palette.TopCaption(i), FrameCaption(i));
+    SetWhiteCaption(palette.BottomCaption(i), "Clipboard");
+  });
+  if (pasted) palette.StepSelection(pxsdLast);
+}
+
+// Removes the selected entries; the others keep their numbers until the next
+// file command renumbers them.
+void TForm1::btnDeleteAllImagesClick() {
+  if (MultiView1->EntryCount() > 0) MultiView1->RemoveSelectedEntries();
+}
+
+// --- files dropped from the desktop ------------------------------------------------------
+
+// Drops are taken while the window accepts them (from its first showing to
+// its destruction), except while the open-dialog command is reading files.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!loadingImages_ && !DroppedPaths(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (!loadingImages_ && !DroppedPaths(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(event->mimeData());
+  if (loadingImages_ || paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  WMDropFiles(paths);
+}
+
+}  // namespace quill

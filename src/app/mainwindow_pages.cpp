@@ -1,0 +1,205 @@
+// The Pages Palette's commands: adding the easel's page, copying one page to
+// the clipboard, removing pages, and the three outputs: printing, saving
+// each page as an image file, and saving all pages into one PDF document.
+//
+// An output error ends the command where it happens, the pages after it are
+// skipped, and its message is shown in the application's error box.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "app/widgets/speedbutton.h"
+#include "output/pximagewriter.h"
+#include "palettes/pxmultiio.h"
+#include "platform/gui/clipboardbitmap.h"
+#include "platform/print/printjobs.h"
+#include "platform/widgets/application.h"
+
+namespace quill {
+
+namespace {
+
+// The rows of "Save Pages As Images", each its text and then its pattern:
+// the dialog takes the last parentheses of a row as the row's patterns.
+const QStringList kImageFilters = {
+    QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"),
+    QStringLiteral("CompuServe Bitmap (GIF) (*.gif)"),
+    QStringLiteral("TIFF Bitmap (TIF) (*.tif)"),
+    QStringLiteral("PaintBrush (PCX) (*.pcx)"),
+    QStringLiteral("Portable Network Graphics (PNG) (*.png)"),
+    QStringLiteral("Windows Bitmap (BMP) (*.bmp)"),
+    QStringLiteral("OS/2 Bitmap (BMP) (*.bmp)"),
+};
+
+const QString kPdfFilter = QStringLiteral("Adobe Acrobat (*.pdf)");
+
+// What the print jobs are called: "Quillmere page 1", "Quillmere page 2"...
+constexpr const char* kPrintJobTitle = "Quillmere page";
+
+// The extension a filter row stands for, with its dot: ".png" for
+// "Portable Network Graphics (PNG) (*.png)".
+std::string FilterExtension(const QString& filter) {
+  const qsizetype star = filter.lastIndexOf(QStringLiteral("(*"));
+  const qsizetype close = filter.lastIndexOf(u')');
+  if (star < 0 || close <= star + 2) return {};
+  return filter.mid(star + 2, close - star - 2).toStdString();
+}
+
+// The file page `number` (counted from 1) is saved to, for the name
+// `chosen` from the dialog: "/out/card.png" gives "/out/card_1.png",
+// "/out/card_2.png"...
+std::string PageFileName(const std::string& chosen, int number) {
+  const std::string extension = ImageFileExtension(chosen);
+  const std::string stem = chosen.substr(0, chosen.size() - extension.size());
+  return stem + "_" + std::to_string(number) + extension;
+}
+
+// The printer and paper of the page setup, as the print jobs take them: the
+// paper in its portrait measure, the orientation apart.
+TPrinterChoice PrinterChoiceOf(const TPrintSetup& setup) {
+  TPrinterChoice choice;
+  choice.PrinterName = setup.printerName.toStdString();
+  const QSizeF millimetres = setup.paper.size(QPageSize::Millimeter);
+  const double shorter = std::min(millimetres.width(), millimetres.height());
+  const double longer = std::max(millimetres.width(), millimetres.height());
+  choice.PaperWidth = static_cast<int>(std::lround(shorter * 100.0));
+  choice.PaperHeight = static_cast<int>(std::lround(longer * 100.0));
+  choice.Landscape = setup.orientation == QPageLayout::Landscape;
+  return choice;
+}
+
+// Runs an output command; its error is shown here rather than left to
+// unwind through the button's Qt frames.
+template <typename Command>
+void ShowingErrors(Command command) {
+  try {
+    command();
+  } catch (...) {
+    TQuillApplication::ShowCurrentException();
+  }
+}
+
+}  // namespace
+
+void TForm1::BindPagesCommands() {
+  // The dialogs are Qt's own, alike on every desktop.
+  SaveImageDialog1 = new QFileDialog(this, QStringLiteral("Save Pages As Images"));
+  SaveImageDialog1->setObjectName(QStringLiteral("SaveImageDialog1"));
+  SaveImageDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveImageDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveImageDialog1->setFileMode(QFileDialog::AnyFile);
+  // The name chosen is not written itself: the pages go to numbered files
+  // beside it, which are replaced without a question.
+  SaveImageDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  // The first row is selected at first; later the dialog opens on the row
+  // chosen last.
+  SaveImageDialog1->setNameFilters(kImageFilters);
+  SaveImageDialog1->selectNameFilter(kImageFilters.front());
+
+  SaveDialog1 = new QFileDialog(this, QStringLiteral("Save Pages to Adobe Acrobat format file"));
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setNameFilter(kPdfFilter);
+  SaveDialog1->setDefaultSuffix(QStringLiteral("pdf"));
+
+  connect(LMDSpeedButton2, &QAbstractButton::clicked, this, [this] { LMDSpeedButton2Click(); });
+  connect(bt_Copy, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_CopyClick(); }); });
+  connect(LMDSpeedButton4, &QAbstractButton::clicked, this, [this] { LMDSpeedButton4Click(); });
+  connect(bt_Print, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_PrintClick(); }); });
+  connect(bt_Save, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_SaveClick(); }); });
+  connect(bt_SaveToPdf, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_SaveToPdfClick(); }); });
+}
+
+// --- adding, copying and removing pages ---------------------------------------------
+
+void TForm1::LMDSpeedButton2Click() {
+  // The new page will be the only selected one.
+  MultiView2->ClearSelection();
+  // Choosing the selection tool closes the text editor: typed text reaches
+  // the page.
+  VectView1->SetVectInteract(pxvSelectObjects);
+  VectView1->ClearRegionSelection();
+  // Every object goes into the page bitmap, smoothed; the palette keeps a
+  // copy of the page, and the easel shows it on without the objects, which
+  // can no longer be moved or changed.
+  VectView1->CopyObjectsToBack(true);
+  MultiView2->AddEntryFromBitmap(VectView1->ViewBitmap());
+  VectView1->RemoveAllObjects();
+  MultiView2->Invalidate();
+  RenumberPages();
+  MultiView2->StepSelection(pxsdLast);
+}
+
+void TForm1::RenumberPages() {
+  for (int i = 0; i < MultiView2->EntryCount(); ++i) {
+    TPxMText* caption = MultiView2->TopCaption(i);
+    if (caption == nullptr) continue;
+    caption->SetBackgroundStyle(bsClear);
+    caption->SetBackground(clWhite);
+    caption->SetCaption("Page " + std::to_string(i + 1));
+  }
+}
+
+// With no page selected there is nothing to copy, and the clipboard keeps
+// what it holds.
+void TForm1::bt_CopyClick() {
+  const int index = MultiView2->SelectedIndex();
+  if (MultiView2->EntryCount() == 0 || index < 0) return;
+  // A copy of the page, read from the store: the clipboard takes its own
+  // copy of it in turn, and the page in the palette is not touched.
+  TPxBitmap page;
+  MultiView2->CopyEntryBitmap(index, page);
+  if (page.IsEmpty()) return;
+  if (page.PixelFormat() != pxpf1Bit && page.PixelFormat() != pxpf24RGB && page.PixelFormat() != pxpf32RGB)
+    page.ConvertTo(pxpf24RGB);
+  PutBitmapOnClipboard(TPlatformBitmap{page.Bits(), page.Width(), page.Height(), page.BitCount()});
+}
+
+// The pages left keep their numbers until the next page is added.
+void TForm1::LMDSpeedButton4Click() {
+  if (MultiView2->EntryCount() == 0) return;
+  MultiView2->RemoveSelectedEntries();
+}
+
+// --- the outputs ---------------------------------------------------------------------
+
+// One print job per page, without a dialog, on the printer and paper of the
+// page setup; each page fitted to the printable area and centred.
+void TForm1::bt_PrintClick() {
+  const int count = MultiView2->EntryCount();
+  if (count == 0) return;
+  TPxMultiIO& io = MultiView2->MultiIO();
+  PrintPageJobs(PrinterChoiceOf(printSetup_), kPrintJobTitle, count, [&io](TPrintCanvas& canvas, int index) {
+    io.PrintPageImage(index, &canvas, 0, 0, 0, 0, VerticalCenter, HorizontalCenter, SizeFit, 0, 0, 1.0);
+  });
+}
+
+// Page i goes to "<folder>/<name>_<i>.<extension>" of the name chosen, in
+// the format of the extension, with the page's own settings.
+void TForm1::bt_SaveClick() {
+  if (MultiView2->EntryCount() == 0) return;
+  if (SaveImageDialog1->exec() != QDialog::Accepted) return;
+  const QStringList files = SaveImageDialog1->selectedFiles();
+  if (files.isEmpty()) return;
+  std::string chosen = files.front().toStdString();
+  // A name typed without an extension takes the one of the row chosen.
+  if (ImageFileExtension(chosen).empty()) chosen += FilterExtension(SaveImageDialog1->selectedNameFilter());
+  for (int i = 0; i < MultiView2->EntryCount(); ++i) MultiView2->SaveEntryToFile(i, PageFileName(chosen, i + 1));
+}
+
+// All pages, in palette order, as one PDF document; with no pages the file
+// is left empty.
+void TForm1::bt_SaveToPdfClick() {
+  if (SaveDialog1->exec() != QDialog::Accepted) return;
+  const QStringList files = SaveDialog1->selectedFiles();
+  if (files.isEmpty()) return;
+  MultiView2->MultiIO().WritePdfFile(files.front().toStdString());
+}
+
+}  // namespace quill

@@ -1,0 +1,198 @@
+// TPxTextControl: lending the formatted text, preparing it, and the format
+// table with its use counts.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "easel/pxtextcontrol.h"
+
+namespace quill {
+
+namespace {
+
+// Buffers hold a multiple of 256 bytes, more than they need.
+size_t StepCapacity(size_t bytes) { return (bytes / 256 + 1) * 256; }
+
+}  // namespace
+
+TPxTextControl::TPxTextControl() = default;
+
+TPxTextControl::~TPxTextControl() = default;
+
+// --- lending -----------------------------------------------------------------
+
+void TPxTextControl::SetText(std::optional<std::string> text) {
+  textLent_ = text.has_value();
+  text_ = text ? std::move(*text) : std::string();
+}
+
+void TPxTextControl::SetCharFormatIndices(std::vector<int32_t> indices) { indices_ = std::move(indices); }
+
+void TPxTextControl::SetCharFormats(std::vector<TPxCharFormat> formats) { formats_ = std::move(formats); }
+
+std::optional<std::string> TPxTextControl::TakeText() {
+  std::optional<std::string> text;
+  if (textLent_ || !text_.empty()) text = std::move(text_);
+  text_.clear();
+  textLent_ = false;
+  caret_ = selStart_ = selEnd_ = 0;
+  cache_.clear();
+  return text;
+}
+
+std::vector<int32_t> TPxTextControl::TakeCharFormatIndices() {
+  std::vector<int32_t> indices = std::move(indices_);
+  indices_.clear();
+  return indices;
+}
+
+std::vector<TPxCharFormat> TPxTextControl::TakeCharFormats() {
+  std::vector<TPxCharFormat> formats = std::move(formats_);
+  formats_.clear();
+  return formats;
+}
+
+TPxCharFormat TPxTextControl::ControlFormat() const {
+  TPxCharFormat f{};
+  SetFaceName(f, font_.LogFont.Face());
+  f.Height = font_.LogFont.Height;
+  f.Style = static_cast<uint8_t>((font_.LogFont.Weight >= fwBold ? fsBold : 0) |
+                                 (font_.LogFont.Italic ? fsItalic : 0) | (font_.LogFont.Underline ? fsUnderline : 0) |
+                                 (font_.LogFont.StrikeOut ? fsStrikeOut : 0));
+  f.Color = font_.Color;
+  f.BackColor = charBrush_.Color;
+  f.BackBrushStyle = charBrush_.Style;
+  f.Alignment = alignment_;
+  return f;
+}
+
+void TPxTextControl::PrepareText() {
+  caret_ = selStart_ = selEnd_ = 0;
+  // The text ends at its first NUL.
+  if (const size_t nul = text_.find('\0'); nul != std::string::npos) text_.resize(nul);
+  if (formats_.empty() && !text_.empty()) indices_.assign(text_.size(), 0);
+  RepairFormats();
+  ClearCaches(0);
+  typingFormat_ = ControlFormat();
+}
+
+void TPxTextControl::RepairFormats() {
+  indices_.resize(text_.size(), 0);
+  if (formats_.empty() && !text_.empty()) formats_.push_back(ControlFormat());
+  // Every index names an entry, and every count is what the indices say.
+  for (TPxCharFormat& f : formats_) f.UseCount = 0;
+  for (int32_t& index : indices_) {
+    if (index < 0 || static_cast<size_t>(index) >= formats_.size()) index = 0;
+    ++formats_[static_cast<size_t>(index)].UseCount;
+  }
+  SizeBuffers();
+}
+
+bool TPxTextControl::FormatsConsistent() const {
+  if (indices_.size() != text_.size()) return false;
+  const auto n = static_cast<int32_t>(formats_.size());
+  return std::all_of(indices_.begin(), indices_.end(), [n](int32_t i) { return i >= 0 && i < n; });
+}
+
+void TPxTextControl::SizeBuffers() {
+  const size_t length = text_.size();
+  if (text_.capacity() <= length) text_.reserve(StepCapacity(length));
+  if (indices_.capacity() <= length) indices_.reserve(StepCapacity(length));
+  indices_.resize(length, 0);
+  if (cache_.capacity() <= length + 1) cache_.reserve(StepCapacity(length + 1));
+  cache_.resize(length + 1);
+}
+
+// --- formats -------------------------------------------------------------------
+
+const TPxCharFormat& TPxTextControl::EffectiveFormat(int index) const {
+  return formats_[static_cast<size_t>(indices_[static_cast<size_t>(index)])];
+}
+
+uint8_t TPxTextControl::EffectiveAlignment(int index) const {
+  if (lockFont_) return alignment_;
+  return EffectiveFormat(index).Alignment;
+}
+
+TPxCharFormat TPxTextControl::CharFormat(int index) const {
+  if (index < 0 || index >= TextLength()) return typingFormat_;
+  if (lockFont_) return ControlFormat();
+  return EffectiveFormat(index);
+}
+
+void TPxTextControl::SetCharFormat(int index, const TPxCharFormat& format) {
+  if (index < 0 || index >= TextLength()) return;
+  auto found = std::find_if(formats_.begin(), formats_.end(),
+                            [&](const TPxCharFormat& f) { return SameFormat(f, format); });
+  if (found == formats_.end()) {
+    TPxCharFormat copy = format;
+    copy.UseCount = 0;
+    formats_.push_back(copy);
+    found = formats_.end() - 1;
+  }
+  const auto newIndex = static_cast<int32_t>(found - formats_.begin());
+  int32_t& slot = indices_[static_cast<size_t>(index)];
+  if (slot >= 0 && static_cast<size_t>(slot) < formats_.size()) --formats_[static_cast<size_t>(slot)].UseCount;
+  slot = newIndex;
+  ++found->UseCount;
+}
+
+void TPxTextControl::RemoveUnusedFormats() {
+  // newIndex[i]: where entry i goes, or -1 when it is removed.
+  std::vector<int32_t> newIndex(formats_.size(), -1);
+  size_t kept = 0;
+  for (size_t i = 0; i < formats_.size(); ++i) {
+    if (formats_[i].UseCount == 0) continue;
+    newIndex[i] = static_cast<int32_t>(kept);
+    if (kept != i) formats_[kept] = formats_[i];
+    ++kept;
+  }
+  formats_.resize(kept);
+  for (int32_t& index : indices_)
+    if (index >= 0 && static_cast<size_t>(index) < newIndex.size() && newIndex[static_cast<size_t>(index)] >= 0)
+      index = newIndex[static_cast<size_t>(index)];
+}
+
+// --- settings --------------------------------------------------------------------
+
+void TPxTextControl::SetLockFont(bool on) {
+  if (on == lockFont_) return;
+  lockFont_ = on;
+  ClearCaches(0);
+}
+
+void TPxTextControl::SetFixedLineHeight(int32_t pixels) {
+  if (pixels == fixedLineHeight_) return;
+  fixedLineHeight_ = pixels;
+  ClearCaches(0);
+}
+
+void TPxTextControl::SetZoom(double zoom) {
+  // A zoom that is not a positive number would make every size meaningless.
+  if (!std::isfinite(zoom) || zoom <= 0) return;
+  zoom_ = zoom;
+}
+
+// --- caches ------------------------------------------------------------------------
+
+void TPxTextControl::ClearCaches(int index) {
+  if (cache_.size() != text_.size() + 1) SizeBuffers();
+  for (size_t i = static_cast<size_t>(std::max(index, 0)); i < cache_.size(); ++i) cache_[i].Measured = false;
+}
+
+void TPxTextControl::Update() {
+  ClearCaches(0);
+  Invalidate();
+}
+
+int TPxTextControl::CharX(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= cache_.size()) return 0;
+  return cache_[static_cast<size_t>(index)].X;
+}
+
+int TPxTextControl::CharLineTop(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= cache_.size()) return 0;
+  return cache_[static_cast<size_t>(index)].Top;
+}
+
+}  // namespace quill

@@ -1,0 +1,247 @@
+// TPxTextControl as the in-place editor: typing, keys, the mouse, painting
+// over the page picture and the caret.
+#include <algorithm>
+
+#include "common/numbers.h"
+#include "easel/pxtextcontrol.h"
+#include "platform/control/cursors.h"
+
+namespace quill {
+
+namespace {
+constexpr uint16_t VK_F2 = VK_F1 + 1;
+constexpr int kCaretWidth = 1;  // the system's border width
+}  // namespace
+
+void TPxTextControl::SetBackgroundPicture(const TPxBitmap* picture, int left, int top) {
+  background_ = picture;
+  backgroundOrigin_ = TPoint{left, top};
+  Invalidate();
+}
+
+// --- typing and keys ------------------------------------------------------------
+
+void TPxTextControl::KeyPress(char& key) {
+  const auto code = static_cast<unsigned char>(key);
+  if (code >= 32 && code != 127) {
+    DeleteSelection();
+    if (!insertMode_) DeleteChar(caret_);
+    InsertChar(key);
+    Changed();
+  }
+  if (Host() != nullptr) Host()->RepaintNow();
+}
+
+void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
+  const bool ctrl = (shift & ssCtrl) != 0, withShift = (shift & ssShift) != 0;
+  const int old = caret_;
+  const int length = TextLength();
+  bool caretKey = false;
+  switch (key) {
+    case VK_BACK:
+      if (HasSelection()) {
+        DeleteSelection();
+      } else if (caret_ > 0) {
+        --caret_;
+        DeleteChar(caret_);
+      }
+      Changed();
+      break;
+    case VK_DELETE:
+      if (HasSelection())
+        DeleteSelection();
+      else
+        DeleteChar(caret_);
+      Changed();
+      break;
+    case VK_RETURN:
+      DeleteSelection();
+      InsertChar('\n');
+      Changed();
+      break;
+    case VK_HOME:
+      EnsureLayout();
+      caret_ = ctrl ? 0 : LineStart();
+      caretKey = true;
+      break;
+    case VK_END:
+      EnsureLayout();
+      caret_ = ctrl ? length : LineEnd();
+      caretKey = true;
+      break;
+    case VK_LEFT:
+      if (ctrl)
+        caret_ = WordLeft(caret_);
+      else if (caret_ > 0)
+        --caret_;
+      caretKey = true;
+      break;
+    case VK_RIGHT:
+      if (ctrl)
+        caret_ = WordRight(caret_);
+      else if (caret_ < length)
+        ++caret_;
+      caretKey = true;
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      EnsureLayout();
+      const int target = key == VK_UP ? LineUp() : LineDown();
+      if (target >= 0) caret_ = target;
+      caretKey = true;
+      break;
+    }
+    case VK_INSERT: insertMode_ = !insertMode_; break;
+    case VK_F1:
+    case VK_F2:
+      if (withShift) GrowFont(key == VK_F2);
+      break;
+    default:
+      if (!ctrl) break;
+      switch (key) {
+        case 'L': ApplyAlignment(taLeftJustify); break;
+        case 'E': ApplyAlignment(taCenter); break;
+        case 'R': ApplyAlignment(taRightJustify); break;
+        case 'J': ApplyAlignment(taJustify); break;
+        case 'B': ToggleStyle(fsBold); break;
+        case 'I': ToggleStyle(fsItalic); break;
+        case 'U': ToggleStyle(fsUnderline); break;
+        case 'C': CopyToClipboard(); break;
+        case 'X': CutToClipboard(); break;
+        case 'V': PasteFromClipboard(); break;
+        case 'F':
+          if (!lockFont_ && dialogs_ != nullptr) {
+            TPxMemoEditCharInfo info = CurrentCharInfo();
+            if (dialogs_->ChooseFont(info.Font)) ApplyFont(info.Font);
+          }
+          break;
+        case 'G':
+          if (!lockFont_ && dialogs_ != nullptr) {
+            TColor color = typingFormat_.BackColor;
+            if (dialogs_->ChooseColor(color)) ApplyBackColor(color);
+          }
+          break;
+        default: break;
+      }
+      break;
+  }
+  if (caretKey && caret_ != old) {
+    CaretMoved(old, withShift);
+    Changed();
+  }
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TPxTextControl::EnsureLayout() {
+  if (Dirty() && ClientWidth() > 0 && ClientHeight() > 0) Paint(ClientRect());
+}
+
+// --- mouse ------------------------------------------------------------------------
+
+void TPxTextControl::MouseDown(TMouseButton, TShiftState shift, int x, int y) {
+  if (Host() != nullptr && !Host()->Focused() && Host()->CanFocus()) Host()->SetFocus();
+  EnsureLayout();
+  if ((shift & ssShift) != 0) {
+    const int from = CaretFromPoint(anchor_.X, anchor_.Y);
+    const int to = CaretFromPoint(x, y);
+    anchor_ = TPoint{x, y};
+    if (from != to) {
+      selStart_ = selEnd_ = 0;
+      caret_ = to;
+      CaretMoved(from, true);
+    }
+  } else {
+    anchor_ = TPoint{x, y};
+    selStart_ = selEnd_ = 0;
+    caret_ = CaretFromPoint(x, y);
+    TypingFormatFromCaret();
+  }
+  Changed();
+  if (OnTextEditCursorMoved) OnTextEditCursorMoved(this);
+}
+
+void TPxTextControl::MouseMove(TShiftState shift, int x, int y) {
+  if (Host() != nullptr) Host()->ShowCursor(crIBeam);
+  if ((shift & ssLeft) == 0) return;
+  EnsureLayout();
+  selStart_ = selEnd_ = 0;
+  const int from = CaretFromPoint(anchor_.X, anchor_.Y);
+  caret_ = CaretFromPoint(x, y);
+  if (caret_ != from) CaretMoved(from, true);
+  TypingFormatFromCaret();
+  Changed();
+  if (OnTextEditCursorMoved) OnTextEditCursorMoved(this);
+}
+
+void TPxTextControl::DblClick(TMouseButton, TShiftState, int, int) {
+  if (text_.empty()) return;
+  selStart_ = selEnd_ = 0;
+  // A click on a word's first letter puts the caret at the word's start,
+  // from where a word left would reach the word before.
+  const auto blank = [&](int i) { return static_cast<unsigned char>(text_[static_cast<size_t>(i)]) <= 32; };
+  const bool atWordStart = caret_ < TextLength() && !blank(caret_) && (caret_ == 0 || blank(caret_ - 1));
+  const int start = atWordStart ? caret_ : WordLeft(caret_);
+  int last = WordRight(start);
+  while (last > start && static_cast<unsigned char>(text_[static_cast<size_t>(last)]) <= 32) --last;
+  caret_ = last + 1;
+  typingFormat_ = EffectiveFormat(last);
+  SetSelection(start, caret_);
+  Changed();
+}
+
+// --- focus and painting --------------------------------------------------------------
+
+void TPxTextControl::FocusIn() {
+  Invalidate();
+  TPxView::FocusIn();
+}
+
+void TPxTextControl::FocusOut() {
+  if (Host() != nullptr) Host()->HideCaret();
+  TPxView::FocusOut();
+}
+
+void TPxTextControl::Resized() {
+  ClearCaches(0);
+  Invalidate();
+}
+
+void TPxTextControl::ComposeBackBuffer() {
+  if (Host() != nullptr) Host()->HideCaret();
+  TPxBitmap& buffer = BackBuffer();
+  buffer.Fill(clWhite);
+  if (boxBrush_.Style != bsSolid && background_ != nullptr && !background_->IsEmpty()) {
+    // The page shows through where the box is not filled.
+    for (int y = 0; y < buffer.Height(); ++y) {
+      const int sy = y + backgroundOrigin_.Y;
+      if (sy < 0 || sy >= background_->Height()) continue;
+      for (int x = 0; x < buffer.Width(); ++x) {
+        const int sx = x + backgroundOrigin_.X;
+        if (sx < 0 || sx >= background_->Width()) continue;
+        const TRGB p = background_->PixelRGB(sx, sy);
+        uint8_t* d = buffer.Scanline(y) + 3 * x;
+        d[0] = p.b;
+        d[1] = p.g;
+        d[2] = p.r;
+      }
+    }
+  }
+  TPlatformCanvas plain(buffer);
+  if (boxBrush_.Style != bsClear) {
+    plain.Brush() = TCanvasBrush{boxBrush_.Color, boxBrush_.Style};
+    plain.FillRect(TRect{0, 0, buffer.Width(), buffer.Height()});
+  }
+  {
+    TPxCanvas canvas(plain, true, true);
+    LayoutAndPaint(canvas, 0, 0, static_cast<int>(Trunc(ClientWidth() / zoom_)),
+                   static_cast<int>(Trunc(ClientHeight() / zoom_)));
+  }
+  ShowEditorCaret();
+}
+
+void TPxTextControl::ShowEditorCaret() {
+  if (Host() == nullptr || !Host()->Focused()) return;
+  Host()->ShowCaret(TRect{caretX_, caretTop_, caretX_ + kCaretWidth, caretTop_ + caretHeight_});
+}
+
+}  // namespace quill

@@ -1,0 +1,206 @@
+#include "palettes/codecs/pxgifcodec.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quill {
+
+namespace {
+
+int ReadProc(GifFileType* gif, GifByteType* data, int count) {
+  return static_cast<int>(static_cast<TPxReadStream*>(gif->UserData)->Read(data, static_cast<size_t>(count)));
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+// Skips the compressed data of an image that is not wanted.
+bool SkipImageData(GifFileType* gif) {
+  int codeSize = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return false;
+  while (block) {
+    if (DGifGetCodeNext(gif, &block) != GIF_OK) return false;
+  }
+  return true;
+}
+
+bool DecodeFrame(GifFileType* gif, const GraphicsControlBlock& control, TPxBitmap& bitmap, TIOParamsVals& params) {
+  const GifImageDesc& desc = gif->Image;
+  if (desc.Width <= 0 || desc.Height <= 0 || !AcceptImageSize(desc.Width, desc.Height)) return false;
+  const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+  if (!map || !map->Colors || map->ColorCount <= 0) return false;
+  const int width = desc.Width, height = desc.Height;
+
+  std::vector<GifPixelType> indexes(static_cast<size_t>(width) * height);
+  if (desc.Interlace) {
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kStart[pass]; y < height; y += kStep[pass])
+        if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * width, width) != GIF_OK) return false;
+  } else {
+    for (int y = 0; y < height; ++y)
+      if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * width, width) != GIF_OK) return false;
+  }
+
+  TRGB palette[256] = {};
+  const int count = std::min(map->ColorCount, 256);
+  for (int i = 0; i < count; ++i) palette[i] = TRGB{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red};
+  const int transparent = control.TransparentColor;
+  int whiteIndex = 0;
+  const bool bilevel = transparent < 0 && IsBlackAndWhite(palette, count, whiteIndex);
+
+  params.Width = width;
+  params.Height = height;
+  params.GifXPos = desc.Left;
+  params.GifYPos = desc.Top;
+  params.GifDelayTime = control.DelayTime;
+  params.GifAction = control.DisposalMode;
+  params.GifTransparent = transparent >= 0;
+  if (transparent >= 0 && transparent < 256) params.GifTranspColor = ToColor(palette[transparent]);
+
+  if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
+  TPxBitmap* alpha = transparent >= 0 ? &bitmap.AlphaChannel() : nullptr;
+  for (int y = 0; y < height; ++y) {
+    const GifPixelType* src = indexes.data() + static_cast<size_t>(y) * width;
+    uint8_t* row = bitmap.Scanline(y);
+    if (bilevel) {
+      for (int x = 0; x < width; ++x) PutBit(row, x, src[x] == whiteIndex);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, &palette[src[x]], 3);
+    if (alpha) {
+      uint8_t* a = alpha->Scanline(y);
+      for (int x = 0; x < width; ++x) a[x] = src[x] == transparent ? 0 : 255;
+    }
+  }
+  SettleAlpha(bitmap);
+  return true;
+}
+
+}  // namespace
+
+bool ReadGif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  stream.Seek(0);
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&stream, ReadProc, &error));
+  if (!gif) return false;
+  if (gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
+    const GifColorType c = gif->SColorMap->Colors[gif->SBackGroundColor];
+    params.BackgroundColor = RGBColor(c.Red, c.Green, c.Blue);
+  }
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  int frame = 0;
+  bool decoded = false;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) break;
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &ext) != GIF_OK) break;
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &control);
+      bool ok = true;
+      while (ext && ok) ok = DGifGetExtensionNext(gif.get(), &ext) == GIF_OK;
+      if (!ok) break;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) break;
+    if (DGifGetImageDesc(gif.get()) != GIF_OK) break;
+    if (frame == params.ImageIndex) {
+      if (!DecodeFrame(gif.get(), control, bitmap, params)) return false;
+      decoded = true;
+    } else if (!SkipImageData(gif.get())) {
+      break;
+    }
+    ++frame;
+    control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  }
+  params.ImageCount = frame;
+  return decoded;
+}
+
+bool TPxGifComposer::Begin(TPxReadStream& stream, TColor background) {
+  uint8_t head[10];
+  if (stream.ReadAt(0, head, 10) != 10 || std::memcmp(head, "GIF", 3) != 0) return false;
+  const int width = std::max<int>(1, Le16(head + 6)), height = std::max<int>(1, Le16(head + 8));
+  if (!AcceptImageSize(width, height)) return false;
+  background_ = ToRGB(background);
+  canvas_.Allocate(width, height, pxpf24RGB);
+  canvas_.Fill(background);
+  TPxBitmap& alpha = canvas_.AlphaChannel();
+  std::memset(alpha.Bits(), 0, alpha.ByteSize());
+  alpha.SetFull(false);
+  disposePrevious_ = false;
+  return true;
+}
+
+void TPxGifComposer::Enlarge(int width, int height) {
+  if (width <= canvas_.Width() && height <= canvas_.Height()) return;
+  TPxBitmap larger(std::max(width, canvas_.Width()), std::max(height, canvas_.Height()), pxpf24RGB);
+  larger.Fill(ToColor(background_));
+  TPxBitmap& alpha = larger.AlphaChannel();
+  std::memset(alpha.Bits(), 0, alpha.ByteSize());
+  for (int y = 0; y < canvas_.Height(); ++y) {
+    std::memcpy(larger.Scanline(y), canvas_.Scanline(y), 3 * static_cast<size_t>(canvas_.Width()));
+    std::memcpy(alpha.Scanline(y), canvas_.AlphaChannel().Scanline(y), static_cast<size_t>(canvas_.Width()));
+  }
+  canvas_ = std::move(larger);
+}
+
+void TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
+  // The area of a frame with disposal 2 goes back to the background before
+  // the next frame is drawn.
+  if (disposePrevious_) {
+    TPxBitmap& alpha = canvas_.AlphaChannel();
+    const int x0 = std::max(0, prevX_), y0 = std::max(0, prevY_);
+    const int x1 = std::min(canvas_.Width(), prevX_ + prevWidth_), y1 = std::min(canvas_.Height(), prevY_ + prevHeight_);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = canvas_.Scanline(y);
+      for (int x = x0; x < x1; ++x) std::memcpy(row + 3 * x, &background_, 3);
+      if (x1 > x0) std::memset(alpha.Scanline(y) + x0, 0, static_cast<size_t>(x1 - x0));
+    }
+  }
+  const int left = std::max(0, params.GifXPos), top = std::max(0, params.GifYPos);
+  Enlarge(left + frame.Width(), top + frame.Height());
+
+  const TPxPixelFormat format = frame.PixelFormat();
+  if (format != pxpf24RGB) frame.ConvertTo(pxpf24RGB);
+  TPxBitmap& alpha = canvas_.AlphaChannel();
+  const TPxBitmap* frameAlpha = frame.AlphaChannelOrNull();
+  for (int y = 0; y < frame.Height(); ++y) {
+    const uint8_t* src = frame.Scanline(y);
+    const uint8_t* srcAlpha = frameAlpha ? frameAlpha->Scanline(y) : nullptr;
+    uint8_t* dst = canvas_.Scanline(top + y) + 3 * left;
+    uint8_t* dstAlpha = alpha.Scanline(top + y) + left;
+    for (int x = 0; x < frame.Width(); ++x) {
+      const int w = srcAlpha ? srcAlpha[x] : 255;
+      if (w == 255) {
+        std::memcpy(dst + 3 * x, src + 3 * x, 3);
+      } else if (w > 0) {
+        for (int c = 0; c < 3; ++c) dst[3 * x + c] = BlendChannel(dst[3 * x + c], src[3 * x + c], w);
+      }
+      dstAlpha[x] = std::max<uint8_t>(dstAlpha[x], static_cast<uint8_t>(w));
+    }
+  }
+  disposePrevious_ = params.GifAction == 2;
+  prevX_ = left;
+  prevY_ = top;
+  prevWidth_ = frame.Width();
+  prevHeight_ = frame.Height();
+
+  frame.Assign(canvas_);
+  SettleAlpha(frame);
+  if (format != pxpf24RGB) frame.ConvertTo(format);
+}
+
+}  // namespace quill

@@ -1,0 +1,36 @@
+#pragma once
+// GIF through giflib: frame `ImageIndex` as the file stores it (the frame's
+// own size, at its position), palette expanded to 24-bit RGB, a black-and-
+// white frame without transparency as 1-bit, the transparent colour as the
+// alpha channel. Fills the frame count, the background colour and the
+// frame's position, delay, disposal and transparency.
+//
+// TPxGifComposer builds the pictures of an animation: each frame drawn over
+// what the earlier frames left, as a viewer shows it.
+#include "palettes/codecs/pxcodec.h"
+
+namespace quill {
+
+bool ReadGif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+
+class TPxGifComposer {
+ public:
+  // Starts a canvas of the file's logical screen size, filled with the
+  // background colour and fully transparent. False when the stream holds no
+  // GIF header.
+  bool Begin(TPxReadStream& stream, TColor background);
+  // Draws a decoded frame (with its parameters from ReadGif) and leaves in
+  // `frame` a copy of the canvas after it, in the frame's pixel format.
+  void Compose(TPxBitmap& frame, const TIOParamsVals& params);
+  const TPxBitmap& Canvas() const { return canvas_; }
+
+ private:
+  void Enlarge(int width, int height);
+
+  TPxBitmap canvas_;
+  TRGB background_;
+  bool disposePrevious_ = false;
+  int prevX_ = 0, prevY_ = 0, prevWidth_ = 0, prevHeight_ = 0;
+};
+
+}  // namespace quill

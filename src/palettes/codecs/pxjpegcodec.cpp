@@ -1,0 +1,169 @@
+#include "palettes/codecs/pxjpegcodec.h"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "common/numbers.h"
+#include "palettes/codecs/pxcmyk.h"
+
+namespace quill {
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return: it
+// jumps back to the decoder. Warnings about a stream that ends early count as
+// damage, since the rest of the picture would be invented grey.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  bool truncated = false;
+};
+
+void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+
+void OnMessage(j_common_ptr info, int level) {
+  auto* err = reinterpret_cast<ErrorManager*>(info->err);
+  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
+// A source manager reading a file stream in blocks; memory streams use
+// libjpeg's own memory source.
+struct StreamSource {
+  jpeg_source_mgr pub;
+  TPxReadStream* stream;
+  uint8_t* buffer;
+  size_t capacity;
+};
+
+constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr info) {
+  auto* src = reinterpret_cast<StreamSource*>(info->src);
+  const size_t n = src->stream->Read(src->buffer, src->capacity);
+  if (n == 0) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = 2;
+  } else {
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+  }
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count) {
+  auto* src = reinterpret_cast<StreamSource*>(info->src);
+  if (count <= 0) return;
+  if (static_cast<size_t>(count) <= src->pub.bytes_in_buffer) {
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+    return;
+  }
+  const int64_t beyond = count - static_cast<int64_t>(src->pub.bytes_in_buffer);
+  src->pub.bytes_in_buffer = 0;
+  src->stream->Seek(src->stream->Position() + beyond);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Everything the decoder needs that outlives a long jump: no object with a
+// destructor may live in the frame that calls setjmp.
+struct Job {
+  jpeg_decompress_struct info;
+  ErrorManager err;
+  StreamSource source;
+  std::vector<uint8_t> buffer;
+  std::vector<uint8_t> cmykRows;
+  std::vector<JSAMPROW> rows;
+};
+
+bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  jpeg_decompress_struct& info = job.info;
+  if (setjmp(job.err.jump)) return false;
+  jpeg_create_decompress(&info);
+  if (stream.FileName().empty()) {
+    const auto memory = stream.Memory().subspan(static_cast<size_t>(stream.Position()));
+    jpeg_mem_src(&info, memory.data(), static_cast<unsigned long>(memory.size()));
+  } else {
+    job.source.pub.init_source = InitSource;
+    job.source.pub.fill_input_buffer = FillInput;
+    job.source.pub.skip_input_data = SkipInput;
+    job.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    job.source.pub.term_source = TermSource;
+    job.source.pub.bytes_in_buffer = 0;
+    job.source.pub.next_input_byte = nullptr;
+    job.source.stream = &stream;
+    job.source.buffer = job.buffer.data();
+    job.source.capacity = job.buffer.size();
+    info.src = &job.source.pub;
+  }
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+
+  params.ImageCount = 1;
+  if (info.saw_JFIF_marker && info.density_unit == 1) {
+    params.DpiX = info.X_density;
+    params.DpiY = info.Y_density;
+  } else if (info.saw_JFIF_marker && info.density_unit == 2) {
+    params.DpiX = static_cast<int32_t>(Round(info.X_density / 2.54));
+    params.DpiY = static_cast<int32_t>(Round(info.Y_density / 2.54));
+  }
+
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  info.dct_method = JDCT_ISLOW;
+  info.scale_num = 1;
+  info.scale_denom = 1;
+  if (!AcceptImageSize(info.image_width, info.image_height)) return false;
+  jpeg_start_decompress(&info);
+  const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+  if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
+  params.Width = width;
+  params.Height = height;
+
+  const int batch = info.rec_outbuf_height > 0 ? info.rec_outbuf_height : 1;
+  job.rows.resize(static_cast<size_t>(batch));
+  if (cmyk) job.cmykRows.resize(static_cast<size_t>(batch) * 4 * static_cast<size_t>(width));
+  while (info.output_scanline < info.output_height) {
+    const int first = static_cast<int>(info.output_scanline);
+    const int n = std::min(batch, height - first);
+    for (int i = 0; i < n; ++i)
+      job.rows[static_cast<size_t>(i)] =
+          cmyk ? job.cmykRows.data() + static_cast<size_t>(i) * 4 * width : bitmap.Scanline(first + i);
+    const JDIMENSION got = jpeg_read_scanlines(&info, job.rows.data(), static_cast<JDIMENSION>(n));
+    if (got == 0 || job.err.truncated) return false;
+    if (cmyk)
+      for (JDIMENSION i = 0; i < got; ++i) CmykToBgr(job.rows[i], bitmap.Scanline(first + static_cast<int>(i)), width);
+  }
+  jpeg_finish_decompress(&info);
+  return !job.err.truncated;
+}
+
+}  // namespace
+
+bool ReadJpeg(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  Job job{};
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnError;
+  job.err.pub.emit_message = OnMessage;
+  job.buffer.resize(64 * 1024);
+  bool ok = false;
+  try {
+    ok = Decode(job, stream, bitmap, params);
+  } catch (...) {
+    jpeg_destroy_decompress(&job.info);
+    throw;
+  }
+  jpeg_destroy_decompress(&job.info);
+  return ok;
+}
+
+}  // namespace quill

@@ -1,0 +1,477 @@
+// The Pages Palette's commands, driven through the window's real buttons,
+// its save dialogs and the clipboard. Errors are clicked with the mouse, so
+// that they reach the application object's error box as in the program.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow.h"
+#include "fakeclock.h"
+#include "palettes/pxmultiview.h"
+#include "platform/widgets/application.h"
+#include "privatecups.h"
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PagesCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>(fake.Clock());
+    form->show();
+    QCoreApplication::processEvents();
+    folder = fs::temp_directory_path() / ("quill_pages_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    App()->SetErrorReporter([this](const QString& message) { errors.push_back(message.toStdString()); });
+  }
+  void TearDown() override {
+    App()->SetErrorReporter({});
+    form.reset();
+    fs::remove_all(folder);
+  }
+
+  static TQuillApplication* App() { return static_cast<TQuillApplication*>(QCoreApplication::instance()); }
+
+  template <typename T = QWidget>
+  T* Find(const char* name) const {
+    T* found = form->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+
+  void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+  // A click with the mouse, through the application's event handling.
+  void MouseClick(const char* name) const {
+    QAbstractButton* button = Find<QAbstractButton>(name);
+    const QPointF centre = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+  }
+
+  // Clicks `button`, which opens the file dialog `dialogName`; `answer`
+  // fills it in and closes it.
+  void ClickAndAnswer(const char* button, const char* dialogName, std::function<void(QFileDialog*)> answer,
+                      bool withMouse = false) {
+    bool answered = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = Find<QFileDialog>(dialogName);
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(dialog->isVisible());
+      answered = true;
+      answer(dialog);
+    });
+    if (withMouse)
+      MouseClick(button);
+    else
+      Click(button);
+    EXPECT_TRUE(answered) << dialogName << " did not open";
+  }
+
+  // Types `name` in the dialog with the filter row `row` chosen, and saves.
+  // `name` is typed relative to the test's folder.
+  std::function<void(QFileDialog*)> Type(const std::string& name, int row = -1) const {
+    return [this, name, row](QFileDialog* dialog) {
+      if (row >= 0) dialog->selectNameFilter(dialog->nameFilters().at(row));
+      dialog->setDirectory(QString::fromStdString(folder.string()));
+      // Typed into the name box, as a user types it (selectFile leaves a box
+      // that has the focus alone).
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(QString::fromStdString(name));
+      // Pressing Save: QFileDialog keeps its accept() protected.
+      static_cast<QDialog*>(dialog)->accept();
+    };
+  }
+
+  TEaselView& Easel() const { return form->Easel(); }
+  TPxMultiView& Pages() const { return form->PagesPalette(); }
+
+  // A box filling the given page rectangle in `colour`.
+  int AddBox(int left, int top, int width, int height, TColor colour) const {
+    const int h = Easel().AddObject();
+    Easel().SetObjKind(h, pxvkBox);
+    Easel().SetObjLeft(h, left);
+    Easel().SetObjTop(h, top);
+    Easel().SetObjWidth(h, width);
+    Easel().SetObjHeight(h, height);
+    Easel().SetObjBrushStyle(h, bsSolid);
+    Easel().SetObjBrushColor(h, colour);
+    Easel().SetObjPenColor(h, colour);
+    return h;
+  }
+
+  // Adds a page that is all `colour`.
+  void AddPage(TColor colour) {
+    AddBox(0, 0, 2100, 2970, colour);
+    Click("LMDSpeedButton2");
+  }
+
+  std::string CaptionOf(int index) const {
+    const TPxMText* caption = Pages().TopCaption(index);
+    return caption != nullptr ? caption->Caption() : "(none)";
+  }
+
+  TPxBitmap PageOf(int index) const {
+    TPxBitmap page;
+    Pages().CopyEntryBitmap(index, page);
+    return page;
+  }
+
+  static TColor PixelOf(const TPxBitmap& bitmap, int x, int y) {
+    const uint8_t* p = bitmap.Scanline(y) + 3 * x;
+    return RGBColor(p[2], p[1], p[0]);
+  }
+
+  static bool SamePixels(const TPxBitmap& a, const TPxBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+      if (!std::equal(a.Scanline(y), a.Scanline(y) + 3 * a.Width(), b.Scanline(y))) return false;
+    return true;
+  }
+
+  static TColor PixelOf(const QImage& image, int x, int y) {
+    const QRgb rgb = image.pixel(x, y);
+    return RGBColor(static_cast<uint8_t>(qRed(rgb)), static_cast<uint8_t>(qGreen(rgb)),
+                    static_cast<uint8_t>(qBlue(rgb)));
+  }
+
+  std::vector<std::string> FilesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TFakeClock fake;
+  std::unique_ptr<TForm1> form;
+  fs::path folder;
+  std::vector<std::string> errors;
+};
+
+// --- adding pages -----------------------------------------------------------------------
+
+TEST_F(PagesCommands, AddingFlattensPictureAndTextIntoPageOne) {
+  TPxBitmap picture(20, 10, pxpf24RGB);
+  picture.Fill(clRed);
+  const int p = Easel().AddObject();
+  Easel().SetObjKind(p, pxvkPicture);
+  Easel().SetObjBitmap(p, &picture);
+  Easel().SetObjLeft(p, 100);
+  Easel().SetObjTop(p, 100);
+  Easel().SetObjWidth(p, 400);
+  Easel().SetObjHeight(p, 200);
+  const int t = Easel().AddObject();
+  Easel().SetObjKind(t, pxvkText);
+  Easel().Object(t)->Text = "Hello";
+  Easel().Object(t)->TextBorderStyle = psClear;
+  Easel().SetObjLeft(t, 100);
+  Easel().SetObjTop(t, 1000);
+  Easel().SetObjWidth(t, 1200);
+  Easel().SetObjHeight(t, 400);
+  Easel().SelectObject(t);
+
+  Click("LMDSpeedButton2");
+
+  ASSERT_EQ(Pages().EntryCount(), 1);
+  EXPECT_EQ(Pages().EntryWidth(0), 2100);
+  EXPECT_EQ(Pages().EntryHeight(0), 2970);
+  EXPECT_EQ(CaptionOf(0), "Page 1");
+  EXPECT_EQ(Pages().TopCaption(0)->BackgroundStyle(), bsClear);
+  EXPECT_EQ(Pages().TopCaption(0)->Background(), clWhite);
+  EXPECT_EQ(Pages().BottomCaption(0)->Caption(), "");
+  EXPECT_EQ(Pages().SelectedIndex(), 0);
+  EXPECT_EQ(Pages().MultiSelectedEntries(), std::vector<int>{0});
+
+  // The easel has no objects left and still shows them, flattened.
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+  EXPECT_EQ(Easel().SelObjectsCount(), 0);
+  const TPxBitmap& shown = Easel().ViewBitmap();
+  EXPECT_EQ(PixelOf(shown, 300, 200), clRed);
+  EXPECT_EQ(PixelOf(shown, 1800, 2800), clWhite);
+  int inked = 0;
+  for (int y = 1000; y < 1400; ++y)
+    for (int x = 100; x < 1300; ++x)
+      if (PixelOf(shown, x, y) != clWhite) ++inked;
+  EXPECT_GT(inked, 100) << "the text is not on the page";
+
+  // The page in the palette is that page.
+  EXPECT_TRUE(SamePixels(PageOf(0), shown));
+}
+
+TEST_F(PagesCommands, AnEaselWithoutObjectsAddsThePageAsItIs) {
+  Click("LMDSpeedButton2");
+  ASSERT_EQ(Pages().EntryCount(), 1);
+  EXPECT_TRUE(SamePixels(PageOf(0), form->BlankPage()));
+  EXPECT_EQ(CaptionOf(0), "Page 1");
+}
+
+TEST_F(PagesCommands, RemovingKeepsNumbersUntilTheNextPageRenumbers) {
+  AddPage(clRed);
+  AddPage(clLime);
+  AddPage(clBlue);
+  Pages().SetSelectedIndex(1);
+  Click("LMDSpeedButton4");
+  ASSERT_EQ(Pages().EntryCount(), 2);
+  EXPECT_EQ(CaptionOf(0), "Page 1");
+  EXPECT_EQ(CaptionOf(1), "Page 3");
+  EXPECT_EQ(PixelOf(PageOf(1), 5, 5), clBlue);
+
+  AddPage(clYellow);
+  ASSERT_EQ(Pages().EntryCount(), 3);
+  EXPECT_EQ(CaptionOf(0), "Page 1");
+  EXPECT_EQ(CaptionOf(1), "Page 2");
+  EXPECT_EQ(CaptionOf(2), "Page 3");
+  EXPECT_EQ(Pages().SelectedIndex(), 2);
+  EXPECT_EQ(Pages().MultiSelectedEntries(), std::vector<int>{2});
+  EXPECT_EQ(PixelOf(PageOf(2), 5, 5), clYellow);
+
+  // Removing from an empty palette does nothing.
+  Pages().RemoveAllEntries();
+  Click("LMDSpeedButton4");
+  EXPECT_EQ(Pages().EntryCount(), 0);
+}
+
+// --- the clipboard -------------------------------------------------------------------------
+
+TEST_F(PagesCommands, CopyingPutsOnlyThePageAtSelectedIndexOnTheClipboard) {
+  AddPage(clRed);
+  AddPage(clLime);
+  AddPage(clBlue);
+  // Pages 2 and 3 selected, 3 last: the one at SelectedIndex.
+  Pages().SetSelectedIndex(1);
+  Pages().SetViewY(Pages().MaxViewY());
+  const TPoint cell = Pages().EntryPosition(2);
+  const int x = cell.X - Pages().ViewX() + 20, y = cell.Y - Pages().ViewY() + 20;
+  ASSERT_EQ(Pages().HitTest(x, y), 2);
+  Pages().MouseDown(mbLeft, ssCtrl, x, y);
+  Pages().MouseUp(mbLeft, ssCtrl, x, y);
+  ASSERT_EQ(Pages().MultiSelectedEntries().size(), 2u);
+  ASSERT_EQ(Pages().SelectedIndex(), 2);
+
+  Click("bt_Copy");
+  const QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_FALSE(copied.isNull());
+  EXPECT_EQ(copied.size(), QSize(2100, 2970));
+  EXPECT_EQ(PixelOf(copied, 1000, 1000), clBlue);
+  // The page itself is left as it was.
+  EXPECT_EQ(PixelOf(PageOf(2), 1000, 1000), clBlue);
+}
+
+TEST_F(PagesCommands, CopyingWithNoPageSelectedLeavesTheClipboardAlone) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  Click("bt_Copy");  // no pages
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+  AddPage(clRed);
+  Pages().ClearSelection();
+  ASSERT_EQ(Pages().SelectedIndex(), -1);
+  Click("bt_Copy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage());
+}
+
+// --- saving pages as images ---------------------------------------------------------------
+
+TEST_F(PagesCommands, SavingWritesOneNumberedFilePerPage) {
+  AddPage(clRed);
+  AddPage(clBlue);
+  ClickAndAnswer("bt_Save", "SaveImageDialog1", Type("card.png"));
+  EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"card_1.png", "card_2.png"}));
+  const QImage first(QString::fromStdString((folder / "card_1.png").string()));
+  const QImage second(QString::fromStdString((folder / "card_2.png").string()));
+  EXPECT_EQ(first.size(), QSize(2100, 2970));
+  EXPECT_EQ(PixelOf(first, 10, 10), clRed);
+  EXPECT_EQ(PixelOf(second, 10, 10), clBlue);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PagesCommands, TheDialogOffersTheSevenRowsAndAddsTheChosenRowsExtension) {
+  AddPage(clRed);
+  struct Case {
+    const char* typed;
+    int row;  // -1: as the dialog opens
+    const char* written;
+  } cases[] = {
+      {"card", 4, "card_1.png"},        // PNG row, no extension typed
+      {"plain", -1, "plain_1.jpg"},     // the first row as the dialog opens
+      {"photo.bmp", 0, "photo_1.bmp"},  // a typed extension wins over the row
+      {"old", 6, "old_1.bmp"},          // OS/2 Bitmap writes a .bmp too
+      {"trip.v2", 0, ""},               // an extension no writer claims: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    QStringList offered;
+    QString selected;
+    ClickAndAnswer("bt_Save", "SaveImageDialog1", [&](QFileDialog* dialog) {
+      offered = dialog->nameFilters();
+      selected = dialog->selectedNameFilter();
+      Type(c.typed, c.row)(dialog);
+    });
+    EXPECT_EQ(offered, (QStringList{"JPEG Bitmap (JPG) (*.jpg)", "CompuServe Bitmap (GIF) (*.gif)",
+                                    "TIFF Bitmap (TIF) (*.tif)", "PaintBrush (PCX) (*.pcx)",
+                                    "Portable Network Graphics (PNG) (*.png)", "Windows Bitmap (BMP) (*.bmp)",
+                                    "OS/2 Bitmap (BMP) (*.bmp)"}));
+    if (c.row < 0) {
+      EXPECT_EQ(selected, offered.front());
+    }
+    const std::vector<std::string> expected =
+        *c.written ? std::vector<std::string>{c.written} : std::vector<std::string>{};
+    EXPECT_EQ(FilesInFolder(), expected);
+    // Set the first row back for the next case.
+    Find<QFileDialog>("SaveImageDialog1")->selectNameFilter(offered.front());
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PagesCommands, SavingWithoutPagesOrCancelledWritesNothing) {
+  bool opened = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    if (auto* dialog = form->findChild<QFileDialog*>("SaveImageDialog1"); dialog && dialog->isVisible()) {
+      opened = true;
+      dialog->reject();
+    }
+  });
+  Click("bt_Save");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opened);
+
+  AddPage(clRed);
+  ClickAndAnswer("bt_Save", "SaveImageDialog1", [&](QFileDialog* dialog) {
+    dialog->selectFile(QString::fromStdString((folder / "card.png").string()));
+    dialog->reject();
+  });
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
+// A file that cannot be created ends the command with one message naming
+// it; the pages after it are not written.
+TEST_F(PagesCommands, AnUnwritableFolderGivesOneMessageAndStops) {
+  AddPage(clRed);
+  AddPage(clBlue);
+  std::ofstream(folder / "regular.txt") << "a file, not a folder";
+  const fs::path cases[] = {"missing/card.png", "regular.txt/card.png"};
+  for (const fs::path& typed : cases) {
+    SCOPED_TRACE(typed.string());
+    const fs::path chosen = folder / typed;
+    errors.clear();
+    ClickAndAnswer("bt_Save", "SaveImageDialog1", Type(typed.string()), true);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Cannot create file"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find((chosen.parent_path() / "card_1.png").string()), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("card_2.png"), std::string::npos) << errors[0];
+  }
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"regular.txt"});
+  EXPECT_EQ(Pages().EntryCount(), 2);
+}
+
+// --- saving to PDF ----------------------------------------------------------------------------
+
+TEST_F(PagesCommands, SavingToPdfWritesEveryPageAndAnEmptyPaletteAnEmptyFile) {
+  const fs::path pdf = folder / "album.pdf";
+  std::ofstream(pdf) << "an older file";
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Adobe Acrobat (*.pdf)"});
+    EXPECT_EQ(dialog->defaultSuffix(), "pdf");
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    Type("album.pdf")(dialog);
+  });
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(fs::file_size(pdf), 0u);
+
+  AddPage(clRed);
+  AddPage(clBlue);
+  // The default extension is added to a name typed without one.
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("two"));
+  const fs::path two = folder / "two.pdf";
+  ASSERT_TRUE(fs::exists(two));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(two.string())});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  EXPECT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+  const QString report = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << report.toStdString();
+
+  // A folder that is missing: the message names the file.
+  errors.clear();
+  const fs::path missing = folder / "missing" / "album.pdf";
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("missing/album.pdf"), true);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Cannot create file"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(missing.string()), std::string::npos) << errors[0];
+}
+
+// --- printing --------------------------------------------------------------------------------
+
+class PagesPrinting : public PagesCommands {
+ protected:
+  void SetUp() override {
+    if (!testing::TPrivateCups::RunningAsRoot()) GTEST_SKIP() << "the printer backends of cupsd need root";
+    cups = std::make_unique<testing::TPrivateCups>();
+    PagesCommands::SetUp();
+  }
+  void TearDown() override {
+    for (const fs::path& pdf : printed) fs::remove(pdf);
+    PagesCommands::TearDown();
+    cups.reset();
+  }
+  std::unique_ptr<testing::TPrivateCups> cups;
+  std::vector<fs::path> printed;
+};
+
+TEST_F(PagesPrinting, EveryPageIsAJobOfItsOwn) {
+  cups->AddPdfQueue("QuillPages", true);
+  AddPage(clRed);
+  AddPage(clLime);
+  AddPage(clBlue);
+  MouseClick("bt_Print");
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+  ASSERT_TRUE(cups->WaitUntilIdle(std::chrono::seconds(180))) << cups->ErrorLog();
+  const std::vector<testing::TPrivateCups::TJob> jobs = cups->Jobs();
+  ASSERT_EQ(jobs.size(), 3u) << cups->ErrorLog();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(jobs[i].Title, "Quillmere page " + std::to_string(i + 1));
+    EXPECT_EQ(jobs[i].State, IPP_JSTATE_COMPLETED) << cups->ErrorLog();
+    if (fs::path pdf = testing::TPrivateCups::PdfOfJob(jobs[i].Title); !pdf.empty()) {
+      printed.push_back(pdf);
+    }
+  }
+}
+
+TEST_F(PagesPrinting, WithoutAPrinterTheMessageSaysSo) {
+  MouseClick("bt_Print");  // no pages: nothing to print, nothing to say
+  EXPECT_TRUE(errors.empty());
+  AddPage(clRed);
+  MouseClick("bt_Print");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "There is no default printer currently selected");
+  EXPECT_TRUE(cups->Jobs().empty());
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,503 @@
+// The in-place editor driven headless through the test host: typing, keys,
+// formatting, the mouse, painting with the caret, and the clipboard.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <tuple>
+
+#include "easel/pxtextcontrol_clipboard.h"
+#include "easel/pxvectview.h"
+#include "platform/control/testhost.h"
+#include "platform/gui/clipboardtext.h"
+#include "textcontrol_fixture.h"
+
+namespace quill {
+namespace {
+
+using testing::Format;
+
+constexpr uint16_t VK_F2 = VK_F1 + 1;
+
+// An editor of 300 × 120 pixels at zoom 1 on a test host, with a text.
+class Editor : public ::testing::Test {
+ protected:
+  Editor() : host(c, 300, 120) { c.SetBorderStyle(bsNone); }
+
+  void Open(const std::string& text, std::vector<TPxCharFormat> formats = {Format(-12)},
+            std::vector<int32_t> which = {}) {
+    testing::Lend(c, text, formats, std::move(which));
+    c.SetVisible(true);
+    host.focused = true;
+    host.PaintAll();
+  }
+  void Key(uint16_t key, TShiftState shift = 0) {
+    c.KeyDown(key, shift);
+    host.PaintAll();
+  }
+  void Type(const std::string& text) {
+    for (char ch : text) {
+      char k = ch;
+      c.KeyPress(k);
+    }
+    host.PaintAll();
+  }
+  std::string Text() const { return std::string(c.Text()); }
+
+  TPxTextControl c;
+  TTestHost host;
+};
+
+TEST_F(Editor, TypingIntoANeverSetTextUsesTheObjectsFont) {
+  TPxVectView view;
+  view.Object(TPxVectView::kTemplate)->Kind = pxvkText;
+  TPxLogFont font;
+  font.SetFace("Liberation Sans");
+  font.Height = -17;
+  view.Object(TPxVectView::kTemplate)->Font = font;
+  view.Object(TPxVectView::kTemplate)->PenColor = clRed;
+  const int h = view.AddObject();
+  ASSERT_FALSE(view.Object(h)->Text.has_value());
+  view.OpenTextEditor(h);
+  ASSERT_EQ(view.EditedObject(), h);
+  TTestHost editorHost(view.TextEditor(), 200, 80);
+  for (char ch : std::string("Hi")) view.TextEditor().KeyPress(ch);
+  view.CloseTextEditor();
+  const TPxVObject& o = *view.Object(h);
+  EXPECT_EQ(o.Text, std::optional<std::string>("Hi"));
+  ASSERT_EQ(o.CharFormats.size(), 1u);
+  EXPECT_EQ(o.CharFormats[0].Height, -17);
+  EXPECT_EQ(o.CharFormats[0].Color, clRed);
+  EXPECT_EQ(o.CharFormats[0].UseCount, 2);
+  EXPECT_EQ(o.CharFormatIndices, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(view.EditedObject(), -1);
+}
+
+TEST_F(Editor, TypingInsertsOrOverwritesPrintableCodesOnly) {
+  Open("abc");
+  c.SetCaret(1);
+  Type("X");
+  EXPECT_EQ(Text(), "aXbc");
+  for (char code : {'\t', '\x01', '\x1F', '\x7F', '\r', '\n'}) {
+    char k = code;
+    c.KeyPress(k);
+  }
+  Key(VK_TAB);
+  EXPECT_EQ(Text(), "aXbc");
+  EXPECT_GT(host.repaints, 0);  // every character message repaints at once
+  Key(VK_INSERT);
+  EXPECT_FALSE(c.InsertMode());
+  Type("YZW");
+  EXPECT_EQ(Text(), "aXYZW");
+  c.SetSelection(0, 2);
+  Type("-");
+  EXPECT_EQ(Text(), "-ZW");  // the selection goes, then overwrite takes the Y
+}
+
+TEST_F(Editor, BackspaceAtTheStartAndDeleteAtTheEndDoNothing) {
+  Open("ab");
+  Key(VK_BACK);
+  EXPECT_EQ(Text(), "ab");
+  c.SetCaret(2);
+  Key(VK_DELETE);
+  EXPECT_EQ(Text(), "ab");
+  Key(VK_BACK);
+  EXPECT_EQ(Text(), "a");
+  EXPECT_EQ(c.Caret(), 1);
+  c.SetCaret(0);
+  Key(VK_DELETE);
+  EXPECT_EQ(Text(), "");
+}
+
+TEST_F(Editor, EnterInsertsALineFeedAndReachesTheKeyHook) {
+  Open("ab");
+  c.SetCaret(1);
+  std::vector<uint16_t> hooked;
+  c.OnKeyDown = [&](TPxView*, uint16_t& key, TShiftState) { hooked.push_back(key); };
+  Key(VK_RETURN);
+  EXPECT_EQ(Text(), "a\nb");
+  EXPECT_EQ(hooked, std::vector<uint16_t>{VK_RETURN});
+  EXPECT_GT(c.CharLineTop(2), c.CharLineTop(0));
+}
+
+TEST_F(Editor, WordMoves) {
+  Open("hello big  world");
+  c.SetCaret(6);
+  Key(VK_RIGHT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 9);  // the blank after "big"
+  Key(VK_RIGHT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 15);  // last word: before its last character
+  Key(VK_RIGHT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 15);
+  Key(VK_LEFT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 11);
+  Key(VK_LEFT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 6);
+  Key(VK_LEFT, ssCtrl);
+  EXPECT_EQ(c.Caret(), 0);
+  Key(VK_LEFT);
+  EXPECT_EQ(c.Caret(), 0);
+}
+
+TEST_F(Editor, ShiftedCaretKeysSelectAndPlainOnesClear) {
+  Open("abcdef");
+  c.SetCaret(2);
+  Key(VK_RIGHT, ssShift);
+  Key(VK_RIGHT, ssShift);
+  EXPECT_EQ(c.SelStart(), 2);
+  EXPECT_EQ(c.SelEnd(), 4);
+  Key(VK_LEFT, ssShift);
+  EXPECT_EQ(c.SelEnd(), 3);
+  Key(VK_HOME, ssShift | ssCtrl);  // moving left past the start moves the start
+  EXPECT_EQ(c.SelStart(), 0);
+  EXPECT_EQ(c.SelEnd(), 3);
+  Key(VK_END, ssCtrl);
+  EXPECT_EQ(c.Caret(), 6);
+  EXPECT_FALSE(c.HasSelection());
+}
+
+TEST_F(Editor, DisplayLineMoves) {
+  // Three display lines: two wrapped, then one after a line feed.
+  Open("aaaa bbbb cccc dddd\nee");
+  c.SetBounds(60, 120);
+  host.PaintAll();
+  const int second = [&] {
+    for (int i = 1; i < c.TextLength(); ++i)
+      if (c.CharLineTop(i) != c.CharLineTop(0)) return i;
+    return -1;
+  }();
+  ASSERT_GT(second, 0);
+  c.SetCaret(second + 2);
+  host.PaintAll();
+  Key(VK_HOME);
+  EXPECT_EQ(c.Caret(), second);
+  Key(VK_END);
+  EXPECT_EQ(c.CharLineTop(c.Caret()), c.CharLineTop(second));
+  EXPECT_NE(c.CharLineTop(c.Caret() + 1), c.CharLineTop(second));
+  c.SetCaret(second + 1);
+  host.PaintAll();
+  Key(VK_UP);
+  EXPECT_EQ(c.Caret(), 1);
+  Key(VK_UP);  // no line above
+  EXPECT_EQ(c.Caret(), 1);
+  Key(VK_DOWN);
+  EXPECT_EQ(c.Caret(), second + 1);
+  const int last = c.TextLength() - 2;  // "ee"
+  for (int i = 0; i < 5; ++i) Key(VK_DOWN);
+  EXPECT_GE(c.Caret(), last);
+}
+
+TEST_F(Editor, CtrlUOverABoldItalicFirstCharacterUnderlinesAllAlikeBoldItalic) {
+  Open("abcd", {Format(-12, fsBold | fsItalic), Format(-12)}, {0, 1, 1, 1});
+  c.SetSelection(0, 3);
+  Key('U', ssCtrl);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.CharFormat(i).Style, fsBold | fsItalic | fsUnderline) << i;
+  EXPECT_EQ(c.CharFormat(3).Style, 0);
+  // Without a selection only the typing format changes.
+  c.SetSelection(0, 0);
+  const uint8_t typing = c.TypingFormat().Style;
+  Key('B', ssCtrl);
+  EXPECT_EQ(c.TypingFormat().Style, typing ^ fsBold);
+  EXPECT_EQ(c.CharFormat(3).Style, 0);
+}
+
+TEST_F(Editor, FontSizeKeysStepAndSaturate) {
+  struct Case {
+    int32_t from;
+    uint16_t key;
+    int32_t to;
+  };
+  for (const Case& k : {Case{-11, VK_F2, -12}, Case{1, VK_F1, 1}, Case{-1, VK_F1, 1}, Case{12, VK_F2, 13},
+                        Case{INT32_MIN, VK_F2, INT32_MIN}, Case{INT32_MAX, VK_F2, INT32_MAX}, Case{-5, VK_F1, -4}}) {
+    Open("xy", {Format(k.from)});
+    c.SetTypingFormat(Format(k.from));
+    c.SetSelection(0, 1);
+    Key(k.key, ssShift);
+    EXPECT_EQ(c.CharFormat(0).Height, k.to) << k.from;
+    EXPECT_EQ(c.TypingFormat().Height, k.to) << k.from;
+    EXPECT_EQ(c.CharFormat(1).Height, k.from);
+  }
+}
+
+TEST_F(Editor, AlignmentKeysChangeTheCaretsParagraphWithItsLineFeed) {
+  Open("one\ntwo\nthree");
+  c.SetCaret(5);
+  const int left = c.CharX(4);
+  Key('E', ssCtrl);
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(c.CharFormat(i).Alignment, taCenter) << i;
+  EXPECT_EQ(c.CharFormat(3).Alignment, taLeftJustify);
+  EXPECT_EQ(c.CharFormat(8).Alignment, taLeftJustify);
+  EXPECT_EQ(c.TypingFormat().Alignment, taCenter);
+  EXPECT_GT(c.CharX(4), left + 50);  // the line is drawn centred
+  Key('R', ssCtrl);
+  Key('J', ssCtrl);
+  Key('L', ssCtrl);
+  EXPECT_EQ(c.CharX(4), left);
+}
+
+class FakeDialogs : public IPxTextEditDialogs {
+ public:
+  bool ChooseFont(TPxFont& font) override {
+    ++fonts;
+    font.LogFont.SetFace("Liberation Serif");
+    font.LogFont.Height = -20;
+    font.Color = clBlue;
+    return accept;
+  }
+  bool ChooseColor(TColor& color) override {
+    ++colors;
+    color = clYellow;
+    return accept;
+  }
+  int fonts = 0, colors = 0;
+  bool accept = true;
+};
+
+TEST_F(Editor, FontAndColourDialogsFormatTheSelectionOutsideLockFont) {
+  FakeDialogs dialogs;
+  Open("abc");
+  c.SetDialogs(&dialogs);
+  c.SetSelection(1, 3);
+  Key('F', ssCtrl);
+  Key('G', ssCtrl);
+  EXPECT_EQ(FaceNameOf(c.CharFormat(1)), "Liberation Serif");
+  EXPECT_EQ(c.CharFormat(2).Height, -20);
+  EXPECT_EQ(c.CharFormat(2).BackColor, clYellow);
+  EXPECT_EQ(FaceNameOf(c.CharFormat(0)), "Liberation Sans");
+  EXPECT_EQ(c.TypingFormat().Color, clBlue);
+
+  dialogs.accept = false;  // cancelled: nothing changes
+  c.SetSelection(0, 1);
+  Key('F', ssCtrl);
+  EXPECT_EQ(FaceNameOf(c.CharFormat(0)), "Liberation Sans");
+
+  dialogs.fonts = dialogs.colors = 0;
+  dialogs.accept = true;
+  c.SetLockFont(true);
+  Key('F', ssCtrl);
+  Key('G', ssCtrl);
+  EXPECT_EQ(dialogs.fonts + dialogs.colors, 0);
+}
+
+TEST_F(Editor, LockFontHidesFormatsTypedIntoTheTable) {
+  Open("ab");
+  c.SetLockFont(true);
+  const TPxBitmap before = host.PaintAll();  // a copy
+  c.SetSelection(0, 2);
+  Key('B', ssCtrl);
+  Key(VK_F2, ssShift);
+  c.SetSelection(0, 0);
+  EXPECT_NE(c.CharFormats().size(), 1u);
+  c.Update();
+  EXPECT_TRUE(testing::SamePixels(host.PaintAll(), before));
+}
+
+TEST_F(Editor, CharInfoReadsAndAppliesTheTypingFormat) {
+  Open("abc\ndef", {Format(-14, fsItalic, clGreen, taRightJustify)});
+  c.SetCaret(2);
+  Key(VK_RIGHT);
+  TPxMemoEditCharInfo info = c.CurrentCharInfo();
+  EXPECT_EQ(info.Font.LogFont.Height, -14);
+  EXPECT_EQ(info.Font.LogFont.Italic, 1);
+  EXPECT_EQ(info.Font.Color, clGreen);
+  EXPECT_EQ(info.Alignment, taRightJustify);
+  info.Font.LogFont.Weight = fwBold;
+  info.Alignment = taCenter;
+  c.SetSelection(0, 2);
+  host.focused = false;
+  c.ApplyCharInfo(info);
+  EXPECT_EQ(c.CharFormat(0).Style, fsBold | fsItalic);
+  EXPECT_EQ(c.CharFormat(2).Style, fsItalic);
+  EXPECT_EQ(c.CharFormat(0).Alignment, taCenter);
+  EXPECT_EQ(c.CharFormat(4).Alignment, taRightJustify);
+  EXPECT_TRUE(host.focused);
+}
+
+TEST_F(Editor, MouseClickDragShiftClickAndDoubleClick) {
+  Open("alpha beta gamma");
+  int moved = 0;
+  c.OnTextEditCursorMoved = [&](TPxView*) { ++moved; };
+  host.focused = false;
+  const int y = c.CharLineTop(0) + 3;
+  c.MouseDown(mbLeft, ssLeft, c.CharX(6) + 1, y);
+  EXPECT_TRUE(host.focused);
+  EXPECT_EQ(c.Caret(), 6);
+  c.MouseMove(ssLeft, c.CharX(9) + 1, y);
+  EXPECT_EQ(c.SelStart(), 6);
+  EXPECT_EQ(c.SelEnd(), 9);
+  c.MouseMove(ssLeft, c.CharX(2) + 1, y);
+  EXPECT_EQ(c.SelStart(), 2);
+  EXPECT_EQ(c.SelEnd(), 6);
+  // Shift-click selects from the last mouse-down point.
+  c.MouseDown(mbLeft, ssLeft | ssShift, c.CharX(13) + 1, y);
+  EXPECT_EQ(c.SelStart(), 6);
+  EXPECT_EQ(c.SelEnd(), 13);
+  EXPECT_EQ(moved, 4);
+  // Left of the text and below it.
+  c.MouseDown(mbLeft, ssLeft, -10, -10);
+  EXPECT_EQ(c.Caret(), 0);
+  c.MouseDown(mbLeft, ssLeft, 299, 100);
+  EXPECT_EQ(c.Caret(), c.TextLength());
+
+  c.MouseDown(mbLeft, ssLeft, c.CharX(8) + 1, y);
+  c.DblClick(mbLeft, ssLeft | ssDouble, c.CharX(8) + 1, y);
+  EXPECT_EQ(c.SelStart(), 6);
+  EXPECT_EQ(c.SelEnd(), 10);
+  EXPECT_EQ(c.Caret(), 10);
+  // On a word's first letter and on the last word.
+  for (const auto& [at, start, end] : {std::tuple{6, 6, 10}, {0, 0, 5}, {12, 11, 16}}) {
+    c.MouseDown(mbLeft, ssLeft, c.CharX(at) + 1, y);
+    c.DblClick(mbLeft, ssLeft | ssDouble, c.CharX(at) + 1, y);
+    EXPECT_EQ(c.SelStart(), start) << at;
+    EXPECT_EQ(c.SelEnd(), end) << at;
+  }
+}
+
+TEST_F(Editor, PaintsOverTheBackgroundWithACaretThroughTheHost) {
+  TPxBitmap page = testing::Filled(400, 300, clLime);
+  Open("ab");
+  c.SetBoxBrush({clWhite, bsClear});
+  c.SetBorderPen({clBlack, psClear});
+  c.SetBackgroundPicture(&page, 50, 40);
+  c.SetCaret(1);
+  const TPxBitmap& b = host.PaintAll();
+  EXPECT_EQ(b.PixelRGB(250, 100), ToRGB(clLime));
+  EXPECT_TRUE(host.caretVisible);
+  EXPECT_EQ(host.caret.Left, c.CharX(1));
+  EXPECT_EQ(host.caret.Width(), 1);
+  EXPECT_EQ(host.caret.Height(), c.CaretHeight());
+  c.FocusOut();
+  EXPECT_FALSE(host.caretVisible);
+
+  c.SetBoxBrush({clYellow, bsSolid});
+  c.Update();
+  host.PaintAll();
+  EXPECT_EQ(c.BackBuffer().PixelRGB(250, 100), ToRGB(clYellow));
+}
+
+// --- clipboard -------------------------------------------------------------------------
+
+TEST(PxTextClipboard, BlocksThatAreNotOursAreRejected) {
+  const std::vector<TPxCharFormat> formats{Format(-12), Format(-20, fsBold)};
+  const std::vector<uint8_t> good = TextMemoBlock("ab", formats);
+  ASSERT_EQ(good.size(), 2 * 281 + 1u);
+  const auto parsed = ParseTextMemoBlock(good);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->Text, "ab");
+  EXPECT_TRUE(SameFormat(parsed->Formats[1], formats[1]));
+
+  const auto corrupt = [&](size_t offset, uint8_t value) {
+    std::vector<uint8_t> bad = good;
+    bad[offset] = value;
+    return ParseTextMemoBlock(bad).has_value();
+  };
+  const size_t record1 = 3 + 280;
+  EXPECT_FALSE(corrupt(2, 'x'));              // byte n is not a NUL
+  EXPECT_FALSE(corrupt(1, 0));                // a NUL before it
+  EXPECT_FALSE(corrupt(record1 + 277, 4));    // alignment
+  EXPECT_FALSE(corrupt(record1 + 264, 16));   // style bits
+  EXPECT_FALSE(corrupt(record1 + 276, 200));  // brush style
+  std::vector<uint8_t> zeroHeight = good;
+  std::memset(&zeroHeight[record1 + 260], 0, 4);
+  EXPECT_FALSE(ParseTextMemoBlock(zeroHeight).has_value());
+  std::vector<uint8_t> hugeHeight = good;
+  hugeHeight[record1 + 263] = 0x40;
+  EXPECT_FALSE(ParseTextMemoBlock(hugeHeight).has_value());
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  EXPECT_FALSE(ParseTextMemoBlock(longer).has_value());
+  for (size_t size : {size_t{0}, size_t{2}, good.size() - 1})
+    EXPECT_FALSE(ParseTextMemoBlock(std::span(good.data(), size)).has_value()) << size;
+  EXPECT_TRUE(ParseTextMemoBlock(std::vector<uint8_t>{0}).has_value());  // n = 0
+}
+
+TEST(PxTextClipboard, PlainTextConversions) {
+  EXPECT_EQ(PlainTextForClipboard("\n\n\n"), "\r\n\r\n\r\n");
+  EXPECT_EQ(PlainTextForClipboard("caf\xE9\n\x80"), "caf\xC3\xA9\r\n\xE2\x82\xAC");
+  EXPECT_EQ(TextFromClipboard("a\r\nb\tc\xE2\x82\xAC\xE4\xB8\xAD"), "a\nb\tc\x80?");
+  EXPECT_EQ(TextFromClipboard(std::string("ab\0cd", 5)), "ab");
+}
+
+TEST_F(Editor, CopyingLineFeedsPutsCrLfPairsAndTheOwnBlock) {
+  Open("a\n\n\nb");
+  c.SetSelection(1, 4);
+  Key('C', ssCtrl);
+  EXPECT_EQ(ClipboardText(), std::optional<std::string>("\r\n\r\n\r\n"));
+  const auto block = ClipboardData(kTextMemoMimeType);
+  ASSERT_TRUE(block.has_value());
+  EXPECT_EQ(block->size(), 3 * 281 + 1u);
+  EXPECT_EQ(Text(), "a\n\n\nb");
+  c.SetSelection(0, 0);
+  Key('C', ssCtrl);  // nothing selected: the clipboard keeps its text
+  EXPECT_EQ(ClipboardText(), std::optional<std::string>("\r\n\r\n\r\n"));
+}
+
+TEST_F(Editor, CutAndPasteRoundTripKeepsFormats) {
+  Open("plain BOLD", {Format(-12), Format(-16, fsBold, clRed)}, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1});
+  c.SetSelection(4, 10);
+  Key('X', ssCtrl);
+  EXPECT_EQ(Text(), "plai");
+  c.SetCaret(0);
+  Key('V', ssCtrl);
+  EXPECT_EQ(Text(), "n BOLDplai");
+  EXPECT_EQ(c.CharFormat(0).Height, -12);
+  EXPECT_EQ(c.CharFormat(2).Style, fsBold);
+  EXPECT_EQ(c.CharFormat(5).Color, clRed);
+  EXPECT_EQ(c.CharFormat(6).Height, -12);
+  EXPECT_EQ(c.TypingFormat().Style, fsBold);  // the last pasted character's
+  EXPECT_EQ(c.Caret(), 6);
+  int uses = 0;
+  for (const TPxCharFormat& f : c.CharFormats()) uses += f.UseCount;
+  EXPECT_EQ(uses, c.TextLength());
+}
+
+TEST_F(Editor, PastingForeignTextDropsCrsKeepsTabsAndIgnoresBadBlocks) {
+  Open("[]");
+  c.SetCaret(1);
+  std::vector<uint8_t> bad = TextMemoBlock("zz", std::vector<TPxCharFormat>{Format(-12), Format(-12)});
+  bad[3 + 277] = 9;  // an alignment no paragraph has
+  ASSERT_TRUE(SetClipboardText("one\r\ntwo\tthree \xE2\x9C\x93", kTextMemoMimeType, bad));
+  Key('V', ssCtrl);
+  EXPECT_EQ(Text(), "[one\ntwo\tthree ?]");
+  EXPECT_EQ(c.CharFormat(1).Height, -12);
+}
+
+TEST(PxVectViewTextEdit, RemovingTheEditedObjectClosesTheEditorFirst) {
+  TPxVectView view;
+  view.Object(TPxVectView::kTemplate)->Kind = pxvkText;
+  const int a = view.AddObject();
+  const int b = view.AddObject();
+  view.Object(a)->Text = "keep";
+  int deactivated = 0;
+  view.OnDeactivateTextEdit = [&](TPxView*) { ++deactivated; };
+  view.OpenTextEditor(a);
+  EXPECT_EQ(view.TextEditor().Text(), "keep");
+  EXPECT_FALSE(view.Object(a)->Text.has_value());  // lent
+
+  view.RemoveObject(b);  // any removal closes the editor
+  EXPECT_EQ(deactivated, 1);
+  EXPECT_EQ(view.EditedObject(), -1);
+  EXPECT_EQ(view.Object(a)->Text, "keep");
+  view.StartTextEdit(a);
+  view.RemoveObject(a);  // the text goes back before the object is freed
+  EXPECT_EQ(deactivated, 2);
+  EXPECT_EQ(view.EditedObject(), -1);
+  EXPECT_TRUE(view.TextEditor().Text().empty());
+  EXPECT_FALSE(view.TextEditor().Visible());
+
+  // The text style dialog reaches the editor only while it is open.
+  TPxMemoEditCharInfo info;
+  info.Font.LogFont.Height = -30;
+  view.ApplyCharInfo(info);
+  EXPECT_EQ(view.CurrentCharInfo().Font, TPxFont{});
+  const int d = view.AddObject();
+  view.StartTextEdit(d);
+  view.ApplyCharInfo(info);
+  EXPECT_EQ(view.CurrentCharInfo().Font.LogFont.Height, -30);
+  view.RemoveAllObjects();
+  EXPECT_EQ(deactivated, 3);
+  EXPECT_EQ(view.EditedObject(), -1);
+}
+
+}  // namespace
+}  // namespace quill
