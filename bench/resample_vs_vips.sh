@@ -56,11 +56,11 @@ difference() {
 echo
 echo "Reducing 6000 x 4000 to 1500 x 1000, median of $runs runs, whole processes ($(nproc) cores):"
 awk -F, -v fast="$(difference fastlinear.raw)" -v triangle="$(difference triangle.raw)" '
-  NR > 1 { name[NR - 1] = $1; median[NR - 1] = $4 * 1000; user[NR - 1] = $5 * 1000; system[NR - 1] = $6 * 1000 }
+  NR > 1 { name[NR - 1] = $1; median[NR - 1] = $4 * 1000; usr[NR - 1] = $5 * 1000; sys[NR - 1] = $6 * 1000 }
   END {
     reference = median[3]
-    printf "  %-20s %10s %10s %10s %16s %20s\n", "", "median", "user", "system", "time / reduce", "mean |difference|"
+    printf "  %-20s %10s %10s %10s %16s %20s\n", "", "median", "user mean", "sys mean", "time / reduce", "mean |difference|"
     for (i = 1; i <= 4; ++i)
-      printf "  %-20s %7.1f ms %7.1f ms %7.1f ms %16.2f %20s\n", name[i], median[i], user[i], system[i],
+      printf "  %-20s %7.1f ms %7.1f ms %7.1f ms %16.2f %20s\n", name[i], median[i], usr[i], sys[i],
              median[i] / reference, i == 1 ? sprintf("%.2f", fast) : i == 2 ? sprintf("%.2f", triangle) : "-"
   }' times.csv
