@@ -20,6 +20,8 @@
 #include "common/pxioparams.h"
 #include "output/pdf/pdfpagesource.h"
 
+#include "scratchfolder.h"
+
 namespace quill::pdftesting {
 
 // Pages held in memory, each with its record.
@@ -82,30 +84,9 @@ inline std::string RgbBytes(const TPxBitmap& bitmap) {
 }
 
 // A fresh folder for one test, emptied and removed at the end.
-class ScratchFolder : public testing::Test {
+class ScratchFolder : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-pdf-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0) << folder_;
-  }
-  void TearDown() override {
-    for (const std::string& name : Listing()) ::unlink((folder_ + "/" + name).c_str());
-    ::rmdir(folder_.c_str());
-  }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(dir);
-    }
-    return names;
-  }
-  std::string folder_;
+  ScratchFolder() : TScratchFolderTest("quill-pdf-") {}
 };
 
 inline std::string ReadFile(const std::string& path) {

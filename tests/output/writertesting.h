@@ -17,6 +17,8 @@
 
 #include "common/pxbitmap.h"
 
+#include "scratchfolder.h"
+
 namespace quill::testing_output {
 
 // A 24-bit page with smooth gradients and a few hard edges: many colours,
@@ -73,31 +75,9 @@ inline uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 // A fresh folder per test, removed with everything in it afterwards.
-class OutputFolder : public testing::Test {
+class OutputFolder : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-write-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    for (const std::string& name : Listing()) ::unlink((folder_ + "/" + name).c_str());
-    ::rmdir(folder_.c_str());
-  }
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(dir);
-    }
-    return names;
-  }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string folder_;
+  OutputFolder() : TScratchFolderTest("quill-write-") {}
 };
 
 // Lowers this process's file-size limit for its lifetime, with SIGXFSZ

@@ -15,32 +15,14 @@
 
 #include "system/errors.h"
 
+#include "scratchfolder.h"
+
 namespace quill::platform {
 namespace {
 
-class AtomicFile : public testing::Test {
+class AtomicFile : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-atomic-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    for (const std::string& name : Listing()) ::unlink((folder_ + "/" + name).c_str());
-    ::rmdir(folder_.c_str());
-  }
-
-  std::set<std::string> Listing() const {
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder_.c_str())) {
-      while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      ::closedir(dir);
-    }
-    return names;
-  }
+  AtomicFile() : TScratchFolderTest("quill-atomic-") {}
 
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,7 +42,6 @@ class AtomicFile : public testing::Test {
     return "(no error)";
   }
 
-  std::string folder_;
 };
 
 TEST_F(AtomicFile, CommitReplacesTheTargetWithTheNewMaskedModeAndLeavesNothingElse) {
