@@ -20,7 +20,12 @@ namespace quill {
 
 namespace {
 
-constexpr std::array<TCommandOption, 6> kOptions = {{
+constexpr std::array<TCommandOption, 7> kOptions = {{
+    {"fresh", "", "",
+     "Open the window empty instead of bringing back the work kept when Quillmere last closed. "
+     "The kept work is left as it is; once this session's work is kept in its place, the "
+     "earlier work is set aside beside it, not deleted.",
+     true},
     {"album", "", "FILE",
      "Make an album of the pictures and write it to FILE, without opening the window: one PDF "
      "document when FILE ends in .pdf, otherwise one image file per page, named FILE_1.ext, "
@@ -166,6 +171,7 @@ bool IsCommandLineMode(const QStringList& arguments) {
     const QString& argument = arguments[i];
     if (argument == QLatin1String("--")) break;
     for (const TCommandOption& option : kOptions) {
+      if (option.windowOption) continue;
       const QString name = QStringLiteral("--") + QLatin1String(option.name);
       if (argument == name || argument.startsWith(name + QLatin1Char('='))) return true;
       if (*option.shortName != '\0' && argument == QStringLiteral("-") + QLatin1String(option.shortName))
@@ -196,24 +202,30 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     command.mode = TCommandLine::clVersion;
     return command;
   }
-  if (parser.isSet(QStringLiteral("album"))) return AlbumCommand(parser);
+  if (parser.isSet(QStringLiteral("album"))) {
+    if (parser.isSet(QStringLiteral("fresh"))) return UsageError(QStringLiteral("--fresh belongs to the window, not to --album"));
+    return AlbumCommand(parser);
+  }
   for (const char* albumOnly : {"paper", "landscape", "color"}) {
     if (parser.isSet(QLatin1String(albumOnly)))
       return UsageError(QStringLiteral("--%1 belongs to --album").arg(QLatin1String(albumOnly)));
   }
   TCommandLine command;
   command.files = parser.positionalArguments();
+  command.fresh = parser.isSet(QStringLiteral("fresh"));
   return command;
 }
 
 QString HelpText(const QString& programName) {
-  QString text = QStringLiteral("Usage: %1 [PICTURE]...\n"
+  QString text = QStringLiteral("Usage: %1 [--fresh] [PICTURE]...\n"
                                 "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
                                 "PICTURE...\n\n")
                      .arg(programName);
   text += Wrapped(QStringLiteral("Without --album the window opens and the pictures named go to the "
-                                 "Images Palette. With --album the album is made without a window, "
-                                 "on any machine, also without a display."),
+                                 "Images Palette. The window brings back the work kept when it last "
+                                 "closed, unless --fresh is given. With --album the album is made "
+                                 "without a window, on any machine, also without a display, and the "
+                                 "kept work is neither read nor written."),
                   78, QString()) +
           QStringLiteral("\n\nOptions:\n");
   const QString indent(26, QLatin1Char(' '));
@@ -239,7 +251,7 @@ QString VersionText() { return QStringLiteral("Quillmere " QUILL_VERSION "\n"); 
 QString ManualPage() {
   QString page = QStringLiteral(".TH QUILLMERE 1 \"\" \"Quillmere " QUILL_VERSION "\"\n"
                                 ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
-                                ".SH SYNOPSIS\n.B quillmere\n[\\fIPICTURE\\fR]...\n.br\n"
+                                ".SH SYNOPSIS\n.B quillmere\n[\\-\\-fresh] [\\fIPICTURE\\fR]...\n.br\n"
                                 ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
                                 "\\fIPICTURE\\fR...\n.SH OPTIONS\n");
   for (const TCommandOption& option : kOptions) {

@@ -25,6 +25,7 @@ struct TCommandOption {
   const char* shortName;
   const char* valueName;
   const char* description;
+  bool windowOption = false;  // belongs to the window, not to the modes without it
 };
 
 // Every option the program takes, in the order --help lists them.
@@ -66,11 +67,13 @@ struct TCommandLine {
   QString error;              // for clUsageError, one line without the program name
   TAlbumSettings album;       // for clAlbum
   QStringList files;          // for clWindow: the files to add to the Images Palette
+  bool fresh = false;         // for clWindow: start empty, leaving the kept work alone
 };
 
 // True when the arguments (the program's name first) ask for a mode that
-// runs without the window: any option of the table names one, since all of
-// them but --help and --version belong to --album.
+// runs without the window: any option of the table but the window's own
+// (--fresh) names one, since the others but --help and --version belong to
+// --album.
 bool IsCommandLineMode(const QStringList& arguments);
 
 // Reads the arguments (the program's name first).

@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<quill::TForm1> form = quill::StartUp(quill::SystemStartupClock());
   form->show();
+  // The work kept when the window last closed comes back, and from now on
+  // the work is kept (the album mode above neither reads nor writes it).
+  form->KeepWork(quill::TKeptWorkPlace::UserDefault(), command.fresh);
   quill::AddPicturesToImagesPalette(*form, command.files);
   return quill::TQuillApplication::exec();
 }

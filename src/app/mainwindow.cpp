@@ -57,6 +57,8 @@ void TForm1::FormCreate(const TStartupClock& clock) {
 void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
+  // The work is kept before anything is released.
+  if (keeper_) keeper_->WriteOnClose();
   ++closeCount_;
   blankPage_.Free();
   ReleasePalettes();

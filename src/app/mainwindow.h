@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "app/help/helpdocument.h"
+#include "app/keptworkkeeper.h"
 #include "app/pagesetupdialog.h"
 
 #include "app/startupclock.h"
@@ -101,6 +102,31 @@ class TForm1 : public QWidget {
   // How "Help" opens the guide; tests replace the desktop's opener.
   void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
 
+  // --- kept work (mainwindow_kept.cpp) ---------------------------------------
+  // Brings back the work kept in `place` (unless `fresh`) and keeps the
+  // work there from now on: a few seconds after changes and on closing.
+  // Without this call the window keeps nothing.
+  void KeepWork(const TKeptWorkPlace& place, bool fresh);
+  TKeptWorkKeeper* Keeper() const { return keeper_.get(); }
+  // What the keeper writes: the drawing state, both palettes and the easel,
+  // with copies of the easel's pictures and page.
+  TKeptSnapshot SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const QString& runId) const;
+  // A cheap summary that changes whenever the work does.
+  QByteArray WorkFingerprint(const TKeptWorkKeeper::TFileMap& files) const;
+  // Copies the image of the palette entry whose image serial is `serial`
+  // (palette 0 Images, 1 Pages); false when there is none.
+  bool CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap);
+  // Replaces the window's work by the work kept in `folder`; `files` learns
+  // which file each restored entry came from. Raises EKeptWorkDamaged (or
+  // an error of the stores); the window may then hold part of the work, and
+  // StartEmpty empties it.
+  void RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files);
+  // Everything back to the state of a new start: no entries, no objects,
+  // the initial page and colours.
+  void StartEmpty();
+  // Shows a message about the kept work in the help strip.
+  void ShowKeptWorkMessage(const QString& message);
+
   QMenu* PopupMenu() const { return PopupMenu1; }
   TEaselView& Easel() const { return *VectView1; }
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
@@ -124,6 +150,13 @@ class TForm1 : public QWidget {
   void FormDestroy();
   void bt_ExitClick();
   void cb_PenWidthChange();
+
+  // --- kept work (mainwindow_kept.cpp) ---------------------------------------
+  TKeptWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
+                      std::vector<const TPxBitmap*>* pictures) const;
+  void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
+  // The pressed tool button's name.
+  QString ToolButtonName() const;
 
   // --- layout (mainwindow_layout.cpp) -------------------------------------------
   void CreateLayout();
@@ -369,6 +402,13 @@ class TForm1 : public QWidget {
   QAction* FlipRight2 = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
+
+  // The help strip's message about the kept work (Windows-1252).
+  std::string keptTitle_;
+  std::string keptMessage_;
+  // Declared last, so it goes first: a background write ends before the
+  // palettes and the easel it reads from.
+  std::unique_ptr<TKeptWorkKeeper> keeper_;
 };
 
 }  // namespace quill

@@ -51,6 +51,11 @@ int TPxPictureStore::Add(const TPxBitmap& picture, bool share) {
   return Store(std::make_unique<TPxBitmap>(picture));
 }
 
+int TPxPictureStore::Adopt(std::unique_ptr<TPxBitmap> picture) {
+  if (!picture) return -1;
+  return Store(std::move(picture));
+}
+
 int TPxPictureStore::AddUser(int entry, bool share) {
   if (Find(entry) == nullptr) return -1;
   if (!share) return Store(std::make_unique<TPxBitmap>(*entries_[entry].picture));

@@ -21,6 +21,9 @@ class TPxPictureStore {
   // copy goes into the first empty entry with one user. The caller keeps
   // `picture`. Returns the entry.
   int Add(const TPxBitmap& picture, bool share);
+  // Takes `picture` itself (no copy, no search for an equal one) into the
+  // first empty entry with one user. Returns the entry; -1 for null.
+  int Adopt(std::unique_ptr<TPxBitmap> picture);
   // Another user of the picture in `entry`: with `share` the same entry,
   // otherwise a copy in an entry of its own. Returns the entry used, or -1
   // when `entry` holds no picture.

@@ -1,6 +1,7 @@
 // TPxVectView: the template, the object slots, the z-order and the selection.
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "easel/pxvectview.h"
 #include "platform/gui/platformcanvas.h"
@@ -135,6 +136,53 @@ void TPxVectView::RemoveAllObjects() {
   zOrder_.clear();
   selection_.clear();
   template_.Picture = pictures_.ClearExcept(template_.Picture);
+  RaiseVectorialChanged();
+  Redraw();
+}
+
+void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredObject> objects,
+                                 std::vector<std::unique_ptr<TPxBitmap>> pictures, const std::vector<int>& selection) {
+  const auto validPicture = [&](int index) {
+    return index == -1 || (index >= 0 && index < static_cast<int>(pictures.size()) && pictures[index]);
+  };
+  int highest = -1;
+  std::vector<bool> seen;
+  for (const TRestoredObject& object : objects) {
+    if (object.Handle < 0 || object.Handle >= (1 << 24)) throw std::invalid_argument("object handle out of range");
+    if (static_cast<size_t>(object.Handle) >= seen.size()) seen.resize(static_cast<size_t>(object.Handle) + 1);
+    if (seen[object.Handle]) throw std::invalid_argument("object handle repeated");
+    seen[object.Handle] = true;
+    highest = std::max(highest, object.Handle);
+    if (!validPicture(object.Record.Picture)) throw std::invalid_argument("picture index out of range");
+  }
+  if (!validPicture(templ.Picture)) throw std::invalid_argument("picture index out of range");
+
+  EndTextEdit();
+  slots_.clear();
+  zOrder_.clear();
+  selection_.clear();
+  pictures_.ClearExcept(-1);
+  // Each picture enters the store once, with its first user; the others share it.
+  std::vector<int> entries(pictures.size(), -1);
+  const auto enter = [&](int index) {
+    if (index < 0) return -1;
+    if (entries[index] >= 0) return pictures_.AddUser(entries[index], true);
+    entries[index] = pictures_.Adopt(std::move(pictures[index]));
+    return entries[index];
+  };
+  template_ = templ;
+  template_.Picture = enter(templ.Picture);
+  template_.CurveScreenPoints.clear();
+  slots_.resize(static_cast<size_t>(highest + 1));
+  for (TRestoredObject& object : objects) {
+    object.Record.Picture = enter(object.Record.Picture);
+    object.Record.CurveScreenPoints.clear();
+    slots_[object.Handle] = std::make_unique<TPxVObject>(std::move(object.Record));
+    zOrder_.push_back(object.Handle);
+  }
+  for (int hobj : selection)
+    if (SlotOf(hobj) >= 0 && !IsSelectedObject(hobj) && (slots_[hobj]->Style & pxvsSelectable) != 0)
+      selection_.push_back(hobj);
   RaiseVectorialChanged();
   Redraw();
 }

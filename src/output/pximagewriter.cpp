@@ -92,4 +92,15 @@ bool WriteImageFile(const TPxBitmap& page, const TIOParamsVals& params, const st
   return true;
 }
 
+void WriteLosslessPngFile(const TPxBitmap& image, const std::string& fileName, int compression) {
+  platform::TAtomicFile file(fileName);
+  try {
+    if (image.IsEmpty()) throw writers::ECodecError("The image has no pixels");
+    writers::WriteLosslessPng(image, compression, file);
+    file.Commit();
+  } catch (const writers::ECodecError& error) {
+    throw platform::CannotCreateFileError(fileName, error.what());
+  }
+}
+
 }  // namespace quill

@@ -32,6 +32,13 @@
 
 namespace quill {
 
+// A PNG that keeps every pixel of `image`, for the program's own use: a
+// bilevel image as 1-bit grey, any other as 8-bit RGB (formats of more
+// colours go through 24-bit colour), the alpha channel as RGBA. zlib level
+// `compression` (1 is fast). The file appears whole or not at all; errors
+// raise EInOutError as WriteImageFile's do.
+void WriteLosslessPngFile(const TPxBitmap& image, const std::string& fileName, int compression = 1);
+
 // Returns true when a file was written, false when nothing was.
 bool WriteImageFile(const TPxBitmap& page, const TIOParamsVals& params, const std::string& fileName);
 

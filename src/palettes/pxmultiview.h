@@ -286,6 +286,10 @@ class TPxMultiView : public TPxView {
   // raise EInOutError ("Cannot create file ..."). Lives in
   // pxmultiview_save.cpp.
   bool SaveEntryToFile(int index, const std::string& fileName);
+  // A number that names the entry's image as it is now: it changes whenever
+  // the image is stored or written back, and is never given twice by one
+  // palette. 0 out of range or without image.
+  uint64_t EntryImageSerial(int index) const;
   // Size of the stored image; 0 out of range or without image.
   int EntryWidth(int index);
   int EntryHeight(int index);
@@ -327,6 +331,10 @@ class TPxMultiView : public TPxView {
   // Moves the current entry (pxsd... directions) and scrolls it into view.
   void StepSelection(int direction);
   bool IsEntrySelected(int index) const;
+  // Selects `entries` in the given order (indexes out of range and repeats
+  // are skipped; without multi-selection only the last counts) and makes
+  // `current` the current entry (-1 for none), as they were recorded.
+  void SetSelection(const std::vector<int>& entries, int current);
   // The multi-selection in the order its entries were selected.
   const std::vector<int>& MultiSelectedEntries() const { return multiSelection_; }
   // The entry Shift-clicks range from; -1 for none.
@@ -386,6 +394,7 @@ class TPxMultiView : public TPxView {
   struct TEntry {
     TPxImageRecord* image = nullptr;
     TPxImageRecord* thumbnail = nullptr;
+    uint64_t imageSerial = 0;
     int x = 0, y = 0;
     int row = 0, column = 0;
     TColor background = clBtnFace;
@@ -493,6 +502,7 @@ class TPxMultiView : public TPxView {
   std::unique_ptr<TPxVirtualImageList> imageStore_;
   std::unique_ptr<TPxVirtualImageList> thumbnailStore_;
   std::unique_ptr<TPxMultiIO> multiIO_;
+  uint64_t lastImageSerial_ = 0;
 
   // Selection.
   int selectedIndex_ = -1;

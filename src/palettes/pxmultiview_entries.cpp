@@ -60,6 +60,7 @@ void TPxMultiView::StoreInEntry(int index, const TPxBitmap& bitmap) {
     TPxImageRecord* record = imageStore_->Add(bitmap);
     FreeEntryImage(*entry);
     entry->image = record;
+    entry->imageSerial = ++lastImageSerial_;
     imageStore_->SetFirstUserValue(record, bitmap.Width());
     imageStore_->SetSecondUserValue(record, bitmap.Height());
   }
@@ -89,6 +90,7 @@ void TPxMultiView::StoreVclBitmap(int index, const TPlatformBitmap& bitmap) {
 void TPxMultiView::FreeEntryImage(TEntry& entry) {
   if (entry.image != nullptr) imageStore_->Free(entry.image);
   entry.image = nullptr;
+  entry.imageSerial = 0;
   FreeThumbnail(entry);
 }
 
@@ -180,6 +182,7 @@ void TPxMultiView::CheckInBitmap(int index) {
     TEntry* entry = Entry(index);
     if (entry == nullptr || entry->image == nullptr || !imageStore_->IsOnLoan(entry->image)) return;
     imageStore_->CheckIn(entry->image, true);
+    entry->imageSerial = ++lastImageSerial_;
     FreeThumbnail(*entry);
   }
   Repaint();
@@ -190,6 +193,11 @@ void TPxMultiView::CopyEntryBitmap(int index, TPxBitmap& bitmap) {
   const TEntry* entry = Entry(index);
   if (entry == nullptr || entry->image == nullptr) return;
   imageStore_->ReadInto(entry->image, bitmap);
+}
+
+uint64_t TPxMultiView::EntryImageSerial(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry == nullptr || entry->image == nullptr ? 0 : entry->imageSerial;
 }
 
 int TPxMultiView::EntryWidth(int index) {

@@ -17,6 +17,20 @@ void TPxMultiView::SetSelectedIndex(int index) {
   LayOut();
 }
 
+void TPxMultiView::SetSelection(const std::vector<int>& entries, int current) {
+  DeselectAll();
+  for (int index : entries) {
+    if (index < 0 || index >= EntryCount()) continue;
+    if (std::find(multiSelection_.begin(), multiSelection_.end(), index) != multiSelection_.end()) continue;
+    if (!enableMultiSelect_) multiSelection_.clear();
+    multiSelection_.push_back(index);
+  }
+  selectedIndex_ = current >= 0 && current < EntryCount() ? current : -1;
+  NotifyChangeListeners(pxmcNone, selectedIndex_ >= 0 ? std::vector<int>{selectedIndex_} : std::vector<int>{});
+  if (selectedIndex_ >= 0 && OnImageSelect) OnImageSelect(this, selectedIndex_);
+  LayOut();
+}
+
 // Deselects every entry, raising OnImageDeselect for each, and leaves no
 // current entry.
 void TPxMultiView::DeselectAll() {

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "common/numbers.h"
 #include "output/writers/writers.h"
@@ -97,6 +98,77 @@ void WritePng(const TPxBitmap& source, const TIOParamsVals& params, TAtomicFile&
     for (int y = 0; y < page.Height(); ++y) png_write_row(png, const_cast<png_bytep>(page.Scanline(y)));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  writer.Flush();
+}
+
+namespace {
+
+struct TLosslessJob {
+  const TPxBitmap* image;
+  const TPxBitmap* alpha;  // null: no fourth channel
+  bool bilevel;
+  int compression;
+  uint8_t* row;  // room for one RGBA row
+};
+
+// The libpng part alone, so that nothing the jump back could clobber lives
+// in its frame but the job it is given.
+void EncodeLossless(const TLosslessJob& job, TPngOutput& output) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
+  if (png == nullptr) throw ECodecError("Out of memory for the PNG encoder");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    throw ECodecError("Out of memory for the PNG encoder");
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    if (output.fileError) std::rethrow_exception(output.fileError);
+    throw ECodecError(output.message.empty() ? "The PNG encoder failed" : output.message);
+  }
+  const TPxBitmap& image = *job.image;
+  png_set_write_fn(png, &output, WriteData, FlushData);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()),
+               job.bilevel ? 1 : 8,
+               job.bilevel ? PNG_COLOR_TYPE_GRAY : job.alpha != nullptr ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, job.bilevel ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  png_set_compression_level(png, std::clamp(job.compression, 0, 9));
+  png_write_info(png, info);
+  if (!job.bilevel) png_set_bgr(png);
+  for (int y = 0; y < image.Height(); ++y) {
+    if (job.alpha == nullptr) {
+      png_write_row(png, const_cast<png_bytep>(image.Scanline(y)));
+      continue;
+    }
+    const uint8_t* colour = image.Scanline(y);
+    const uint8_t* a = job.alpha->Scanline(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      uint8_t* out = job.row + 4 * static_cast<size_t>(x);
+      out[0] = colour[3 * x];
+      out[1] = colour[3 * x + 1];
+      out[2] = colour[3 * x + 2];
+      out[3] = a[x];
+    }
+    png_write_row(png, job.row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+}
+
+}  // namespace
+
+void WriteLosslessPng(const TPxBitmap& source, int compression, TAtomicFile& file) {
+  // Bilevel stays 1-bit grey (PNG's 1 is white, as ours); everything else is
+  // written as 8-bit RGB, with the alpha channel as a fourth channel.
+  const bool bilevel = source.PixelFormat() == pxpf1Bit && !source.HasAlphaChannel();
+  TPxBitmap copy;
+  const TPxBitmap& image = bilevel ? source : As24Bit(source, copy);
+  const TPxBitmap* alpha = bilevel ? nullptr : source.AlphaChannelOrNull();
+  std::vector<uint8_t> row(alpha != nullptr ? static_cast<size_t>(image.Width()) * 4 : 0);
+  TBufferedWriter writer(file);
+  TPngOutput output{&writer, nullptr, {}};
+  EncodeLossless(TLosslessJob{&image, alpha, bilevel, compression, row.data()}, output);
   writer.Flush();
 }
 

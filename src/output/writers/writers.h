@@ -27,6 +27,8 @@ void WriteJ2k(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& f
 void WriteTarga(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePpm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// Every pixel as it is (see WriteLosslessPngFile), zlib level `compression`.
+void WriteLosslessPng(const TPxBitmap& image, int compression, TAtomicFile& file);
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 
 // `page` itself when it is 24-bit, else a 24-bit copy of it kept in `copy`.

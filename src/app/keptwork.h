@@ -1,0 +1,192 @@
+#pragma once
+// Kept work: everything the window holds (the Images Palette, the easel and
+// the Pages Palette) written to a folder, and read back at the next start.
+//
+// The folder holds "manifest.json" and, beside it, every image as a lossless
+// PNG file. The manifest names the files; a palette entry's file is named
+// after the run and the image serial it was written from, a picture's or the
+// page's after a hash of its pixels, so that a later write can link an
+// unchanged file from the folder it replaces instead of encoding it again.
+// Text keeps its per-character formats in the text editor's clipboard block.
+//
+// A folder is always written beside its final place and then exchanged with
+// the old one in one rename (system/folderswap.h): an interrupted write leaves
+// the previous work whole.
+#include <QJsonObject>
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/pxbitmap.h"
+#include "common/pxdrawstyles.h"
+#include "common/pxioparams.h"
+#include "easel/pxvobject.h"
+#include "system/errors.h"
+
+namespace quill {
+
+inline constexpr int kKeptWorkVersion = 1;
+inline constexpr const char* kKeptWorkFormat = "quillmere-kept-work";
+inline constexpr const char* kKeptManifestName = "manifest.json";
+
+// Kept work that cannot be read back: the text says what is wrong.
+class EKeptWorkDamaged : public EQuillError {
+ public:
+  using EQuillError::EQuillError;
+};
+// Kept work written by a newer version of the program.
+class EKeptWorkNewer : public EKeptWorkDamaged {
+ public:
+  using EKeptWorkDamaged::EKeptWorkDamaged;
+};
+// A write given up on request (the window closes, or something changed).
+class EKeptWorkCancelled : public EQuillError {
+ public:
+  using EQuillError::EQuillError;
+};
+
+struct TKeptCaption {
+  std::string Text;  // UTF-8
+  TColor Background = clWhite;
+  TBrushStyle Style = bsSolid;
+  friend bool operator==(const TKeptCaption&, const TKeptCaption&) = default;
+};
+
+struct TKeptEntry {
+  QString File;  // the image in the folder
+  int Width = 0;
+  int Height = 0;
+  TKeptCaption Top, Bottom, Info;
+  TIOParamsVals Params;
+  TColor Background = clBtnFace;
+  int Delay = 100;
+};
+
+struct TKeptPalette {
+  std::vector<TKeptEntry> Entries;
+  std::vector<int> Selection;  // in the order of selection
+  int Current = -1;
+};
+
+struct TKeptObject {
+  int Handle = 0;
+  TPxVObject Record;  // Picture: an index into TKeptEasel::Pictures, or -1
+};
+
+struct TKeptEasel {
+  QString PageFile;              // the page bitmap
+  std::vector<QString> Pictures;  // the picture store, each picture once
+  TPxVObject Template;           // Picture as in the objects
+  std::vector<TKeptObject> Objects;  // bottom to top
+  std::vector<int> Selection;
+  uint32_t Tool = 0;
+  QString ToolButton;  // the pressed tool button: two of them share a tool
+  bool Antialias = false;
+};
+
+struct TKeptWork {
+  // The page setup: printer, paper and orientation, and the paper size the
+  // window uses (hundredths of a millimetre).
+  QString PrinterName;
+  int PaperId = 0;  // QPageSize::PageSizeId
+  QSizeF PaperMillimetres;
+  bool Landscape = false;
+  int PageWidth = 21000;
+  int PageHeight = 29700;
+  TColor PageColor = clWhite;
+  TColor BrushColor = clWhite;
+  TColor PenColor = clBlack;
+  int PenWidth = 1;
+  TKeptPalette Images;
+  TKeptPalette Pages;
+  TKeptEasel Easel;
+};
+
+// --- the manifest ---------------------------------------------------------------
+QJsonObject KeptWorkToJson(const TKeptWork& work);
+// Raises EKeptWorkNewer for a later version, EKeptWorkDamaged for anything
+// that is not kept work of this version, with every value checked.
+TKeptWork KeptWorkFromJson(const QJsonObject& manifest);
+
+QJsonObject ObjectToJson(const TPxVObject& object);
+TPxVObject ObjectFromJson(const QJsonObject& json);
+QJsonObject ParamsToJson(const TIOParamsVals& params);
+TIOParamsVals ParamsFromJson(const QJsonObject& json);
+
+// A name the folder may hold: letters, digits, "-", "_" and ".", ending in
+// ".png", not starting with a dot. Names read from a manifest are checked
+// against it, so a manifest never reaches outside its folder.
+bool IsKeptImageName(const QString& name);
+
+// A 64-bit hash of the pixels (size, format, palette, rows and alpha rows).
+uint64_t PictureHash(const TPxBitmap& picture);
+
+// --- writing ----------------------------------------------------------------------
+// One image of a snapshot: a palette entry's, fetched when it is written, or
+// a copy of a picture or of the page taken with the snapshot.
+struct TKeptImage {
+  enum TRole { krEntry, krPicture, krPage };
+  TRole Role = krEntry;
+  int Palette = 0;      // krEntry: 0 the Images Palette, 1 the Pages Palette
+  uint64_t Serial = 0;  // krEntry: the entry's image serial
+  int Index = 0;        // krEntry: index into the palette's entries; krPicture: into Easel.Pictures
+  std::shared_ptr<const TPxBitmap> Bitmap;  // krPicture and krPage
+};
+
+struct TKeptSnapshot {
+  TKeptWork Work;  // entry files named already; pictures and the page named by the writer
+  std::vector<TKeptImage> Images;
+};
+
+// Copies the image of entry `serial` of a palette into `bitmap`; false when
+// the entry is gone. Raises EKeptWorkCancelled when the write is to stop.
+using TKeptImageFetcher = std::function<bool(int palette, uint64_t serial, TPxBitmap& bitmap)>;
+
+// Writes the snapshot as the folder `target`, in a new folder beside it that
+// replaces it only when complete. Images whose file `target` holds already
+// are linked from there. Checks `cancel` between images. Raises
+// EKeptWorkCancelled, or EInOutError when the disk refuses; `target` is then
+// as it was. `afterImage`, when set, is called after each image (tests stop
+// a write part-way through it). Returns the work as written, files named.
+TKeptWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKeptImageFetcher& fetch,
+                        const std::atomic<bool>* cancel = nullptr,
+                        const std::function<void(int written)>& afterImage = {});
+
+// --- reading ----------------------------------------------------------------------
+// The manifest of the folder; raises as KeptWorkFromJson, and
+// EKeptWorkDamaged when it cannot be read.
+TKeptWork ReadKeptManifest(const std::string& folder);
+// One image of the folder, checked against the size the manifest gives
+// (0 × 0 checks nothing). Raises EKeptWorkDamaged.
+TPxBitmap ReadKeptImage(const std::string& folder, const QString& name, int width = 0, int height = 0);
+
+// Where the work is kept: "<data>/work" under the user's data folder
+// (QStandardPaths::AppLocalDataLocation) or a folder given for tests.
+class TKeptWorkPlace {
+ public:
+  explicit TKeptWorkPlace(std::string base) : base_(std::move(base)) {}
+  // The user's data folder of the program.
+  static TKeptWorkPlace UserDefault();
+
+  const std::string& Base() const { return base_; }
+  std::string Current() const { return base_ + "/work"; }
+  // The folder to read: Current(), or the one a replacement interrupted
+  // between its two renames left aside; empty when there is none.
+  std::string Readable() const;
+  // Renames the kept work aside ("work.set-aside-<date>-<time>"), never
+  // deleting it; returns the new name, empty when it could not.
+  std::string SetAside() const;
+  // Removes folders that writes interrupted by a crash left behind (older
+  // than ten minutes, so that another running copy's write is spared).
+  void RemoveLeftovers() const;
+
+ private:
+  std::string base_;
+};
+
+}  // namespace quill

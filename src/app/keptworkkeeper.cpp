@@ -1,0 +1,197 @@
+#include "app/keptworkkeeper.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "app/mainwindow.h"
+
+namespace quill {
+
+TKeptWorkKeeper::TKeptWorkKeeper(TForm1& form, TKeptWorkPlace place, bool fresh)
+    : form_(form),
+      place_(std::move(place)),
+      fresh_(fresh),
+      runId_(QString::number(QRandomGenerator::system()->generate64(), 36)) {
+  timer_.setInterval(kPollMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, [this] { Poll(std::chrono::steady_clock::now()); });
+}
+
+TKeptWorkKeeper::~TKeptWorkKeeper() {
+  cancel_ = true;
+  JoinWorker();
+}
+
+void TKeptWorkKeeper::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
+  workerDone_ = false;
+}
+
+QString TKeptWorkKeeper::Restore() {
+  QString message;
+  place_.RemoveLeftovers();
+  const std::string folder = place_.Readable();
+  if (!fresh_ && !folder.empty()) {
+    try {
+      form_.RestoreWork(folder, files_);
+    } catch (const EKeptWorkNewer& error) {
+      form_.StartEmpty();
+      files_.clear();
+      const std::string aside = place_.SetAside();
+      message = QStringLiteral("The work kept from the last session was written by a newer version of "
+                               "Quillmere and was not opened. It was set aside in %1.")
+                    .arg(QString::fromStdString(aside));
+      (void)error;
+    } catch (const std::exception& error) {
+      form_.StartEmpty();
+      files_.clear();
+      const std::string aside = place_.SetAside();
+      message = QStringLiteral("The work kept from the last session could not be read back (%1); the "
+                               "program starts empty. The kept work was set aside in %2.")
+                    .arg(QString::fromLocal8Bit(error.what()), QString::fromStdString(aside));
+    }
+  }
+  startFingerprint_ = form_.WorkFingerprint(files_);
+  lastSeen_ = startFingerprint_;
+  // What was just read back needs no writing; a fresh start has written nothing.
+  if (!fresh_ && !folder.empty() && message.isEmpty()) lastWritten_ = startFingerprint_;
+  changedAt_ = std::chrono::steady_clock::now();
+  timer_.start();
+  return message;
+}
+
+void TKeptWorkKeeper::Poll(std::chrono::steady_clock::time_point now) {
+  if (stopped_) return;
+  if (worker_.joinable()) {
+    if (!workerDone_) return;
+    WaitForWrite();
+  }
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+  const QByteArray fingerprint = form_.WorkFingerprint(files_);
+  if (fingerprint != lastSeen_) {
+    lastSeen_ = fingerprint;
+    changedAt_ = now;
+    return;
+  }
+  if (fingerprint == lastWritten_) return;
+  if (!wroteOnce_ && fresh_ && fingerprint == startFingerprint_) return;
+  if (now - changedAt_ < std::chrono::milliseconds(kQuietMilliseconds)) return;
+  StartBackgroundWrite();
+}
+
+void TKeptWorkKeeper::SetAsideBeforeFirstWrite() {
+  if (wroteOnce_ || !fresh_) return;
+  place_.SetAside();
+}
+
+void TKeptWorkKeeper::StartBackgroundWrite() {
+  SetAsideBeforeFirstWrite();
+  wroteOnce_ = true;
+  TKeptSnapshot snapshot = form_.SnapshotWork(files_, runId_);
+  const QByteArray fingerprint = form_.WorkFingerprint(files_);
+  cancel_ = false;
+  workerDone_ = false;
+  const unsigned generation = ++generation_;
+  worker_ = std::thread([this, snapshot = std::move(snapshot), fingerprint, generation]() mutable {
+    TResult result;
+    try {
+      std::vector<TKeptImage> images = snapshot.Images;
+      result.written = WriteKeptWork(place_.Current(), std::move(snapshot),
+                                     [this](int palette, uint64_t serial, TPxBitmap& bitmap) {
+                                       return FetchOnInterfaceThread(palette, serial, bitmap);
+                                     },
+                                     &cancel_);
+      for (const TKeptImage& image : images)
+        if (image.Role == TKeptImage::krEntry) {
+          const TKeptPalette& palette = image.Palette == 0 ? result.written.Images : result.written.Pages;
+          result.files[{image.Palette, image.Serial}] = palette.Entries[static_cast<size_t>(image.Index)].File;
+        }
+      result.ok = true;
+      result.fingerprint = fingerprint;
+    } catch (const EKeptWorkCancelled&) {
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());
+    }
+    (void)generation;
+    result_ = std::move(result);
+    workerDone_.store(true, std::memory_order_release);
+  });
+}
+
+void TKeptWorkKeeper::WaitForWrite() {
+  if (!worker_.joinable()) return;
+  // The worker borrows palette images through this thread's event loop.
+  while (!workerDone_.load(std::memory_order_acquire))
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  JoinWorker();
+  TResult result = std::move(result_);
+  result_ = TResult{};
+  if (result.ok) {
+    lastWritten_ = result.fingerprint;
+    files_ = std::move(result.files);
+  }
+}
+
+bool TKeptWorkKeeper::FetchOnInterfaceThread(int palette, uint64_t serial, TPxBitmap& bitmap) {
+  struct TRequest {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool ok = false;
+    TPxBitmap bitmap;
+  };
+  auto request = std::make_shared<TRequest>();
+  // Runs on the interface thread, between its other events; dropped when
+  // the keeper is gone first.
+  QMetaObject::invokeMethod(
+      this,
+      [this, request, palette, serial] {
+        TPxBitmap copy;
+        const bool ok = !cancel_ && form_.CopyEntryImage(palette, serial, copy);
+        const std::lock_guard lock(request->mutex);
+        request->bitmap = std::move(copy);
+        request->ok = ok;
+        request->finished = true;
+        request->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(request->mutex);
+  while (!request->finished) {
+    if (cancel_) throw EKeptWorkCancelled("The write was given up");
+    request->done.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  bitmap = std::move(request->bitmap);
+  return request->ok;
+}
+
+void TKeptWorkKeeper::WriteOnClose() {
+  if (stopped_) return;
+  timer_.stop();
+  cancel_ = true;
+  JoinWorker();
+  cancel_ = false;
+  result_ = TResult{};
+  stopped_ = true;
+  const QByteArray fingerprint = form_.WorkFingerprint(files_);
+  // A fresh start that did nothing leaves the earlier kept work alone.
+  if (!wroteOnce_ && fresh_ && fingerprint == startFingerprint_) return;
+  SetAsideBeforeFirstWrite();
+  wroteOnce_ = true;
+  try {
+    WriteKeptWork(place_.Current(), form_.SnapshotWork(files_, runId_),
+                  [this](int palette, uint64_t serial, TPxBitmap& bitmap) {
+                    return form_.CopyEntryImage(palette, serial, bitmap);
+                  });
+    lastWritten_ = fingerprint;
+  } catch (const std::exception& error) {
+    // The window closes all the same; the work kept last stays whole.
+    std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());
+  }
+}
+
+}  // namespace quill

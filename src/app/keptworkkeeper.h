@@ -1,0 +1,90 @@
+#pragma once
+// TKeptWorkKeeper: keeps the main window's work while the program runs. It
+// brings the kept work back at start-up, writes it a few seconds after the
+// last change (in the background: the interface thread only takes a cheap
+// snapshot and lends one palette image at a time) and once more when the
+// window closes.
+//
+// Changes are noticed by polling a fingerprint of the work (the manifest
+// without pixels, the palette image serials and sampled rows of the easel's
+// pictures and page), never while a mouse button is held.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "app/keptwork.h"
+
+namespace quill {
+
+class TForm1;
+
+class TKeptWorkKeeper : public QObject {
+ public:
+  static constexpr int kPollMilliseconds = 1000;
+  static constexpr int kQuietMilliseconds = 3000;
+
+  // With `fresh` nothing is read, and the kept work stays as it is until
+  // this run first writes: it is then set aside (renamed) instead of being
+  // replaced, so a fresh start loses nothing either.
+  TKeptWorkKeeper(TForm1& form, TKeptWorkPlace place, bool fresh);
+  ~TKeptWorkKeeper() override;
+
+  // Brings the kept work back into the window (unless fresh) and starts
+  // polling. Damaged kept work, or work of a newer version, is set aside and
+  // the window stays empty; the returned text says so (empty otherwise).
+  QString Restore();
+  // Writes the work now, on the calling (interface) thread, after giving up
+  // a background write; then stops. Called before the window empties.
+  void WriteOnClose();
+
+  // One poll of the fingerprint; the timer calls it, tests call it directly
+  // with their own clock.
+  void Poll(std::chrono::steady_clock::time_point now);
+  bool Writing() const { return worker_.joinable(); }
+  // Waits for a background write and takes its result.
+  void WaitForWrite();
+  bool Stopped() const { return stopped_; }
+
+  // Which entry files hold which palette image, for linking unchanged ones.
+  using TFileMap = std::map<std::pair<int, uint64_t>, QString>;
+
+ private:
+  void StartBackgroundWrite();
+  void FinishWrite(unsigned generation, bool ok, const TKeptWork& written, const QByteArray& fingerprint,
+                   TFileMap files);
+  bool FetchOnInterfaceThread(int palette, uint64_t serial, TPxBitmap& bitmap);
+  void SetAsideBeforeFirstWrite();
+  void JoinWorker();
+
+  TForm1& form_;
+  TKeptWorkPlace place_;
+  bool fresh_;
+  // Names this run's entry files apart from those of earlier runs.
+  QString runId_;
+  bool stopped_ = false;
+  bool wroteOnce_ = false;
+  QTimer timer_;
+  TFileMap files_;
+  QByteArray startFingerprint_;
+  QByteArray lastSeen_;
+  QByteArray lastWritten_;
+  std::chrono::steady_clock::time_point changedAt_{};
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  std::atomic<bool> workerDone_{false};
+  unsigned generation_ = 0;
+  // Set by the worker, taken by the interface thread.
+  struct TResult {
+    bool ok = false;
+    TKeptWork written;
+    QByteArray fingerprint;
+    TFileMap files;
+  };
+  TResult result_;
+};
+
+}  // namespace quill

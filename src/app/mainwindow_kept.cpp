@@ -1,0 +1,320 @@
+// The main window's kept work: the snapshot of the palettes, the easel and
+// the drawing state that the keeper writes, and bringing it back.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <future>
+
+#include "app/help/helprichview.h"
+#include "app/keptworkkeeper.h"
+#include "app/mainwindow.h"
+#include "app/widgets/colorswatch.h"
+#include "app/widgets/penwidthcombo.h"
+#include "app/widgets/speedbutton.h"
+#include "common/win1252.h"
+#include "palettes/pxmultiio.h"
+
+namespace quill {
+
+namespace {
+
+TKeptCaption CaptionOf(const TPxMText* caption) {
+  if (caption == nullptr) return {};
+  return TKeptCaption{caption->Caption(), caption->Background(), caption->BackgroundStyle()};
+}
+
+void ApplyCaption(TPxMText* caption, const TKeptCaption& kept) {
+  if (caption == nullptr) return;
+  if (!kept.Text.empty()) caption->SetCaption(kept.Text);
+  caption->SetBackground(kept.Background);
+  caption->SetBackgroundStyle(kept.Style);
+}
+
+// The entries of a palette, their files named after the run and the image
+// serial unless an earlier write or the restore named them already.
+TKeptPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::TFileMap& files,
+                       const QString& runId, std::vector<TKeptImage>* images) {
+  TKeptPalette kept;
+  for (int i = 0; i < view.EntryCount(); ++i) {
+    const uint64_t serial = view.EntryImageSerial(i);
+    if (serial == 0) continue;  // an entry without image has nothing to keep
+    TKeptEntry entry;
+    const auto known = files.find({palette, serial});
+    entry.File = known != files.end() ? known->second
+                                      : QStringLiteral("%1-%2-%3.png")
+                                            .arg(palette == 0 ? QStringLiteral("image") : QStringLiteral("page"), runId)
+                                            .arg(serial);
+    entry.Width = view.EntryWidth(i);
+    entry.Height = view.EntryHeight(i);
+    entry.Top = CaptionOf(view.TopCaption(i));
+    entry.Bottom = CaptionOf(view.BottomCaption(i));
+    entry.Info = CaptionOf(view.InfoCaption(i));
+    if (const TIOParamsVals* params = view.MultiIO().EntryParams(i)) entry.Params = *params;
+    entry.Background = view.EntryBackground(i);
+    entry.Delay = view.EntryDelay(i);
+    if (images != nullptr)
+      images->push_back(TKeptImage{TKeptImage::krEntry, palette, serial, static_cast<int>(kept.Entries.size()), nullptr});
+    kept.Entries.push_back(std::move(entry));
+    if (i == view.SelectedIndex()) kept.Current = static_cast<int>(kept.Entries.size()) - 1;
+  }
+  // Indexes among the kept entries (those with images).
+  std::vector<int> keptIndex(static_cast<size_t>(view.EntryCount()), -1);
+  for (int i = 0, k = 0; i < view.EntryCount(); ++i)
+    if (view.EntryImageSerial(i) != 0) keptIndex[static_cast<size_t>(i)] = k++;
+  for (int i : view.MultiSelectedEntries())
+    if (i >= 0 && i < view.EntryCount() && keptIndex[static_cast<size_t>(i)] >= 0)
+      kept.Selection.push_back(keptIndex[static_cast<size_t>(i)]);
+  return kept;
+}
+
+// Sampled rows of a picture: enough to notice a change between polls
+// without reading every pixel.
+void AddSampledRows(QByteArray& fingerprint, const TPxBitmap* picture) {
+  if (picture == nullptr || picture->IsEmpty()) {
+    fingerprint += "none;";
+    return;
+  }
+  fingerprint += QByteArray::number(picture->Width()) + 'x' + QByteArray::number(picture->Height()) + ':' +
+                 QByteArray::number(picture->PixelFormat()) + ':' + QByteArray::number(picture->HasAlphaChannel());
+  const size_t bytes = (static_cast<size_t>(picture->Width()) * static_cast<size_t>(picture->BitCount()) + 7) / 8;
+  constexpr int kRows = 97;
+  uint64_t h = 1469598103934665603ull;
+  for (int k = 0; k < kRows; ++k) {
+    const int y = static_cast<int>(static_cast<int64_t>(picture->Height() - 1) * k / (kRows - 1));
+    const uint8_t* row = picture->Scanline(y);
+    for (size_t i = 0; i < bytes; i += 7) h = (h ^ row[i]) * 1099511628211ull;
+  }
+  fingerprint += ':' + QByteArray::number(static_cast<qulonglong>(h)) + ';';
+}
+
+}  // namespace
+
+void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
+  keeper_ = std::make_unique<TKeptWorkKeeper>(*this, place, fresh);
+  const QString message = keeper_->Restore();
+  if (!message.isEmpty()) ShowKeptWorkMessage(message);
+}
+
+void TForm1::ShowKeptWorkMessage(const QString& message) {
+  keptTitle_ = "Kept work";
+  keptMessage_ = Utf8ToWin1252(message.toStdString());
+  HelpRichView->ShowEntry(THelpEntry{{keptTitle_.c_str(), hsTitle, true}, {keptMessage_.c_str(), hsText, true}});
+}
+
+QString TForm1::ToolButtonName() const {
+  for (TSpeedButton* button : {bt_Selection, bt_AddText, bt_AddLine, bt_AddPolyline, bt_AddRectangle, bt_AddShape,
+                               bt_AddCircle, bt_AddEllipse})
+    if (button->isChecked()) return button->objectName();
+  return {};
+}
+
+TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId,
+                            std::vector<TKeptImage>* images, std::vector<const TPxBitmap*>* pictures) const {
+  TKeptWork w;
+  w.PrinterName = printSetup_.printerName;
+  w.PaperId = static_cast<int>(printSetup_.paper.id());
+  w.PaperMillimetres = printSetup_.paper.size(QPageSize::Millimeter);
+  w.Landscape = printSetup_.orientation == QPageLayout::Landscape;
+  w.PageWidth = pageWidth_;
+  w.PageHeight = pageHeight_;
+  w.PageColor = pageColor_;
+  w.BrushColor = brushColor_;
+  w.PenColor = penColor_;
+  w.PenWidth = penWidth_;
+  w.Images = PaletteOf(*MultiView1, 0, files, runId, images);
+  w.Pages = PaletteOf(*MultiView2, 1, files, runId, images);
+
+  // The easel: each picture of the store once, in the order first used.
+  TEaselView& easel = *VectView1;
+  std::vector<int> storeToKept(static_cast<size_t>(easel.PictureStore().EntryCount()), -1);
+  std::vector<const TPxBitmap*> used;
+  const auto keptPicture = [&](int entry) {
+    const TPxBitmap* picture = easel.PictureStore().Picture(entry);
+    if (picture == nullptr) return -1;
+    int& k = storeToKept[static_cast<size_t>(entry)];
+    if (k < 0) {
+      k = static_cast<int>(used.size());
+      used.push_back(picture);
+    }
+    return k;
+  };
+  w.Easel.Template = *easel.Object(TEaselView::kTemplate);
+  w.Easel.Template.Picture = keptPicture(w.Easel.Template.Picture);
+  const int edited = easel.EditedObject();
+  for (int z = 0; z < easel.ObjectsCount(); ++z) {
+    const int handle = easel.ObjectAt(z);
+    TKeptObject object{handle, *easel.Object(handle)};
+    object.Record.Picture = keptPicture(object.Record.Picture);
+    object.Record.CurveScreenPoints.clear();
+    if (handle == edited) {
+      // The text is lent to the editor while it is open.
+      const TPxTextControl& editor = easel.TextEditor();
+      object.Record.Text = std::string(editor.Text());
+      object.Record.CharFormatIndices = editor.CharFormatIndices();
+      object.Record.CharFormats = editor.CharFormats();
+    }
+    w.Easel.Objects.push_back(std::move(object));
+  }
+  for (int i = 0; i < easel.SelObjectsCount(); ++i) w.Easel.Selection.push_back(easel.SelObjects(i));
+  w.Easel.Tool = easel.VectInteract();
+  w.Easel.ToolButton = ToolButtonName();
+  w.Easel.Antialias = easel.ObjAntialias();
+  w.Easel.Pictures.assign(used.size(), QString());
+  w.Easel.PageFile = QString();
+  if (pictures != nullptr) *pictures = used;
+  return w;
+}
+
+TKeptSnapshot TForm1::SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const QString& runId) const {
+  TKeptSnapshot snapshot;
+  std::vector<const TPxBitmap*> pictures;
+  snapshot.Work = KeptState(files, runId, &snapshot.Images, &pictures);
+  // Pictures and the page are copied now: they live in the easel, which
+  // the interface thread goes on changing.
+  for (size_t k = 0; k < pictures.size(); ++k)
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k),
+                                         std::make_shared<const TPxBitmap>(*pictures[k])});
+  auto page = std::make_shared<TPxBitmap>(VectView1->ViewBitmap());
+  if (page->IsEmpty()) {
+    page->Allocate(1, 1, pxpf24RGB);
+    page->Fill(pageColor_);
+  }
+  snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page)});
+  return snapshot;
+}
+
+QByteArray TForm1::WorkFingerprint(const TKeptWorkKeeper::TFileMap& files) const {
+  std::vector<TKeptImage> images;
+  std::vector<const TPxBitmap*> pictures;
+  const TKeptWork work = KeptState(files, QStringLiteral("-"), &images, &pictures);
+  QByteArray fingerprint = QJsonDocument(KeptWorkToJson(work)).toJson(QJsonDocument::Compact);
+  for (const TKeptImage& image : images) fingerprint += QByteArray::number(static_cast<qulonglong>(image.Serial)) + ',';
+  for (const TPxBitmap* picture : pictures) AddSampledRows(fingerprint, picture);
+  AddSampledRows(fingerprint, &VectView1->ViewBitmap());
+  return fingerprint;
+}
+
+bool TForm1::CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap) {
+  TPxMultiView& view = palette == 0 ? *MultiView1 : *MultiView2;
+  for (int i = 0; i < view.EntryCount(); ++i)
+    if (view.EntryImageSerial(i) == serial) {
+      view.CopyEntryBitmap(i, bitmap);
+      return !bitmap.IsEmpty();
+    }
+  return false;
+}
+
+// --- coming back -------------------------------------------------------------------
+
+void TForm1::StartEmpty() {
+  VectView1->SetVectInteract(pxvSelectObjects);
+  VectView1->RemoveAllObjects();
+  ReleasePalettes();
+  printSetup_ = TPrintSetup{};
+  pageWidth_ = kInitialPageWidth;
+  pageHeight_ = kInitialPageHeight;
+  pageColor_ = clWhite;
+  brushColor_ = clWhite;
+  penColor_ = clBlack;
+  Shape2->SetFill(brushColor_);
+  Shape3->SetFill(penColor_);
+  RememberDialogColours();
+  ResetPage();
+}
+
+void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files) {
+  const TKeptWork work = ReadKeptManifest(folder);
+  try {
+    RestoreKept(folder, work, files);
+  } catch (...) {
+    files.clear();
+    throw;
+  }
+}
+
+void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files) {
+  // The page setup and the drawing state.
+  printSetup_.printerName = work.PrinterName;
+  const auto id = static_cast<QPageSize::PageSizeId>(work.PaperId);
+  printSetup_.paper = id == QPageSize::Custom || id > QPageSize::LastPageSize
+                          ? QPageSize(work.PaperMillimetres, QPageSize::Millimeter)
+                          : QPageSize(id);
+  printSetup_.orientation = work.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+  pageWidth_ = work.PageWidth;
+  pageHeight_ = work.PageHeight;
+  pageColor_ = work.PageColor;
+  brushColor_ = work.BrushColor;
+  penColor_ = work.PenColor;
+  Shape2->SetFill(brushColor_);
+  Shape3->SetFill(penColor_);
+  RememberDialogColours();
+  cb_PenWidth->setCurrentIndex(work.PenWidth - 1);
+  cb_PenWidthChange();
+  ResetPage();
+
+  // Each image is read while the one before it goes into its palette, and
+  // goes into the store at once: at most two are in memory. The window
+  // paints between entries, so the palettes fill before the eyes.
+  std::vector<std::pair<QString, std::pair<int, int>>> queue;
+  for (const TKeptPalette* palette : {&work.Images, &work.Pages})
+    for (const TKeptEntry& e : palette->Entries) queue.push_back({e.File, {e.Width, e.Height}});
+  size_t next = 0;
+  const auto launch = [&]() -> std::future<TPxBitmap> {
+    if (next >= queue.size()) return {};
+    const QString name = queue[next].first;
+    const int width = queue[next].second.first;
+    const int height = queue[next].second.second;
+    ++next;
+    return std::async(std::launch::async, [folder, name, width, height] { return ReadKeptImage(folder, name, width, height); });
+  };
+  std::future<TPxBitmap> pending = launch();
+  const auto fill = [&](TPxMultiView& view, const TKeptPalette& kept, int palette) {
+    for (const TKeptEntry& e : kept.Entries) {
+      TPxBitmap bitmap = pending.get();
+      pending = launch();
+      const int i = view.AddEntryFromBitmap(bitmap);
+      bitmap.Free();
+      ApplyCaption(view.TopCaption(i), e.Top);
+      ApplyCaption(view.BottomCaption(i), e.Bottom);
+      ApplyCaption(view.InfoCaption(i), e.Info);
+      if (TIOParamsVals* params = view.MultiIO().EntryParams(i)) *params = e.Params;
+      view.SetEntryBackground(i, e.Background);
+      view.SetEntryDelay(i, e.Delay);
+      files[{palette, view.EntryImageSerial(i)}] = e.File;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    view.SetSelection(kept.Selection, kept.Current);
+  };
+  try {
+    fill(*MultiView1, work.Images, 0);
+    fill(*MultiView2, work.Pages, 1);
+  } catch (...) {
+    if (pending.valid()) pending.wait();
+    throw;
+  }
+
+  // The easel: its pictures, then its page.
+  std::vector<std::unique_ptr<TPxBitmap>> pictures;
+  for (const QString& name : work.Easel.Pictures) pictures.push_back(std::make_unique<TPxBitmap>(ReadKeptImage(folder, name)));
+  TPxBitmap page = ReadKeptImage(folder, work.Easel.PageFile);
+  if (page.PixelFormat() != pxpf24RGB || page.HasAlphaChannel()) {
+    page.RemoveAlphaChannel();
+    page.ConvertTo(pxpf24RGB);
+  }
+  std::vector<TEaselView::TRestoredObject> objects;
+  for (const TKeptObject& o : work.Easel.Objects) objects.push_back({o.Handle, o.Record});
+  VectView1->SetVectInteract(pxvSelectObjects);
+  VectView1->RestoreObjects(work.Easel.Template, std::move(objects), std::move(pictures), work.Easel.Selection);
+  VectView1->ViewBitmap() = std::move(page);
+  VectView1->SetObjAntialias(work.Easel.Antialias);
+  ShowAntialiasing();
+  for (TSpeedButton* button : {bt_Selection, bt_AddText, bt_AddLine, bt_AddPolyline, bt_AddRectangle, bt_AddShape,
+                               bt_AddCircle, bt_AddEllipse})
+    if (button->objectName() == work.Easel.ToolButton) button->setChecked(true);
+  VectView1->SetVectInteract(work.Easel.Tool);
+  VectView1SelectObject();
+  VectView1->Update();
+}
+
+}  // namespace quill

@@ -1,0 +1,519 @@
+// The kept work: written on closing and in the background, brought back at
+// the next start, and damaged work set aside. Every case keeps its work in
+// a scratch folder of its own, never in the user's data folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextBrowser>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/commandline.h"
+#include "app/keptwork.h"
+#include "app/keptworkkeeper.h"
+#include "app/mainwindow.h"
+#include "easel/pxpicturestore.h"
+#include "fakeclock.h"
+#include "palettes/pxmultiio.h"
+#include "system/folderswap.h"
+
+namespace quill {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture whose every pixel tells its place, with a half-transparent
+// alpha channel when asked.
+TPxBitmap Picture(int width, int height, uint8_t seed, bool alpha = false) {
+  TPxBitmap b(width, height, pxpf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = b.Scanline(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(x * 7 + seed);
+      p[1] = static_cast<uint8_t>(y * 5 + seed);
+      p[2] = static_cast<uint8_t>((x ^ y) + seed);
+    }
+  if (alpha) {
+    TPxBitmap& a = b.AlphaChannel();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) a.Scanline(y)[x] = static_cast<uint8_t>((x + y) * 9);
+    a.SetFull(false);
+  }
+  return b;
+}
+
+TPxCharFormat Format(const char* face, int height, uint8_t style, TColor colour, uint8_t alignment) {
+  TPxCharFormat f;
+  SetFaceName(f, face);
+  f.Height = height;
+  f.Style = style;
+  f.Color = colour;
+  f.BackColor = clWhite;
+  f.BackBrushStyle = bsClear;
+  f.Alignment = alignment;
+  return f;
+}
+
+// Every field of the record that lasts (the drawing's working state aside);
+// pictures are compared apart.
+void ExpectSameRecord(const TPxVObject& a, const TPxVObject& b, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(a.Frame, b.Frame);
+  EXPECT_EQ(a.Kind, b.Kind);
+  EXPECT_EQ(a.Transparency, b.Transparency);
+  EXPECT_EQ(a.AspectRatio, b.AspectRatio);
+  EXPECT_EQ(a.PenColor, b.PenColor);
+  EXPECT_EQ(a.PenStyle, b.PenStyle);
+  EXPECT_EQ(a.PenWidth, b.PenWidth);
+  EXPECT_EQ(a.BrushColor, b.BrushColor);
+  EXPECT_EQ(a.BrushStyle, b.BrushStyle);
+  EXPECT_EQ(a.Highlight, b.Highlight);
+  EXPECT_EQ(a.Text, b.Text);
+  EXPECT_EQ(a.Font.has_value(), b.Font.has_value());
+  if (a.Font && b.Font) {
+    EXPECT_TRUE(*a.Font == *b.Font);
+  }
+  EXPECT_EQ(a.TextAlignment, b.TextAlignment);
+  EXPECT_EQ(a.TextAutoGrow, b.TextAutoGrow);
+  EXPECT_EQ(a.TextLockFont, b.TextLockFont);
+  EXPECT_EQ(a.TextEditable, b.TextEditable);
+  EXPECT_EQ(a.CharFormatIndices, b.CharFormatIndices);
+  ASSERT_EQ(a.CharFormats.size(), b.CharFormats.size());
+  for (size_t i = 0; i < a.CharFormats.size(); ++i)
+    EXPECT_EQ(std::memcmp(&a.CharFormats[i], &b.CharFormats[i], sizeof(TPxCharFormat)), 0) << "format " << i;
+  EXPECT_EQ(a.ExtraLineSpacing, b.ExtraLineSpacing);
+  EXPECT_EQ(a.TextBorderColor, b.TextBorderColor);
+  EXPECT_EQ(a.TextBorderStyle, b.TextBorderStyle);
+  EXPECT_EQ(a.FixedLineHeight, b.FixedLineHeight);
+  EXPECT_EQ(a.TextMargins, b.TextMargins);
+  EXPECT_EQ(a.TextCharBrushStyle, b.TextCharBrushStyle);
+  EXPECT_EQ(a.Style, b.Style);
+  EXPECT_EQ(a.CurvePoints, b.CurvePoints);
+  EXPECT_EQ(a.CurveReferenceBox, b.CurveReferenceBox);
+  EXPECT_TRUE(a.SoftShadow == b.SoftShadow);
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class KeptWork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = fs::temp_directory_path() / ("quill_kept_" + std::to_string(getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base);
+  }
+  void TearDown() override { fs::remove_all(base); }
+
+  TKeptWorkPlace Place() const { return TKeptWorkPlace(base.string()); }
+  fs::path Current() const { return base / "work"; }
+
+  std::unique_ptr<TForm1> NewForm() {
+    auto form = std::make_unique<TForm1>(fake.Clock());
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+  }
+
+  // The work of the round trip: two pictures in the Images Palette, one of
+  // them on the easel twice and the other once, a text in three formats, a
+  // shadowed half-transparent box, a curve, and two pages.
+  void FillWork(TForm1& form) {
+    TPxMultiView& images = form.ImagesPalette();
+    const int i1 = images.AddEntryFromBitmap(Picture(64, 48, 10));
+    images.TopCaption(i1)->SetCaption("Frame 1");
+    images.BottomCaption(i1)->SetCaption("beach.jpg");
+    images.MultiIO().EntryParams(i1)->FileName = "/photos/beach.jpg";
+    images.MultiIO().EntryParams(i1)->JpegQuality = 93;
+    images.MultiIO().EntryParams(i1)->JpegMarkers = {TJpegMarker{0xE1, {1, 2, 3}}};
+    const int i2 = images.AddEntryFromBitmap(Picture(30, 40, 99, true));
+    images.TopCaption(i2)->SetCaption("Frame 2");
+    images.InfoCaption(i2)->SetCaption("30 x 40");
+    images.InfoCaption(i2)->SetBackgroundStyle(bsClear);
+    images.SetEntryBackground(i2, 0x123456);
+    images.SetSelection({0, 1}, 1);
+
+    TEaselView& easel = form.Easel();
+    const TPxBitmap p1 = Picture(64, 48, 10);
+    const TPxBitmap p2 = Picture(30, 40, 99, true);
+    const auto picture = [&](const TPxBitmap& p, int left) {
+      easel.SetObjKind(-1, pxvkPicture);
+      easel.SetObjBitmap(-1, &p);
+      const int h = easel.AddObject();
+      easel.SetObjLeft(h, left);
+      return h;
+    };
+    picture(p1, 10);
+    picture(p1, 300);
+    picture(p2, 600);
+
+    easel.SetObjKind(-1, pxvkText);
+    const int text = easel.AddObject();
+    TPxVObject& t = *easel.Object(text);
+    t.Frame = TPxVFrame{100, 900, 700, 1100};
+    t.Text = "Hi, you!";
+    t.TextLockFont = false;
+    t.CharFormats = {Format("Arial", -40, fsBold, 0x0000FF, taLeftJustify),
+                     Format("Times New Roman", -55, fsItalic | fsUnderline, 0x00FF00, taCenter),
+                     Format("Courier New", -30, 0, 0xFF0000, taRightJustify)};
+    t.CharFormatIndices = {0, 0, 0, 1, 1, 1, 2, 2};
+    t.CharFormats[0].UseCount = 3;
+    t.CharFormats[1].UseCount = 3;
+    t.CharFormats[2].UseCount = 2;
+    t.TextMargins = {1.5, 2.25, 0.1, 3};
+
+    easel.SetObjKind(-1, pxvkBox);
+    const int box = easel.AddObject();
+    easel.Object(box)->Frame = TPxVFrame{400, 400, 900, 700};
+    easel.SetObjBrushStyle(box, bsSolid);
+    easel.SetObjBrushColor(box, 0x3366CC);
+    easel.SetObjTransparency(box, 128);
+    easel.ObjSoftShadow(box)->SetEnabled(true);
+    easel.ObjSoftShadow(box)->SetRadius(6.5);
+    easel.ObjSoftShadow(box)->SetOffsetX(12);
+    easel.ObjSoftShadow(box)->SetOffsetY(-7);
+    easel.ObjSoftShadow(box)->SetIntensity(60);
+    easel.ObjSoftShadow(box)->SetShadowColor(TRGB{10, 20, 30});
+
+    easel.SetObjKind(-1, pxvkCurve);
+    const int curve = easel.AddObject();
+    TPxVObject& c = *easel.Object(curve);
+    c.Frame = TPxVFrame{1200, 1500, 1600, 1900};
+    c.CurvePoints = {{0, 0}, {50, 80}, {120, 10}, {200, 200}};
+    c.CurveReferenceBox = TPxVFrame{0, 0, 200, 200};
+    easel.SetObjPenWidth(curve, 4);
+    easel.SelectObject(box);
+    easel.SelectObject(text);
+
+    TPxMultiView& pages = form.PagesPalette();
+    for (int k = 0; k < 2; ++k) {
+      const int p = pages.AddEntryFromBitmap(Picture(210, 297, static_cast<uint8_t>(40 * k)));
+      pages.TopCaption(p)->SetCaption("Page " + std::to_string(k + 1));
+      pages.TopCaption(p)->SetBackgroundStyle(bsClear);
+    }
+  }
+
+  // The objects drawn into a copy of the page, as "Add" under the Pages
+  // Palette flattens them.
+  static TPxBitmap Flattened(TForm1& form) {
+    TPxBitmap page = form.Easel().ViewBitmap();
+    form.Easel().DrawObjectsTo(page, pxdcPage, true);
+    return page;
+  }
+
+  static TPxBitmap EntryImage(TPxMultiView& view, int index) {
+    TPxBitmap b;
+    view.CopyEntryBitmap(index, b);
+    return b;
+  }
+
+  static QString HelpStrip(TForm1& form) { return form.findChild<QTextBrowser*>()->toPlainText(); }
+
+  static bool IsEmptyStart(TForm1& form) {
+    return form.ImagesPalette().EntryCount() == 0 && form.PagesPalette().EntryCount() == 0 &&
+           form.Easel().ObjectsCount() == 0 && form.Easel().ViewBitmap().Width() == 2100 &&
+           form.Easel().ViewBitmap().Height() == 2970 && form.Easel().ViewBitmap().PixelRGB(1000, 1000) == TRGB{255, 255, 255};
+  }
+
+  void WriteOnce() {
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    FillWork(*form);
+    form->close();
+  }
+
+  fs::path base;
+  TFakeClock fake;
+};
+
+TEST_F(KeptWork, ClosingKeepsTheWorkAndTheNextStartBringsItBack) {
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  const TPxBitmap flattened = Flattened(*before);
+  std::vector<TPxVObject> objects;
+  std::vector<int> handles;
+  for (int z = 0; z < before->Easel().ObjectsCount(); ++z) {
+    handles.push_back(before->Easel().ObjectAt(z));
+    objects.push_back(*before->Easel().Object(handles.back()));
+  }
+  const TPxVObject templ = *before->Easel().Object(-1);
+  std::vector<TPxBitmap> pages = {EntryImage(before->PagesPalette(), 0), EntryImage(before->PagesPalette(), 1)};
+  const TIOParamsVals params = *before->ImagesPalette().MultiIO().EntryParams(0);
+  ASSERT_TRUE(before->close());
+  before.reset();
+  struct stat info {};
+  ASSERT_EQ(::stat(Current().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  TEaselView& easel = after->Easel();
+  ASSERT_EQ(easel.ObjectsCount(), static_cast<int>(objects.size()));
+  for (size_t z = 0; z < objects.size(); ++z) {
+    EXPECT_EQ(easel.ObjectAt(static_cast<int>(z)), handles[z]);
+    ExpectSameRecord(objects[z], *easel.Object(handles[z]), "object " + std::to_string(z));
+  }
+  ExpectSameRecord(templ, *easel.Object(-1), "template");
+  // The two objects of the first picture share one entry of the store; the
+  // pictures come back pixel for pixel, the alpha channel included.
+  const TPxVObject& first = *easel.Object(handles[0]);
+  EXPECT_EQ(first.Picture, easel.Object(handles[1])->Picture);
+  EXPECT_NE(first.Picture, easel.Object(handles[2])->Picture);
+  EXPECT_EQ(easel.PictureStore().UseCount(first.Picture), 2);
+  EXPECT_TRUE(SamePicture(*easel.ObjBitmap(handles[0]), Picture(64, 48, 10)));
+  EXPECT_TRUE(SamePicture(*easel.ObjBitmap(handles[2]), Picture(30, 40, 99, true)));
+  EXPECT_EQ(easel.SelObjectsCount(), 2);
+  EXPECT_EQ(easel.SelObjects(0), handles[4]);
+  EXPECT_TRUE(SamePicture(Flattened(*after), flattened));
+
+  TPxMultiView& images = after->ImagesPalette();
+  ASSERT_EQ(images.EntryCount(), 2);
+  EXPECT_EQ(images.TopCaption(0)->Caption(), "Frame 1");
+  EXPECT_EQ(images.BottomCaption(0)->Caption(), "beach.jpg");
+  EXPECT_EQ(images.InfoCaption(1)->Caption(), "30 x 40");
+  EXPECT_EQ(images.InfoCaption(1)->BackgroundStyle(), bsClear);
+  EXPECT_EQ(images.EntryBackground(1), 0x123456u);
+  EXPECT_TRUE(*images.MultiIO().EntryParams(0) == params);
+  EXPECT_EQ(images.SelectedIndex(), 1);
+  EXPECT_EQ(images.MultiSelectedEntries(), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(SamePicture(EntryImage(images, 1), Picture(30, 40, 99, true)));
+
+  TPxMultiView& kept = after->PagesPalette();
+  ASSERT_EQ(kept.EntryCount(), 2);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(SamePicture(EntryImage(kept, k), pages[static_cast<size_t>(k)])) << "page " << k;
+    EXPECT_EQ(kept.TopCaption(k)->Caption(), "Page " + std::to_string(k + 1));
+  }
+}
+
+TEST_F(KeptWork, ASecondWriteLinksTheUnchangedImagesAndTheFolderHoldsNoStrayFile) {
+  WriteOnce();
+  const auto countPng = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(Current())) n += e.path().extension() == ".png";
+    return n;
+  };
+  // Two entries, two pages, two easel pictures, the page.
+  EXPECT_EQ(countPng(), 7);
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  form->PagesPalette().RemoveEntry(0);
+  form->close();
+  EXPECT_EQ(countPng(), 6);
+  for (const auto& e : fs::directory_iterator(Current())) {
+    struct stat info {};
+    ASSERT_EQ(::stat(e.path().c_str(), &info), 0);
+    // Unchanged files are links to those of the previous folder, which is gone.
+    EXPECT_EQ(info.st_nlink, 1u) << e.path();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+}
+
+TEST_F(KeptWork, AnInterruptedWriteLeavesThePreviousWorkWhole) {
+  WriteOnce();
+  const std::string manifest = FileBytes(Current() / kKeptManifestName);
+
+  // A write that stops after its second image, as a full disk would stop it.
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  form->ImagesPalette().AddEntryFromBitmap(Picture(20, 20, 3));
+  const TKeptWorkKeeper::TFileMap files;
+  EXPECT_THROW(WriteKeptWork(Current().string(), form->SnapshotWork(files, QStringLiteral("x")),
+                             [&](int p, uint64_t s, TPxBitmap& b) { return form->CopyEntryImage(p, s, b); }, nullptr,
+                             [](int written) {
+                               if (written == 2) throw EInOutError("No space left on device");
+                             }),
+               EInOutError);
+  EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
+  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+
+  // A crash leaves its unfinished folder behind, and one between the two
+  // renames of a replacement leaves the old folder aside: both still read.
+  fs::create_directory(base / "work.new-crash1");
+  fs::copy_file(Current() / kKeptManifestName, base / "work.new-crash1" / kKeptManifestName);
+  fs::rename(Current(), base / "work.old");
+  form.reset();
+  auto again = NewForm();
+  again->KeepWork(Place(), false);
+  EXPECT_EQ(again->ImagesPalette().EntryCount(), 2);
+  EXPECT_EQ(again->PagesPalette().EntryCount(), 2);
+  EXPECT_EQ(again->Easel().ObjectsCount(), 6);
+}
+
+TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
+  struct TCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> damage;
+    const char* message;
+  };
+  const auto editManifest = [](const fs::path& folder, const std::function<void(QJsonObject&)>& edit) {
+    QFile file(QString::fromStdString((folder / kKeptManifestName).string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    edit(json);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(json).toJson());
+  };
+  const auto firstEntryFile = [](const fs::path& folder) {
+    return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File.toStdString();
+  };
+  const TCase cases[] = {
+      {"newer version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = 2; }); }, "newer version"},
+      {"unknown version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = 0; }); }, "could not be read back"},
+      {"truncated image",
+       [&](const fs::path& f) {
+         const fs::path png = firstEntryFile(f);
+         fs::resize_file(png, fs::file_size(png) / 2);
+       },
+       "could not be read back"},
+      {"missing image", [&](const fs::path& f) { fs::remove(firstEntryFile(f)); }, "could not be read back"},
+      {"not JSON", [](const fs::path& f) { std::ofstream(f / kKeptManifestName) << "{\"format\":"; }, "could not be read back"},
+      {"file outside the folder",
+       [&](const fs::path& f) {
+         editManifest(f, [](QJsonObject& j) {
+           QJsonObject easel = j["easel"].toObject();
+           easel["page"] = "../../etc/passwd.png";
+           j["easel"] = easel;
+         });
+       },
+       "could not be read back"},
+      {"object naming a missing picture",
+       [&](const fs::path& f) {
+         editManifest(f, [](QJsonObject& j) {
+           QJsonObject easel = j["easel"].toObject();
+           QJsonArray objects = easel["objects"].toArray();
+           QJsonObject o = objects[0].toObject();
+           o["picture"] = 7;
+           objects[0] = o;
+           easel["objects"] = objects;
+           j["easel"] = easel;
+         });
+       },
+       "could not be read back"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base);
+    WriteOnce();
+    c.damage(Current());
+    const std::string manifest = FileBytes(Current() / kKeptManifestName);
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    EXPECT_TRUE(IsEmptyStart(*form));
+    EXPECT_TRUE(HelpStrip(*form).contains(QLatin1String(c.message))) << HelpStrip(*form).toStdString();
+    EXPECT_FALSE(fs::exists(Current()));
+    // Set aside, not deleted: the folder is there under another name, as it was.
+    int aside = 0;
+    for (const auto& e : fs::directory_iterator(base))
+      if (e.path().filename().string().starts_with("work.set-aside-")) {
+        ++aside;
+        EXPECT_EQ(FileBytes(e.path() / kKeptManifestName), manifest);
+        EXPECT_TRUE(HelpStrip(*form).contains(QString::fromStdString(e.path().filename().string())));
+      }
+    EXPECT_EQ(aside, 1);
+  }
+}
+
+TEST_F(KeptWork, FreshStartsEmptyAndLeavesTheKeptWorkUntouched) {
+  const TCommandLine command = ParseCommandLine({QStringLiteral("quillmere"), QStringLiteral("--fresh"), QStringLiteral("a.png")});
+  EXPECT_EQ(command.mode, TCommandLine::clWindow);
+  EXPECT_TRUE(command.fresh);
+  EXPECT_EQ(command.files, QStringList{QStringLiteral("a.png")});
+  EXPECT_FALSE(IsCommandLineMode({QStringLiteral("quillmere"), QStringLiteral("--fresh")}));
+  EXPECT_EQ(ParseCommandLine({QStringLiteral("quillmere"), QStringLiteral("--fresh"), QStringLiteral("--album"),
+                              QStringLiteral("a.pdf"), QStringLiteral("b.png")})
+                .mode,
+            TCommandLine::clUsageError);
+  EXPECT_TRUE(HelpText(QStringLiteral("quillmere")).contains(QLatin1String("--fresh")));
+  EXPECT_TRUE(ManualPage().contains(QLatin1String("\\-\\-fresh")));
+
+  WriteOnce();
+  const std::string manifest = FileBytes(Current() / kKeptManifestName);
+  const auto names = [&] {
+    std::set<std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(base)) all.insert(e.path().string());
+    return all;
+  };
+  const std::set<std::string> before = names();
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), true);
+    EXPECT_TRUE(IsEmptyStart(*form));
+    form->close();
+  }
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
+
+  // Once the fresh session has work of its own, that is kept, and the
+  // earlier work is set aside beside it rather than replaced.
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), true);
+    form->ImagesPalette().AddEntryFromBitmap(Picture(8, 8, 1));
+    form->close();
+  }
+  EXPECT_EQ(ReadKeptManifest(Current().string()).Images.Entries.size(), 1u);
+  int aside = 0;
+  for (const auto& e : fs::directory_iterator(base))
+    if (e.path().filename().string().starts_with("work.set-aside-")) {
+      ++aside;
+      EXPECT_EQ(FileBytes(e.path() / kKeptManifestName), manifest);
+    }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(KeptWork, ChangesAreWrittenInTheBackgroundAfterAQuietSpell) {
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  TKeptWorkKeeper& keeper = *form->Keeper();
+  const auto t0 = std::chrono::steady_clock::now();
+  keeper.Poll(t0);
+  EXPECT_FALSE(fs::exists(Current()));  // nothing to keep yet
+  form->ImagesPalette().AddEntryFromBitmap(Picture(50, 40, 7));
+  keeper.Poll(t0 + std::chrono::milliseconds(100));  // the change is seen
+  keeper.Poll(t0 + std::chrono::milliseconds(1100));  // too soon after it
+  EXPECT_FALSE(keeper.Writing());
+  keeper.Poll(t0 + std::chrono::milliseconds(3200));
+  ASSERT_TRUE(keeper.Writing());
+  keeper.WaitForWrite();
+  const TKeptWork kept = ReadKeptManifest(Current().string());
+  ASSERT_EQ(kept.Images.Entries.size(), 1u);
+  EXPECT_TRUE(SamePicture(ReadKeptImage(Current().string(), kept.Images.Entries[0].File), Picture(50, 40, 7)));
+  // Nothing changed since: no further write.
+  keeper.Poll(t0 + std::chrono::milliseconds(9000));
+  EXPECT_FALSE(keeper.Writing());
+}
+
+TEST(KeptWorkManifest, ObjectsAndRecordsSurviveTheirJson) {
+  TPxVObject text;
+  text.Kind = pxvkText;
+  text.Text = std::string("caf\xE9\n\x80", 7);  // Windows-1252 bytes, not UTF-8
+  text.Font = TPxLogFont{};
+  text.Font->SetFace("Arial");
+  text.Font->Height = -33;
+  const TPxVObject back = ObjectFromJson(ObjectToJson(text));
+  ExpectSameRecord(text, back, "text without formats");
+
+  TIOParamsVals params;
+  params.FileName = "/tmp/\xFF\xFE.png";
+  params.PdfInfoTitle = "Album \x96 2026";
+  params.PdfImageCompression = TPdfCompression::PdfJpeg;
+  params.GifTranspColor = 0x00ABCDEF;
+  EXPECT_TRUE(ParamsFromJson(ParamsToJson(params)) == params);
+
+  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "page-0123abc.png"})
+    EXPECT_EQ(IsKeptImageName(QString::fromLatin1(name)), std::string(name) == "page-0123abc.png") << name;
+}
+
+}  // namespace
+}  // namespace quill
