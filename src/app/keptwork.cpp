@@ -324,7 +324,7 @@ TKeptEasel EaselFromJson(const QJsonObject& json) {
   for (const QJsonValue& v : Array(json, "objects")) {
     if (!v.isObject()) Damaged(QStringLiteral("an object is not an object"));
     TKeptObject o;
-    o.Handle = static_cast<int>(Integer(v.toObject(), "handle", 0, (1 << 24) - 1));
+    o.Handle = static_cast<int>(Integer(v.toObject(), "handle", 0, (1 << 20) - 1));
     o.Record = ObjectFromJson(v.toObject());
     checkPicture(o.Record);
     if (std::find(handles.begin(), handles.end(), o.Handle) != handles.end()) Damaged(QStringLiteral("two objects share a handle"));
@@ -596,6 +596,9 @@ TKeptWork KeptWorkFromJson(const QJsonObject& json) {
   const QJsonArray paper = Array(json, "paperMillimetres");
   if (paper.size() != 2 || !paper[0].isDouble() || !paper[1].isDouble()) Damaged(QStringLiteral("the paper size is damaged"));
   w.PaperMillimetres = QSizeF(paper[0].toDouble(), paper[1].toDouble());
+  if (!(w.PaperMillimetres.width() >= 1 && w.PaperMillimetres.width() <= 20000 && w.PaperMillimetres.height() >= 1 &&
+        w.PaperMillimetres.height() <= 20000))
+    Damaged(QStringLiteral("the paper size is out of range"));
   w.Landscape = Boolean(json, "landscape");
   // A page of at most 2 m a side: 20000 × 20000 page pixels.
   w.PageWidth = static_cast<int>(Integer(json, "pageWidth", 10, 200000));

@@ -37,9 +37,18 @@ QString TKeptWorkKeeper::Restore() {
   place_.RemoveLeftovers();
   const std::string folder = place_.Readable();
   if (!fresh_ && !folder.empty()) {
+    restoring_ = true;
     try {
       form_.RestoreWork(folder, files_);
+      restoring_ = false;
+    } catch (const EKeptWorkCancelled&) {
+      // The window was closed while the work came back: the kept work stays
+      // as it is, and nothing more is written.
+      restoring_ = false;
+      stopped_ = true;
+      return {};
     } catch (const EKeptWorkNewer& error) {
+      restoring_ = false;
       form_.StartEmpty();
       files_.clear();
       const std::string aside = place_.SetAside();
@@ -48,6 +57,7 @@ QString TKeptWorkKeeper::Restore() {
                     .arg(QString::fromStdString(aside));
       (void)error;
     } catch (const std::exception& error) {
+      restoring_ = false;
       form_.StartEmpty();
       files_.clear();
       const std::string aside = place_.SetAside();
@@ -171,6 +181,11 @@ bool TKeptWorkKeeper::FetchOnInterfaceThread(int palette, uint64_t serial, TPxBi
 
 void TKeptWorkKeeper::WriteOnClose() {
   if (stopped_) return;
+  if (restoring_) {
+    // Half the work is back: writing it would replace the whole.
+    stopped_ = true;
+    return;
+  }
   timer_.stop();
   cancel_ = true;
   JoinWorker();

@@ -66,6 +66,7 @@ class TKeptWorkKeeper : public QObject {
   // Names this run's entry files apart from those of earlier runs.
   QString runId_;
   bool stopped_ = false;
+  bool restoring_ = false;
   bool wroteOnce_ = false;
   QTimer timer_;
   TFileMap files_;

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   // The work kept when the window last closed comes back, and from now on
   // the work is kept (the album mode above neither reads nor writes it).
   form->KeepWork(quill::TKeptWorkPlace::UserDefault(), command.fresh);
+  // Closed while the work came back: the program ends with the window.
+  if (!form->isVisible()) return 0;
   quill::AddPicturesToImagesPalette(*form, command.files);
   return quill::TQuillApplication::exec();
 }

@@ -269,8 +269,10 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
     return std::async(std::launch::async, [folder, name, width, height] { return ReadKeptImage(folder, name, width, height); });
   };
   std::future<TPxBitmap> pending = launch();
+  const unsigned closes = closeCount_;
   const auto fill = [&](TPxMultiView& view, const TKeptPalette& kept, int palette) {
     for (const TKeptEntry& e : kept.Entries) {
+      if (closeCount_ != closes) throw EKeptWorkCancelled("The window was closed");
       TPxBitmap bitmap = pending.get();
       pending = launch();
       const int i = view.AddEntryFromBitmap(bitmap);

@@ -117,8 +117,8 @@ class TPxVectView : public TPxImageView {
   // bottom to top, each with the handle it had; `pictures` are taken over
   // without copies, and each record's Picture (the template's too) names an
   // index into them or -1, so that pictures shared before are shared again.
-  // Pictures no record names are dropped. Handles that repeat or are
-  // negative, and picture indexes out of range, raise std::invalid_argument
+  // Pictures no record names are dropped. Handles that repeat, are
+  // negative or above 2^20, and picture indexes out of range, raise std::invalid_argument
   // before anything changes. Raises OnVectorialChanged and redraws.
   struct TRestoredObject {
     int Handle = 0;

@@ -148,7 +148,7 @@ void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredO
   int highest = -1;
   std::vector<bool> seen;
   for (const TRestoredObject& object : objects) {
-    if (object.Handle < 0 || object.Handle >= (1 << 24)) throw std::invalid_argument("object handle out of range");
+    if (object.Handle < 0 || object.Handle >= (1 << 20)) throw std::invalid_argument("object handle out of range");
     if (static_cast<size_t>(object.Handle) >= seen.size()) seen.resize(static_cast<size_t>(object.Handle) + 1);
     if (seen[object.Handle]) throw std::invalid_argument("object handle repeated");
     seen[object.Handle] = true;

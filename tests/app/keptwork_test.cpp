@@ -349,6 +349,19 @@ TEST_F(KeptWork, AnInterruptedWriteLeavesThePreviousWorkWhole) {
   EXPECT_EQ(again->Easel().ObjectsCount(), 6);
 }
 
+TEST_F(KeptWork, ClosingWhileTheWorkComesBackKeepsTheWholeWork) {
+  WriteOnce();
+  const std::string manifest = FileBytes(Current() / kKeptManifestName);
+  auto form = NewForm();
+  // The close arrives while the palettes fill, between two entries.
+  QMetaObject::invokeMethod(form.get(), [&] { form->close(); }, Qt::QueuedConnection);
+  form->KeepWork(Place(), false);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->Keeper()->Stopped());
+  EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
+  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+}
+
 TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
   struct TCase {
     const char* name;
