@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/albummode.h"
+#include "app/help/helpdocument.h"
 #include "common/numbers.h"
 #include "output/pximagewriter.h"
 
@@ -146,6 +147,14 @@ QString Troff(QString text) {
   return text;
 }
 
+// Where --help says the user guide is: the file the "Help" command opens.
+QString GuideLine() {
+  const QString guide = FindHelpDocument(ProgramFolder());
+  if (guide.isEmpty())
+    return QStringLiteral("\nUser guide: not found beside the program nor in ../share/quillmere.\n");
+  return QStringLiteral("\nUser guide: %1\n").arg(guide);
+}
+
 }  // namespace
 
 std::span<const TCommandOption> CommandOptions() { return kOptions; }
@@ -262,7 +271,7 @@ int RunCommandLine(int argc, char** argv) {
   const QString program = arguments.isEmpty() ? QStringLiteral("quillmere") : arguments.first().section(QLatin1Char('/'), -1);
   const TCommandLine command = ParseCommandLine(arguments);
   switch (command.mode) {
-    case TCommandLine::clHelp: Print(stdout, HelpText(program)); return kExitDone;
+    case TCommandLine::clHelp: Print(stdout, HelpText(program) + GuideLine()); return kExitDone;
     case TCommandLine::clVersion: Print(stdout, VersionText()); return kExitDone;
     case TCommandLine::clUsageError:
       Print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, command.error));
