@@ -35,6 +35,11 @@ constexpr std::array<TCommandOption, 6> kOptions = {{
     {"version", "v", "", "Show the program's version and exit."},
 }};
 
+// What the program does with its arguments, for --help and the manual page.
+constexpr const char* kDescription =
+    "Without --album the window opens and the pictures named go to the Images Palette. With --album "
+    "the album is made without a window, on any machine, also without a display.";
+
 struct TPaperName {
   const char* name;
   QPageSize::PageSizeId id;
@@ -220,10 +225,7 @@ QString HelpText(const QString& programName) {
                                 "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
                                 "PICTURE...\n\n")
                      .arg(programName);
-  text += Wrapped(QStringLiteral("Without --album the window opens and the pictures named go to the "
-                                 "Images Palette. With --album the album is made without a window, "
-                                 "on any machine, also without a display."),
-                  78, QString()) +
+  text += Wrapped(QLatin1String(kDescription), 78, QString()) +
           QStringLiteral("\n\nOptions:\n");
   const QString indent(26, QLatin1Char(' '));
   for (const TCommandOption& option : kOptions) {
@@ -250,7 +252,8 @@ QString ManualPage() {
                                 ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
                                 ".SH SYNOPSIS\n.B quillmere\n[\\fIPICTURE\\fR]...\n.br\n"
                                 ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
-                                "\\fIPICTURE\\fR...\n.SH OPTIONS\n");
+                                "\\fIPICTURE\\fR...\n.SH DESCRIPTION\n") +
+                 Troff(QLatin1String(kDescription)) + QStringLiteral("\n.SH OPTIONS\n");
   for (const TCommandOption& option : kOptions) {
     page += QStringLiteral(".TP\n.B ") + Troff(Synopsis(option)) + QLatin1Char('\n') +
             Troff(QString::fromUtf8(option.description)) + QLatin1Char('\n');
@@ -263,6 +266,9 @@ QString ManualPage() {
               .arg(kExitSkipped)
               .arg(kExitUsage)
               .arg(kExitCannotWrite);
+  page += QStringLiteral(".SH FILES\n.TP\n.I quillmere_help.pdf\nThe user guide, which the Help command opens "
+                         "and \\-\\-help names. The program looks for it beside its executable, then in "
+                         "\\&../share/quillmere relative to it (/usr/share/quillmere for /usr/bin/quillmere).\n");
   return page;
 }
 
