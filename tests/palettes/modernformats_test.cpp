@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "palettes/pximageio.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "output/pximagewriter.h"
+#include "system/errors.h"
 
 namespace quill {
 namespace {
@@ -355,6 +358,41 @@ TEST(ModernRead, DamagedAndOversizedFilesFailCleanly) {
     EXPECT_FALSE(Read(bytes, io)) << kind;
     SetMaxImagePixels(kDefaultMaxImagePixels);
   }
+}
+
+// --- writing ---------------------------------------------------------------------
+
+TEST_F(ModernInsert, PagesSavedAsWebpAndAvifReadBackAsThePage) {
+  TPxBitmap page(40, 24, pxpf24RGB);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TRGB c = x < 20 ? kRed : (y < 12 ? kGreen : kBlue);
+      std::memcpy(page.Scanline(y) + 3 * x, &c, 3);
+    }
+  TIOParamsVals params;
+  params.JpegQuality = 95;
+  for (const auto& [name, code] : std::vector<std::pair<std::string, int32_t>>{{"page.webp", ioWEBP}, {"page.avif", ioAVIF}}) {
+    const std::string path = folder_ + "/" + name;
+    ASSERT_TRUE(WriteImageFile(page, params, path)) << name;
+    EXPECT_EQ(FindFileFormat(path), code) << name;
+    TPxBitmap read;
+    TPxImageIO io;
+    io.SetBitmap(&read);
+    ASSERT_TRUE(io.LoadFromFile(path)) << name;
+    ASSERT_EQ(read.Width(), 40);
+    ASSERT_EQ(read.Height(), 24);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{5, 5}, {30, 5}, {30, 20}})
+      EXPECT_TRUE(Near(read.PixelRGB(x, y), page.PixelRGB(x, y), 10)) << name << " " << Text(read.PixelRGB(x, y));
+  }
+  // WebP's own limit is a clear error, and no file appears.
+  const std::string wide = folder_ + "/wide.webp";
+  try {
+    WriteImageFile(TPxBitmap(16384, 1, pxpf24RGB), params, wide);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("16383"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(wide));
 }
 
 }  // namespace
