@@ -16,6 +16,10 @@ packages=(
   # Today's photographs: HEIC/AVIF, WebP, JPEG XL, EXIF; heif-convert for
   # the HEIC benchmark.
   libheif-dev libwebp-dev libjxl-dev libexif-dev libheif-examples
+  # The desktop files and the Debian package: the MIME database the desktop
+  # entry's types come from, the validators and the manual page reader the
+  # install test runs, and dpkg-shlibdeps for the package's dependencies.
+  shared-mime-info desktop-file-utils appstream man-db groff-base bsdextrautils dpkg-dev
 )
 
 missing=()
