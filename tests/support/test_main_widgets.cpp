@@ -4,6 +4,8 @@
 
 #include <QStandardPaths>
 
+#include "sanitizeroptions.h"
+
 #include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {
