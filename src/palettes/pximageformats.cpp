@@ -10,6 +10,7 @@
 #include "palettes/codecs/pxicocodec.h"
 #include "palettes/codecs/pxjp2codec.h"
 #include "palettes/codecs/pxjpegcodec.h"
+#include "palettes/codecs/pxmetafilecodec.h"
 #include "palettes/codecs/pxpcxcodec.h"
 #include "palettes/codecs/pxpngcodec.h"
 #include "palettes/codecs/pxpnmcodec.h"
@@ -25,9 +26,9 @@ namespace quill {
 namespace {
 
 // The registry, in search order (the first row listing an extension wins).
-// Rows without a reader are recognised but not decoded here: metafiles,
-// DICOM, and the vector-object and layer files, which this program never
-// writes. Their files get the placeholder picture. PostScript and PDF are
+// Rows without a reader are recognised but not decoded here: DICOM, and
+// the vector-object and layer files, which this program never writes. Their
+// files get the placeholder picture. PostScript and PDF are
 // written only.
 constexpr bool R = true, W = true, no = false;
 const std::array kFormats = {
@@ -42,8 +43,8 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioCUR,   "Windows Cursor",                    "CUR",                                                  R,   no,   true, ProbeCursor,        ReadCursor},
     TPxFileFormatInfo{ioPNG,   "Portable Network Graphics",         "PNG",                                                  R,   W,    true, ProbePng,           ReadPng},
     TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         nullptr},
-    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           nullptr},
-    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           nullptr},
+    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           ReadWmf},
+    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           ReadEmf},
     TPxFileFormatInfo{ioTGA,   "Targa Bitmap",                      "TGA;TARGA;VDA;ICB;VST;PIX",                            R,   W,    true, ProbeTarga,         ReadTarga},
     TPxFileFormatInfo{ioPXM,   "Portable Pixmap, GrayMap, BitMap",  "PXM;PPM;PGM;PBM",                                      R,   W,    true, ProbePnm,           ReadPnm},
     TPxFileFormatInfo{ioWBMP,  "Wireless Bitmap",                   "WBMP",                                                 R,   W,    true, nullptr,            ReadWbmp},
