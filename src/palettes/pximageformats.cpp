@@ -7,6 +7,7 @@
 
 #include "palettes/codecs/pxbmpcodec.h"
 #include "palettes/codecs/pxgifcodec.h"
+#include "palettes/codecs/pxhdphotocodec.h"
 #include "palettes/codecs/pxicocodec.h"
 #include "palettes/codecs/pxjp2codec.h"
 #include "palettes/codecs/pxjpegcodec.h"
@@ -58,6 +59,8 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioIEV,   "Vectorial objects",                 "PXV",                                                  R,   W,    true, ProbeVectorObjects, nullptr},
     TPxFileFormatInfo{ioLYR,   "Layers",                            "LYR",                                                  R,   W,    true, nullptr,            nullptr},
     TPxFileFormatInfo{ioALL,   "Layers and objects",                "ALL",                                                  R,   W,    true, nullptr,            nullptr},
+    // HD Photo, read and written through jxrlib in a child process.
+    TPxFileFormatInfo{ioHDP,   "Microsoft HD Photo",                "WDP;HDP",                                              R,   W,    true, ProbeHdPhoto,       ReadHdPhoto},
 };
 
 // The content test, in order: the first probe that matches names the format.

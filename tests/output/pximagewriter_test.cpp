@@ -64,6 +64,8 @@ TEST_F(WriteImageFileTest, TheExtensionAloneChoosesTheFormat) {
       {"x.pxm", Bytes({'P', '6', '\n'})},
       {"y.pgm", Bytes({'P', '5', '\n'})},
       {"z.pbm", Bytes({'P', '4', '\n'})},
+      {"za.wdp", Bytes({'I', 'I', 0xBC, 0x01})},
+      {"zb.HDP", Bytes({'I', 'I', 0xBC, 0x01})},
   };
   for (const auto& [name, magic] : cases) {
     ASSERT_TRUE(WriteImageFile(page, TIOParamsVals{}, Path(name))) << name;

@@ -28,6 +28,8 @@ void WriteTarga(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile&
 void WritePpm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// HD Photo, encoded by jxrlib in a child process.
+void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 
 // `page` itself when it is 24-bit, else a 24-bit copy of it kept in `copy`.
 const TPxBitmap& As24Bit(const TPxBitmap& page, TPxBitmap& copy);
