@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <thread>
@@ -16,6 +17,8 @@ namespace quill::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<uint64_t> gFaults{0};
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -29,6 +32,9 @@ int MillisecondsLeft(Clock::time_point deadline) {
     ::dup2(null, STDERR_FILENO);
     ::close(null);
   }
+  // A fault ends the child at once: the parent's crash handlers are not
+  // the child's business.
+  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(fatal, SIG_DFL);
   const rlimit cpu{static_cast<rlim_t>(limits.CpuSeconds), static_cast<rlim_t>(limits.CpuSeconds) + 1};
   ::setrlimit(RLIMIT_CPU, &cpu);
   bool ok = false;
@@ -48,19 +54,28 @@ bool Reap(pid_t pid, Clock::time_point deadline, bool kill) {
   if (!kill) {
     for (;;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (done == pid) {
+        if (WIFSIGNALED(status)) gFaults.fetch_add(1, std::memory_order_relaxed);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
       if (done < 0 && errno != EINTR) return false;
       if (Clock::now() >= deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
+  // Killed here: at the deadline, or because its answer was refused (then
+  // only a child that had already died counts as a fault).
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (Clock::now() >= deadline || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL))
+    gFaults.fetch_add(1, std::memory_order_relaxed);
   return false;
 }
 
 }  // namespace
+
+uint64_t ContainedFaults() { return gFaults.load(std::memory_order_relaxed); }
 
 bool TChildPipe::ReadExact(void* data, size_t count) {
   auto* bytes = static_cast<uint8_t*>(data);

@@ -4,7 +4,8 @@
 // one task, not the program.
 //
 // RunContained forks. The child (the calling thread's copy of this process,
-// with its standard error sent to /dev/null and a CPU-time limit) runs
+// with its standard error sent to /dev/null, the default action for fatal
+// signals and a CPU-time limit) runs
 // `work`, which writes its result into the pipe it is given and may narrow
 // its own address space with LimitChildMemory; the child then ends without
 // running exit handlers. The parent meanwhile runs `read` on the other end
@@ -44,6 +45,10 @@ bool WriteAll(int fd, const void* data, size_t count);
 // In the child: limits the address space to what it uses now plus `bytes`,
 // so that a runaway allocation fails there instead of exhausting memory.
 void LimitChildMemory(uint64_t bytes);
+
+// How many contained children so far died of a signal or had to be killed
+// at the deadline: faults inside the library that cost only their task.
+uint64_t ContainedFaults();
 
 // True when `read` returned true and the child ended normally with status 0
 // in time. `work` returns false (or throws) to report failure.

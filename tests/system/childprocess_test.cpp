@@ -43,12 +43,15 @@ TEST(RunContained, AFaultInTheChildCostsOnlyTheTask) {
       {"spins", [](int) { volatile uint64_t n = 0; for (;;) n = n + 1; return true; }},
       {"half an answer", [](int fd) { const char c = 1; return WriteAll(fd, &c, 1); }},
   };
+  const uint64_t faults = ContainedFaults();
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     int got = 0;
     EXPECT_FALSE(RunContained(c.work, [&](TChildPipe& pipe) { return ReadInt(pipe, got); }, quick)) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
   }
+  // The crash, the abort, the hang and the spin count as faults.
+  EXPECT_EQ(ContainedFaults() - faults, 4u);
   // The parent goes on working.
   int got = 0;
   EXPECT_TRUE(RunContained([](int fd) { int v = 7; return WriteAll(fd, &v, sizeof v); },
