@@ -267,6 +267,12 @@ TEST(Metafile, DamagedRecordsAreSkipped) {
   emfTransform.Record(35, inf).Record(35, MetaBytes(24, 0)).Rectangle(0, 0, 100, 100);
   EmfWriter emfBlit;  // bitmap offsets outside the record
   emfBlit.Record(81, EmfWriter::Ints({0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1000, 40, -100, 50, 0, 0xCC0020, 10, 10}));
+  EmfWriter emfFarSource;  // a source rectangle whose corners overflow an int
+  MetaBytes farSource = EmfWriter::Ints({0, 0, 0, 0, 0, 0, 0, -2147483646, 2, 2147483647, 80, 40, 120, 16, 0,
+                                         0xCC0020, 10, 10});
+  const MetaBytes quadrants = Quadrants();
+  farSource.insert(farSource.end(), quadrants.begin(), quadrants.end());
+  emfFarSource.Record(81, farSource);
   EmfWriter emfSaves;  // far more saved states than are kept
   for (int i = 0; i < 5000; ++i) emfSaves.Record(33);
   emfSaves.Record(34, EmfWriter::Ints({-4999})).Record(34, EmfWriter::Ints({1}));
@@ -282,6 +288,7 @@ TEST(Metafile, DamagedRecordsAreSkipped) {
       {"emf counts", emfCounts.File(1000, 1000), ReadEmf},
       {"emf transform", emfTransform.File(1000, 1000), ReadEmf},
       {"emf bitmap offsets", emfBlit.File(1000, 1000), ReadEmf},
+      {"emf far-off source", emfFarSource.File(1000, 1000), ReadEmf},
       {"emf saved states", emfSaves.File(1000, 1000), ReadEmf},
       {"emf short records", emfShortRecords.File(1000, 1000), ReadEmf},
   };

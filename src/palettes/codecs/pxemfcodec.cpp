@@ -168,9 +168,13 @@ void TEmfPlayer::Blit(uint32_t type, const TRecord& r) {
   TPxBitmap image;
   if (!RecordDib(r, offBmi, cbBmi, offBits, cbBits, image)) return;
   // These two count the source's rows from the bottom of a bottom-up image.
+  int64_t top = srcY;
   if (bottomUpSource && static_cast<int32_t>(Le32(r.data + offBmi + 8)) > 0 && Le32(r.data + offBmi) >= 40)
-    srcY = image.Height() - srcY - srcH;
-  const TRect source{srcX, srcY, static_cast<int>(int64_t{srcX} + srcW), static_cast<int>(int64_t{srcY} + srcH)};
+    top = int64_t{image.Height()} - srcY - srcH;
+  // The canvas keeps only the part on the image; far-off corners are cut
+  // to what an int holds.
+  auto side = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); };
+  const TRect source{side(srcX), side(top), side(int64_t{srcX} + srcW), side(top + srcH)};
   p_.StretchBitmap(image, source, dstX, dstY, dstW, dstH);
 }
 

@@ -15,6 +15,11 @@ constexpr double kPi = std::numbers::pi;
 // Saved states beyond this depth are not kept (a SaveDC loop must not grow
 // without end); their RestoreDC finds nothing.
 constexpr size_t kMaxSavedStates = 4096;
+// Longer texts are cut (a record can claim millions of characters, each
+// drawn on its own when advances are given), as are regions of more
+// rectangles, which clip to their bounds instead.
+constexpr size_t kMaxTextLength = 8192;
+constexpr size_t kMaxRegionRects = 4096;
 // Pen style bits.
 constexpr uint32_t PS_STYLE_MASK = 0x0F, PS_NULL = 5, PS_ENDCAP_MASK = 0xF00, PS_ENDCAP_SQUARE = 0x100,
                    PS_ENDCAP_FLAT = 0x200, PS_JOIN_MASK = 0xF000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
@@ -476,6 +481,7 @@ void TMfPlayer::TextOut(TMfPoint reference, std::u16string text, std::span<const
   const bool updateCp = dc_.TextAlign & TA_UPDATECP;
   if (updateCp) reference = dc_.Current;
 
+  if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);
   TMfText t;
   t.Text = std::move(text);
   t.Reference = m.Map(reference);
@@ -589,6 +595,15 @@ void TMfPlayer::SelectClipRegion(std::span<const int32_t> rects, uint32_t mode) 
   if (rects.size() < 4) {
     if (mode == 5) canvas_.ResetClip();
     return;
+  }
+  std::vector<int32_t> bounds;
+  if (rects.size() / 4 > kMaxRegionRects) {
+    bounds = {rects[0], rects[1], rects[2], rects[3]};
+    for (size_t i = 4; i + 4 <= rects.size(); i += 4) {
+      bounds[0] = std::min(bounds[0], rects[i]), bounds[1] = std::min(bounds[1], rects[i + 1]);
+      bounds[2] = std::max(bounds[2], rects[i + 2]), bounds[3] = std::max(bounds[3], rects[i + 3]);
+    }
+    rects = bounds;
   }
   TMfPath area;
   for (size_t i = 0; i + 4 <= rects.size(); i += 4) {
