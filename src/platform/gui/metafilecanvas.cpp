@@ -66,6 +66,9 @@ namespace {
 // far-off point reaches the rasteriser's fixed-point arithmetic.
 constexpr double kFar = 1 << 22;
 
+// The largest em size text is drawn at.
+constexpr int kMaxGlyphPixels = 4096;
+
 double Tame(double v) {
   if (!std::isfinite(v)) return 0;
   return std::clamp(v, -kFar, kFar);
@@ -217,7 +220,11 @@ bool TMetafileCanvas::DrawText(const TMfText& text) {
   if (!impl_->Active() || text.Text.empty()) return impl_->Active();
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return false;
   QPainter& p = impl_->painter;
-  const QFont font = ToQFont(text.Font);
+  QFont font = ToQFont(text.Font);
+  // Glyphs far larger than the bitmap show nothing more, and Qt may cache
+  // each one as an image of its own size (colour fonts do).
+  const int largest = std::min(kMaxGlyphPixels, 2 * std::max(impl_->image.width(), impl_->image.height()));
+  if (font.pixelSize() > largest) font.setPixelSize(largest);
   const QFontMetricsF metrics(font);
   const QString all = QString::fromUtf16(text.Text.data(), static_cast<qsizetype>(text.Text.size()));
 
