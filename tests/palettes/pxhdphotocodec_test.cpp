@@ -11,6 +11,7 @@
 #include "palettes/pximageformats.h"
 #include "palettes/pximageio.h"
 #include "scratchfolder.h"
+#include "system/childprocess.h"
 
 namespace quill {
 namespace {
@@ -114,6 +115,19 @@ TEST_F(HdPhoto, DamagedFilesFailWithoutHarm) {
       EXPECT_TRUE(io.Bitmap().IsEmpty()) << c.name;
     }
   }
+}
+
+TEST_F(HdPhoto, ACrashInsideTheLibraryCostsOnlyThePicture) {
+  // A mutation of a file jxrlib wrote, found by the fuzz target, on which
+  // the library dereferences a wild pointer when it runs in-process.
+  TPxImageIO io;
+  const uint64_t faults = platform::ContainedFaults();
+  EXPECT_FALSE(io.LoadFromFile(QUILL_FUZZ_CORPUS "/hdphoto/library_segfault"));
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_EQ(platform::ContainedFaults(), faults + 1);
+  // And the next picture reads as ever.
+  ASSERT_TRUE(WriteImageFile(Gradient(16, 16), TIOParamsVals{}, Path("next.wdp")));
+  EXPECT_TRUE(io.LoadFromFile(Path("next.wdp")));
 }
 
 TEST_F(HdPhoto, APictureBeyondThePixelLimitIsRefused) {
