@@ -206,6 +206,18 @@ TEST(Metafile, FixedMappingModesPutYUpwards) {
   EXPECT_EQ(p.bitmap.PixelRGB(230, 230), Rgb(0xFFFFFF));
 }
 
+TEST(Metafile, PatternBrushesPaintTheMeanColourOfTheirPicture) {
+  // Red and blue columns: a purple fill.
+  const MetaBytes pattern = fixtures::Dib24(2, 2, {kRed, kBlue, kRed, kBlue});
+  MetaBytes body = EmfWriter::Ints({1, 0, 32, 40, 72, int(pattern.size() - 40)});
+  body.insert(body.end(), pattern.begin(), pattern.end());
+  EmfWriter e;
+  e.Record(94, body).Select(1).Select(0x80000008u).Rectangle(0, 0, 254, 254);
+  const Played p = Play(ReadEmf, e.File(2540, 2540));
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.bitmap.PixelRGB(150, 150), Rgb(0x7F007F));
+}
+
 TEST(Metafile, TruncatedFilesKeepWhatWasPlayedOrFail) {
   const MetaBytes wmf = SceneWmf();
   const MetaBytes emf = SceneEmf();

@@ -254,11 +254,13 @@ void TEmfPlayer::Play(uint32_t type, const TRecord& r) {
         p_.SetObject(r.U(8), o);
       }
       break;
-    case 93: case 94:  // pattern brushes paint grey
-      if (r.Has(8, 4)) {
+    case 93: case 94:  // pattern brushes paint the mean colour of their picture
+      if (r.Has(8, 24)) {
         TMfObject o;
         o.Kind = TMfObject::okBrush;
         o.Brush.Color = RGBColor(128, 128, 128);
+        TPxBitmap pattern;
+        if (RecordDib(r, r.U(16), r.U(20), r.U(24), r.U(28), pattern)) o.Brush.Color = MeanColor(pattern);
         p_.SetObject(r.U(8), o);
       }
       break;

@@ -628,6 +628,20 @@ bool DecodeDib(std::span<const uint8_t> dib, TPxBitmap& image) {
   return true;
 }
 
+TColor MeanColor(const TPxBitmap& image) {
+  uint64_t r = 0, g = 0, b = 0;
+  // Patterns are small; a large picture is sampled on a grid.
+  const int stepX = std::max(1, image.Width() / 64), stepY = std::max(1, image.Height() / 64);
+  uint64_t n = 0;
+  for (int y = 0; y < image.Height(); y += stepY)
+    for (int x = 0; x < image.Width(); x += stepX, ++n) {
+      const TRGB p = image.PixelRGB(x, y);
+      r += p.r, g += p.g, b += p.b;
+    }
+  if (n == 0) return RGBColor(128, 128, 128);
+  return RGBColor(static_cast<uint8_t>(r / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(b / n));
+}
+
 void FitMetafileSize(double width, double height, int& outWidth, int& outHeight) {
   constexpr double kMaxSide = 8000;
   double scale = 1;

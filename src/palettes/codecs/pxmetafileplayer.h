@@ -195,6 +195,9 @@ class TMfPlayer {
 // table, pixels) into `image`; false when it is damaged or too large.
 bool DecodeDib(std::span<const uint8_t> dib, TPxBitmap& image);
 
+// The mean colour of a picture, for brushes that would repeat it.
+TColor MeanColor(const TPxBitmap& image);
+
 // The size, in pixels, a metafile of `width` × `height` pixels is played at:
 // reduced in proportion when a side exceeds 8000 pixels (and further when
 // the bitmap would exceed the decoders' pixel limit).

@@ -211,12 +211,15 @@ void TWmfPlayer::Play(const TWords& w, uint16_t function, size_t recordWords) {
         Create(TMfObject::Other());
       }
       break;
-    // Palettes, pattern brushes and regions take a slot each; pattern brushes
-    // paint grey, the rest does not draw.
+    // Palettes, pattern brushes and regions take a slot each. A pattern
+    // brush paints the mean colour of its picture (grey when it has none
+    // that can be read); the rest does not draw.
     case 0x01F9: case 0x0142: {
       TMfObject o;
       o.Kind = TMfObject::okBrush;
       o.Brush.Color = RGBColor(128, 128, 128);
+      TPxBitmap pattern;
+      if (function == 0x0142 && DecodeDib(w.Bytes(2), pattern)) o.Brush.Color = MeanColor(pattern);
       Create(o);
       break;
     }
