@@ -13,6 +13,10 @@ packages=(
   xvfb xauth x11-utils xclip poppler-utils qpdf
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
+  # The desktop files and the Debian package: the MIME database the desktop
+  # entry's types come from, the validators and the manual page reader the
+  # install test runs, and dpkg-shlibdeps for the package's dependencies.
+  shared-mime-info desktop-file-utils appstream man-db groff-base bsdextrautils dpkg-dev
   # HD Photo (JPEG XR) reading and writing
   libjxr-dev
 )
