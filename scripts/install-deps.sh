@@ -13,6 +13,9 @@ packages=(
   xvfb xauth x11-utils xclip poppler-utils qpdf
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
+  # Today's photographs: HEIC/AVIF, WebP, JPEG XL, EXIF; heif-convert for
+  # the HEIC benchmark.
+  libheif-dev libwebp-dev libjxl-dev libexif-dev libheif-examples
   # The desktop files and the Debian package: the MIME database the desktop
   # entry's types come from, the validators and the manual page reader the
   # install test runs, and dpkg-shlibdeps for the package's dependencies.

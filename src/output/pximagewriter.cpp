@@ -33,6 +33,8 @@ constexpr TBuiltInWriter kWriters[] = {
     {".pgm", writers::WritePgm},    {".pbm", writers::WritePbm},
     // HD Photo
     {".hdp", writers::WriteHdPhoto}, {".wdp", writers::WriteHdPhoto},
+    // Today's web and phone formats.
+    {".webp", writers::WriteWebp},  {".avif", writers::WriteAvif},
 };
 
 WriterFunction BuiltInWriter(const std::string& extension) {

@@ -64,8 +64,10 @@ TEST_F(WriteImageFileTest, TheExtensionAloneChoosesTheFormat) {
       {"x.pxm", Bytes({'P', '6', '\n'})},
       {"y.pgm", Bytes({'P', '5', '\n'})},
       {"z.pbm", Bytes({'P', '4', '\n'})},
-      {"za.wdp", Bytes({'I', 'I', 0xBC, 0x01})},
-      {"zb.HDP", Bytes({'I', 'I', 0xBC, 0x01})},
+      {"za.webp", Bytes({'R', 'I', 'F', 'F'})},
+      {"zb.AVIF", Bytes({0, 0, 0})},
+      {"zc.wdp", Bytes({'I', 'I', 0xBC, 0x01})},
+      {"zd.HDP", Bytes({'I', 'I', 0xBC, 0x01})},
   };
   for (const auto& [name, magic] : cases) {
     ASSERT_TRUE(WriteImageFile(page, TIOParamsVals{}, Path(name))) << name;
@@ -130,7 +132,8 @@ TEST_F(WriteImageFileTest, AWriteFailingPartWayLeavesTheEarlierFileAndNoPartialO
   for (int y = 0; y < page.Height(); ++y)
     for (int x = 0; x < page.Width() * 3; ++x) page.Scanline(y)[x] = static_cast<uint8_t>(random());
   const std::vector<uint8_t> before = PixelsOf(page);
-  for (const char* name : {"p.jpg", "p.gif", "p.tif", "p.pcx", "p.png", "p.bmp", "p.jp2", "p.j2k", "p.tga", "p.ppm"}) {
+  for (const char* name : {"p.jpg", "p.gif", "p.tif", "p.pcx", "p.png", "p.bmp", "p.jp2", "p.j2k", "p.tga", "p.ppm",
+                           "p.webp", "p.avif", "p.wdp"}) {
     const std::string target = Path(name);
     { std::ofstream(target, std::ios::binary) << "earlier"; }
     std::string message;

@@ -30,6 +30,9 @@ void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& f
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 // HD Photo, encoded by jxrlib in a child process.
 void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// Today's web and phone formats.
+void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 
 // `page` itself when it is 24-bit, else a 24-bit copy of it kept in `copy`.
 const TPxBitmap& As24Bit(const TPxBitmap& page, TPxBitmap& copy);
