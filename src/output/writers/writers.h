@@ -30,6 +30,8 @@ void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& f
 // Every pixel as it is (see WriteLosslessPngFile), zlib level `compression`.
 void WriteLosslessPng(const TPxBitmap& image, int compression, TAtomicFile& file);
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// HD Photo, encoded by jxrlib in a child process.
+void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 // Today's web and phone formats.
 void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
