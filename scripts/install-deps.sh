@@ -13,6 +13,8 @@ packages=(
   xvfb xauth x11-utils xclip poppler-utils qpdf
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
+  # DICOM and video reading
+  libgdcm-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 
 missing=()
