@@ -144,11 +144,18 @@ TEST(ReadDicom, ColourFramesKeepTheirColours) {
   palette.bitsAllocated = 8;
   palette.photometric = "PALETTE COLOR";
   palette.samplesData = {10, 200};
-  for (const DicomSpec& spec : {rgb, planar, palette}) {
+  DicomSpec ybr = rgb;
+  ybr.photometric = "YBR_FULL";
+  ybr.samplesData = {128, 128, 128, 76, 85, 255};
+  for (const DicomSpec& spec : {rgb, planar, palette, ybr}) {
     TPxBitmap bitmap;
     TIOParamsVals params;
     ASSERT_TRUE(Decode(fixtures::Dicom(spec), 0, bitmap, params)) << spec.photometric;
-    if (spec.photometric == "PALETTE COLOR") {
+    if (spec.photometric == "YBR_FULL") {
+      // Full-range YCbCr: grey stays grey; Y 76, Cb 85, Cr 255 is red.
+      EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(128, 128, 128));
+      EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(254, 0, 0));
+    } else if (spec.photometric == "PALETTE COLOR") {
       EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(10, 245, 20));
       EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(200, 55, 144));
     } else {
