@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,13 +36,35 @@ bool WriteAll(int fd, const void* data, size_t count) {
   return true;
 }
 
+// In a child with a memory limit: its address space when it started, and
+// what it may take beyond that now.
+uint64_t gChildBase = 0;
+uint64_t gChildAllowance = 0;
+
+[[maybe_unused]] uint64_t AddressSpace() {
+  // The first field of statm: the whole address space, in pages.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  return std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+[[maybe_unused]] void ApplyAllowance() {
+  const rlimit memory{gChildBase + gChildAllowance, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &memory);
+}
+
 [[noreturn]] void RunChild(int fd, const std::function<bool(std::vector<uint8_t>&)>& work,
                            const TChildLimits& limits) {
   // The address-space limit would break the sanitizer's shadow memory.
 #ifndef QUILL_ADDRESS_SANITIZER
-  if (limits.maxMemory > 0) {
-    const rlimit memory{limits.maxMemory, limits.maxMemory};
-    ::setrlimit(RLIMIT_AS, &memory);
+  if (limits.memory > 0) {
+    gChildBase = AddressSpace();
+    gChildAllowance = limits.memory;
+    if (gChildBase > 0) ApplyAllowance();
   }
 #endif
   const rlimit cpu{static_cast<rlim_t>(limits.seconds), static_cast<rlim_t>(limits.seconds) + 1};
@@ -60,6 +83,12 @@ bool WriteAll(int fd, const void* data, size_t count) {
 }
 
 }  // namespace
+
+void RaiseChildMemory(uint64_t bytes) {
+  if (gChildBase == 0 || bytes <= gChildAllowance) return;
+  gChildAllowance = bytes;
+  ApplyAllowance();
+}
 
 std::optional<std::vector<uint8_t>> RunInChildProcess(const std::function<bool(std::vector<uint8_t>&)>& work,
                                                       const TChildLimits& limits) {

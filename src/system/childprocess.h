@@ -13,7 +13,11 @@ namespace quill::platform {
 struct TChildLimits {
   size_t maxResultBytes = 0;  // a longer result counts as a failure
   int seconds = 30;           // wall-clock time before the child is killed
-  uint64_t maxMemory = 0;     // address space of the child; 0 leaves it alone
+  // Memory the child may take beyond what it has when it starts; 0 leaves
+  // it alone. The work can raise it with RaiseChildMemory once it knows what
+  // it needs. (Not enforced in builds with the address sanitizer, whose
+  // shadow memory an address-space limit would break.)
+  uint64_t memory = 0;
 };
 
 // Forks; the child runs `work`, which fills its result and returns true on
@@ -23,5 +27,10 @@ struct TChildLimits {
 // parent's buffers nor runs its exit handlers.
 std::optional<std::vector<uint8_t>> RunInChildProcess(const std::function<bool(std::vector<uint8_t>&)>& work,
                                                       const TChildLimits& limits);
+
+// Inside the work of a child with a memory limit: lets it take `bytes`
+// beyond what it had when it started, when that is more than allowed so
+// far. Does nothing anywhere else.
+void RaiseChildMemory(uint64_t bytes);
 
 }  // namespace quill::platform

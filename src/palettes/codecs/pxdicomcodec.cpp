@@ -75,6 +75,9 @@ class TStreamBuffer : public std::streambuf {
   int64_t next_ = 0;   // stream offset just past what the buffer holds
 };
 
+// What reading a file's header may take, beside twice the file's size.
+constexpr uint64_t kHeaderMemory = uint64_t{256} << 20;
+
 void QuietLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -274,6 +277,9 @@ bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
       (pixelDataStart <= 0 ||
        static_cast<uint64_t>(stream.Size() - std::min(stream.Size(), pixelDataStart)) / expected <= frame))
     return false;
+  // The frame is known now: the decoding in a child process may take what
+  // it needs for it (the header's allowance covered only the header).
+  platform::RaiseChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size()) + 8 * uint64_t{expected});
   std::vector<char> pixels(expected);
   if (!reader.ReadIntoBuffer(pixels.data(), pixels.size())) return false;
 
@@ -319,7 +325,9 @@ bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
   platform::TChildLimits limits;
   limits.maxResultBytes = 3 * sizeof(int32_t) + 3 * MaxImagePixels();
   limits.seconds = 60;
-  limits.maxMemory = (uint64_t{4} << 30) + 8 * MaxImagePixels();
+  // The library allocates what an element's header declares: until the
+  // frame's size is known it may take only enough for a header.
+  limits.memory = kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size());
   const std::optional<std::vector<uint8_t>> result = platform::RunInChildProcess(work, limits);
   int32_t head[3];
   if (!result || result->size() < sizeof head) return false;

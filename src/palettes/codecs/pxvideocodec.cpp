@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -54,11 +55,13 @@ struct TPxVideoReader::TState {
   SwsContext* scaler = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* converted = nullptr;  // the last frame in 24-bit BGR
   int streamIndex = -1;
   bool flushed = false;
 
   ~TState() {
     sws_freeContext(scaler);
+    av_frame_free(&converted);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -178,10 +181,27 @@ bool TPxVideoReader::ReadFrame(TPxBitmap& bitmap) {
   s.scaler = sws_getCachedContext(s.scaler, f.width, f.height, static_cast<AVPixelFormat>(f.format), f.width,
                                   f.height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (s.scaler == nullptr) return false;
+  // The converter writes past the end of a row in blocks of its own, so it
+  // fills a padded frame of the library's; the rows are copied from there.
+  if (s.converted == nullptr || s.converted->width != f.width || s.converted->height != f.height) {
+    av_frame_free(&s.converted);
+    s.converted = av_frame_alloc();
+    if (s.converted == nullptr) return false;
+    s.converted->format = AV_PIX_FMT_BGR24;
+    s.converted->width = f.width;
+    s.converted->height = f.height;
+    if (av_frame_get_buffer(s.converted, 64) < 0) {
+      av_frame_free(&s.converted);
+      return false;
+    }
+  }
+  if (sws_scale(s.scaler, f.data, f.linesize, 0, f.height, s.converted->data, s.converted->linesize) != f.height)
+    return false;
   if (!AllocateImage(bitmap, f.width, f.height, pxpf24RGB)) return false;
-  uint8_t* planes[4] = {bitmap.Scanline(0), nullptr, nullptr, nullptr};
-  int strides[4] = {static_cast<int>(bitmap.RowLength()), 0, 0, 0};
-  return sws_scale(s.scaler, f.data, f.linesize, 0, f.height, planes, strides) == f.height;
+  const size_t row = 3 * static_cast<size_t>(f.width);
+  for (int y = 0; y < f.height; ++y)
+    std::memcpy(bitmap.Scanline(y), s.converted->data[0] + static_cast<ptrdiff_t>(y) * s.converted->linesize[0], row);
+  return true;
 }
 
 }  // namespace quill
