@@ -191,6 +191,11 @@ void LoadVideo(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, 
   };
   IControlHost* host = view.Host();
   const auto stop = [host] { return host != nullptr && host->EscapePressed(); };
+  io.SetLoadingFilm(true);
+  struct TFilmEnd {
+    TPxMultiIO& io;
+    ~TFilmEnd() { io.SetLoadingFilm(false); }
+  } end{io};
   LoadFrames(io, view, fileName, fileType, decode, TFrameCount::Estimate, stop);
 }
 
