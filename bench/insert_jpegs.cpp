@@ -17,10 +17,9 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include <jpeglib.h>
-
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "system/heaptuning.h"
 
 namespace {
 int MakeSample(const char* name) {
@@ -59,6 +58,8 @@ int MakeSample(const char* name) {
 int main(int argc, char** argv) {
   using namespace quill;
   if (argc == 3 && std::strcmp(argv[1], "--make-sample") == 0) return MakeSample(argv[2]);
+  // As the program does at its start.
+  platform::KeepPictureBlocksInHeap();
   TPxMultiView palette;
   palette.SetThumbWidth(110);
   palette.SetThumbHeight(110);

@@ -21,6 +21,8 @@ namespace quill {
 namespace {
 
 constexpr int kBarWidth = 30;
+// The JPEG quality of the pages of an album document.
+constexpr int kAlbumJpegQuality = 90;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -308,6 +310,10 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
           TIOParamsVals* params = pages.MultiIO().EntryParams(page);
           params->PdfMediaWidth = settings.MediaWidth();
           params->PdfMediaHeight = settings.MediaHeight();
+          // Photographs go into the document as JPEG, as cameras keep them:
+          // an A4 page stored raw would weigh 18 MB.
+          params->PdfImageCompression = TPdfCompression::PdfJpeg;
+          params->JpegQuality = kAlbumJpegQuality;
           ++made;
         }
         // The picture leaves the palette with its loan: the easel keeps

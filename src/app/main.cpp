@@ -5,8 +5,10 @@
 #include "app/commandline.h"
 #include "app/startup.h"
 #include "platform/widgets/application.h"
+#include "system/heaptuning.h"
 
 int main(int argc, char** argv) {
+  quill::platform::KeepPictureBlocksInHeap();
   // --album, --help and --version run without the window.
   if (quill::IsCommandLineMode(quill::ArgumentList(argc, argv))) return quill::RunCommandLine(argc, argv);
 

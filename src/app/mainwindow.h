@@ -106,6 +106,11 @@ class TForm1 : public QWidget {
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
   TPxMultiView& PagesPalette() const { return *MultiView2; }
 
+  // Takes files as if they were dropped onto the window (the files named on
+  // the command line come this way): the kinds a drop takes, captioned with
+  // their names. Refused, like a drop, while the open command reads files.
+  void DropFiles(const QStringList& paths);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;

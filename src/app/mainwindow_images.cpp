@@ -252,4 +252,8 @@ void TForm1::dropEvent(QDropEvent* event) {
   WMDropFiles(paths);
 }
 
+void TForm1::DropFiles(const QStringList& paths) {
+  if (!loadingImages_ && !paths.isEmpty()) WMDropFiles(paths);
+}
+
 }  // namespace quill

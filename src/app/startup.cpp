@@ -1,15 +1,13 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QFileInfo>
 
 #include "app/help/aboutbox.h"
 #include "app/artwork.h"
 #include "app/fonts.h"
 #include "app/splash.h"
 #include "app/utext.h"
-#include "palettes/pxmultiio.h"
-#include "palettes/pxmultiview.h"
 
 namespace quill {
 
@@ -33,12 +31,10 @@ std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
 }
 
 void AddPicturesToImagesPalette(TForm1& form, const QStringList& files) {
-  TPxMultiView& palette = form.ImagesPalette();
-  for (const QString& file : files) {
-    if (file.isEmpty()) continue;
-    palette.ClearSelection();
-    palette.MultiIO().InsertFromFile(QFile::encodeName(file).toStdString());
-  }
+  QStringList paths;
+  for (const QString& file : files)
+    if (!file.isEmpty()) paths << QFileInfo(file).absoluteFilePath();
+  form.DropFiles(paths);
 }
 
 }  // namespace quill

@@ -14,8 +14,9 @@ namespace quill {
 // shows the returned window and runs the message loop.
 std::unique_ptr<TForm1> StartUp(const TStartupClock& clock);
 
-// The files named on the command line go to the Images Palette, each read
-// with InsertFromFile at the end of the palette, every frame an entry.
+// The files named on the command line go to the Images Palette as if they
+// were dropped onto the window; a name relative to the working folder is
+// taken from there.
 void AddPicturesToImagesPalette(TForm1& form, const QStringList& files);
 
 }  // namespace quill

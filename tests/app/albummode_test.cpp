@@ -277,6 +277,10 @@ TEST_F(AlbumProgram, ThreePicturesMakeAFourPagePdfOfCentredPictures) {
   std::string pages;
   pdftesting::Run("qpdf --show-npages " + Quote(pdf), &pages);
   EXPECT_EQ(pages, "4\n");
+  // The photographs are kept as JPEG in the document, every page of them.
+  std::string filters;
+  pdftesting::Run("qpdf --qdf --object-streams=disable " + Quote(pdf) + " - | grep -c /DCTDecode", &filters);
+  EXPECT_EQ(filters, "4\n");
   // The page is drawn at 594 x 841 points in the top left of a 595 x 842
   // media box: positions scale by 594 / 2100; JPEG pictures keep a little
   // slack. Red 2101 x 1576 at top 697; green 1782 x 2971 at left 159; blue

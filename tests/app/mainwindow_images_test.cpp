@@ -30,6 +30,7 @@
 
 #include "app/mainwindow.h"
 #include "app/openimagedialog.h"
+#include "app/startup.h"
 #include "fakeclock.h"
 #include "palettes/pxmultiio.h"
 #include "../palettes/imagefixtures.h"
@@ -370,6 +371,23 @@ TEST_F(ImagesCommands, DroppedCapitalExtensionsAreTakenAndTextFilesSkipped) {
   EXPECT_EQ(Bottoms(), (std::vector<std::string>{"PHOTO.JPG", "shot.Tga"}));
   EXPECT_EQ(Infos(), (std::vector<std::string>{"6 x 4", "3 x 2"}));
   EXPECT_EQ(Palette().InfoCaption(1)->Background(), clWhite);
+  EXPECT_EQ(Palette().SelectedIndex(), 0);
+  ExpectStatusIdle();
+}
+
+// The files named on the command line are taken as a drop: relative to the
+// working folder, captioned with their names, text files skipped.
+TEST_F(ImagesCommands, CommandLineFilesAreTakenAsDropped) {
+  Write("left.png", fx::Png(2, 3, 2, 8));
+  Write("notes.txt", {'x'});
+  Write("right.bmp", fx::Bmp(4, 5, 24));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  AddPicturesToImagesPalette(*form, {QStringLiteral("left.png"), QStringLiteral("notes.txt"), QStringLiteral("right.bmp")});
+  QDir::setCurrent(before);
+  EXPECT_EQ(Tops(), (std::vector<std::string>{"Frame 1", "Frame 2"}));
+  EXPECT_EQ(Bottoms(), (std::vector<std::string>{"left.png", "right.bmp"}));
+  EXPECT_EQ(Infos(), (std::vector<std::string>{"2 x 3", "4 x 5"}));
   EXPECT_EQ(Palette().SelectedIndex(), 0);
   ExpectStatusIdle();
 }

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@
 #include "fakeclock.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/pxviewhost.h"
 #include "privatecups.h"
 
 namespace quill {
@@ -221,6 +223,40 @@ TEST_F(PagesCommands, AddingFlattensPictureAndTextIntoPageOne) {
 
   // The page in the palette is that page.
   EXPECT_TRUE(SamePixels(PageOf(0), shown));
+}
+
+TEST_F(PagesCommands, AddingWhileTheEditorIsOpenPutsTheTypedTextOnThePage) {
+  const int t = Easel().AddObject();
+  Easel().SetObjKind(t, pxvkText);
+  Easel().Object(t)->TextBorderStyle = psClear;
+  Easel().SetObjLeft(t, 100);
+  Easel().SetObjTop(t, 1000);
+  Easel().SetObjWidth(t, 1200);
+  Easel().SetObjHeight(t, 400);
+  Easel().StartTextEdit(t);
+  ASSERT_EQ(Easel().EditedObject(), t);
+  auto* easelWidget = Find("VectView1");
+  ASSERT_NE(easelWidget, nullptr);
+  auto* editorWidget = easelWidget->findChild<TPxViewHost*>();
+  ASSERT_NE(editorWidget, nullptr);
+  ASSERT_TRUE(editorWidget->isVisible());
+  for (QChar c : QStringLiteral("Typed")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(editorWidget, &press);
+  }
+  ASSERT_EQ(Easel().TextEditor().Text(), "Typed");
+
+  Click("LMDSpeedButton2");
+
+  EXPECT_EQ(Easel().EditedObject(), -1);
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+  ASSERT_EQ(Pages().EntryCount(), 1);
+  const TPxBitmap page = PageOf(0);
+  int inked = 0;
+  for (int y = 1000; y < 1400; ++y)
+    for (int x = 100; x < 1300; ++x)
+      if (PixelOf(page, x, y) != clWhite) ++inked;
+  EXPECT_GT(inked, 100) << "the typed text is not on the page";
 }
 
 TEST_F(PagesCommands, AnEaselWithoutObjectsAddsThePageAsItIs) {

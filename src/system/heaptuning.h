@@ -1,0 +1,14 @@
+#pragma once
+// How the C library's heap serves the program's large blocks.
+
+namespace quill::platform {
+
+// Keeps blocks the size of a photograph in the heap once freed, so that the
+// next picture of a series reuses memory already in place instead of asking
+// the kernel for fresh pages each time (every fresh page costs a fault and a
+// clearing). A picture much larger than a photograph still gets memory of
+// its own, returned when it is freed; at most 128 MB of freed heap
+// stays with the process. Call once, first thing in main.
+void KeepPictureBlocksInHeap();
+
+}  // namespace quill::platform
