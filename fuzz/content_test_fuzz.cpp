@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.Seek(static_cast<int64_t>(size / 2));
   const int32_t code = FindStreamFormat(stream);
   if (stream.Position() != static_cast<int64_t>(size / 2)) std::abort();
-  if (code < 0 || code > 29) std::abort();
+  if (code < 0 || code > 33) std::abort();
   return 0;
 }

@@ -15,6 +15,13 @@ packages=(
   libcups2-dev cups printer-driver-cups-pdf
   # DICOM and video reading
   libgdcm-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # Today's photographs: HEIC/AVIF, WebP, JPEG XL, EXIF; heif-convert for
+  # the HEIC benchmark.
+  libheif-dev libwebp-dev libjxl-dev libexif-dev libheif-examples
+  # The desktop files and the Debian package: the MIME database the desktop
+  # entry's types come from, the validators and the manual page reader the
+  # install test runs, and dpkg-shlibdeps for the package's dependencies.
+  shared-mime-info desktop-file-utils appstream man-db groff-base bsdextrautils dpkg-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/albummode.h"
+#include "app/help/helpdocument.h"
 #include "common/numbers.h"
 #include "output/pximagewriter.h"
 
@@ -33,6 +34,11 @@ constexpr std::array<TCommandOption, 6> kOptions = {{
     {"help", "h", "", "Show this help and exit."},
     {"version", "v", "", "Show the program's version and exit."},
 }};
+
+// What the program does with its arguments, for --help and the manual page.
+constexpr const char* kDescription =
+    "Without --album the window opens and the pictures named go to the Images Palette. With --album "
+    "the album is made without a window, on any machine, also without a display.";
 
 struct TPaperName {
   const char* name;
@@ -146,6 +152,14 @@ QString Troff(QString text) {
   return text;
 }
 
+// Where --help says the user guide is: the file the "Help" command opens.
+QString GuideLine() {
+  const QString guide = FindHelpDocument(ProgramFolder());
+  if (guide.isEmpty())
+    return QStringLiteral("\nUser guide: not found beside the program nor in ../share/quillmere.\n");
+  return QStringLiteral("\nUser guide: %1\n").arg(guide);
+}
+
 }  // namespace
 
 std::span<const TCommandOption> CommandOptions() { return kOptions; }
@@ -211,10 +225,7 @@ QString HelpText(const QString& programName) {
                                 "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
                                 "PICTURE...\n\n")
                      .arg(programName);
-  text += Wrapped(QStringLiteral("Without --album the window opens and the pictures named go to the "
-                                 "Images Palette. With --album the album is made without a window, "
-                                 "on any machine, also without a display."),
-                  78, QString()) +
+  text += Wrapped(QLatin1String(kDescription), 78, QString()) +
           QStringLiteral("\n\nOptions:\n");
   const QString indent(26, QLatin1Char(' '));
   for (const TCommandOption& option : kOptions) {
@@ -241,7 +252,8 @@ QString ManualPage() {
                                 ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
                                 ".SH SYNOPSIS\n.B quillmere\n[\\fIPICTURE\\fR]...\n.br\n"
                                 ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
-                                "\\fIPICTURE\\fR...\n.SH OPTIONS\n");
+                                "\\fIPICTURE\\fR...\n.SH DESCRIPTION\n") +
+                 Troff(QLatin1String(kDescription)) + QStringLiteral("\n.SH OPTIONS\n");
   for (const TCommandOption& option : kOptions) {
     page += QStringLiteral(".TP\n.B ") + Troff(Synopsis(option)) + QLatin1Char('\n') +
             Troff(QString::fromUtf8(option.description)) + QLatin1Char('\n');
@@ -254,6 +266,9 @@ QString ManualPage() {
               .arg(kExitSkipped)
               .arg(kExitUsage)
               .arg(kExitCannotWrite);
+  page += QStringLiteral(".SH FILES\n.TP\n.I quillmere_help.pdf\nThe user guide, which the Help command opens "
+                         "and \\-\\-help names. The program looks for it beside its executable, then in "
+                         "\\&../share/quillmere relative to it (/usr/share/quillmere for /usr/bin/quillmere).\n");
   return page;
 }
 
@@ -262,7 +277,7 @@ int RunCommandLine(int argc, char** argv) {
   const QString program = arguments.isEmpty() ? QStringLiteral("quillmere") : arguments.first().section(QLatin1Char('/'), -1);
   const TCommandLine command = ParseCommandLine(arguments);
   switch (command.mode) {
-    case TCommandLine::clHelp: Print(stdout, HelpText(program)); return kExitDone;
+    case TCommandLine::clHelp: Print(stdout, HelpText(program) + GuideLine()); return kExitDone;
     case TCommandLine::clVersion: Print(stdout, VersionText()); return kExitDone;
     case TCommandLine::clUsageError:
       Print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, command.error));

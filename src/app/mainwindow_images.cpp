@@ -35,6 +35,8 @@ const QString kLoadingText = QStringLiteral("Loading Images...");
 constexpr std::array<const char*, 22> kDroppedExtensions = {
     ".bmp", ".jpg", ".jpeg", ".jpe", ".jif", ".jp2", ".j2k", ".jpc", ".j2c", ".tif", ".tiff",
     ".gif", ".pcx", ".dib", ".rle", ".ico", ".png", ".tga", ".pix", ".wmf", ".emf", ".psd"};
+// Photographs as phones, cameras and the web make them today.
+constexpr std::array<const char*, 5> kDroppedModernExtensions = {".heic", ".heif", ".avif", ".webp", ".jxl"};
 
 bool IsDroppablePicture(const QString& path) {
   const QString name = QFileInfo(path).fileName();
@@ -42,6 +44,8 @@ bool IsDroppablePicture(const QString& path) {
   if (dot < 0) return false;
   const QString extension = name.mid(dot).toLower();
   for (const char* accepted : kDroppedExtensions)
+    if (extension == QLatin1String(accepted)) return true;
+  for (const char* accepted : kDroppedModernExtensions)
     if (extension == QLatin1String(accepted)) return true;
   return false;
 }

@@ -51,6 +51,8 @@ const std::vector<TImageFilterRow>& ImageFilterRows() {
       {"Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
        "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"},
       {"Photoshop PSD (*.psd)", "*.psd"},
+      // Photographs as phones, cameras and the web make them today.
+      {"Modern Photo Files (*.heic;*.heif;*.avif;*.webp;*.jxl)", "*.heic;*.heif;*.avif;*.webp;*.jxl"},
   };
   return rows;
 }

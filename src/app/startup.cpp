@@ -14,6 +14,7 @@ namespace quill {
 std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
   QApplication::setApplicationName(QStringLiteral("Quillmere"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+  QApplication::setDesktopFileName(QStringLiteral(QUILL_APP_ID));
   QApplication::setWindowIcon(ProgramIcon());
   // Dialogs are windows of their own and do not inherit the main window's
   // font; they all speak in it.

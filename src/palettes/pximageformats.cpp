@@ -19,6 +19,9 @@
 #include "palettes/codecs/pxtgacodec.h"
 #include "palettes/codecs/pxtiffcodec.h"
 #include "palettes/codecs/pxwbmpcodec.h"
+#include "palettes/codecs/pxheifcodec.h"
+#include "palettes/codecs/pxjxlcodec.h"
+#include "palettes/codecs/pxwebpcodec.h"
 #include "palettes/pximageformats_probes.h"
 
 namespace quill {
@@ -58,6 +61,11 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioIEV,   "Vectorial objects",                 "PXV",                                                  R,   W,    true, ProbeVectorObjects, nullptr},
     TPxFileFormatInfo{ioLYR,   "Layers",                            "LYR",                                                  R,   W,    true, nullptr,            nullptr},
     TPxFileFormatInfo{ioALL,   "Layers and objects",                "ALL",                                                  R,   W,    true, nullptr,            nullptr},
+    // Photographs as phones, cameras and the web make them today.
+    TPxFileFormatInfo{ioHEIF,  "HEIF Image",                        "HEIC;HEIF",                                            R,   no,   true, ProbeHeic,          ReadHeif},
+    TPxFileFormatInfo{ioAVIF,  "AV1 Image",                         "AVIF",                                                 R,   W,    true, ProbeAvif,          ReadHeif},
+    TPxFileFormatInfo{ioWEBP,  "WebP Image",                        "WEBP",                                                 R,   W,    true, ProbeWebp,          ReadWebp},
+    TPxFileFormatInfo{ioJXL,   "JPEG XL Image",                     "JXL",                                                  R,   no,   true, ProbeJxl,           ReadJxl},
 };
 
 // The content test, in order: the first probe that matches names the format.
@@ -88,6 +96,12 @@ const std::array kContentTest = {
     ContentProbe{ProbeEmf, ioEMF},
     ContentProbe{ProbePsd, ioPSD},             // 18
     ContentProbe{ProbeVectorObjects, ioIEV},   // 19 (layer files have no signature)
+    // Exact signatures of today's photographs, ahead of the loose JPEG scan
+    // and the camera-raw test.
+    ContentProbe{ProbeHeic, ioHEIF},
+    ContentProbe{ProbeAvif, ioAVIF},
+    ContentProbe{ProbeWebp, ioWEBP},
+    ContentProbe{ProbeJxl, ioJXL},
     ContentProbe{ProbeJpeg, ioJPEG},           // 20
     // 21: plug-in rows' own tests (see FindStreamFormat)
     ContentProbe{ProbeCameraRaw, ioRAW},       // 22

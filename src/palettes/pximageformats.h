@@ -46,6 +46,14 @@ enum : int32_t {
   ioHDP = 29,
 };
 
+// Photographs as phones, cameras and the web make them today.
+enum : int32_t {
+  ioHEIF = 30,   // HEIC and other HEIF files
+  ioAVIF = 31,
+  ioWEBP = 32,
+  ioJXL = 33,
+};
+
 using TPxFormatProbe = bool (*)(TPxReadStream& stream);
 
 struct TPxFileFormatInfo {

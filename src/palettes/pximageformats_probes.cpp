@@ -244,6 +244,47 @@ bool ProbeVectorObjects(TPxReadStream& s) {
   return s.ReadAt(0, h, 4) == 4 && std::memcmp(h, "PXV", 3) == 0 && h[3] >= '0' && h[3] <= '9';
 }
 
+namespace {
+
+// The brand family of an ISO base media file: its first box must be "ftyp"
+// of a sane size, and its major brand, or failing that its compatible
+// brands, name the kind. The general image brands ("mif1", "msf1") alone
+// count as HEIF.
+enum class IsoBrand { None, Heif, Avif };
+
+IsoBrand ReadIsoBrand(TPxReadStream& s) {
+  uint8_t box[256];
+  if (s.ReadAt(0, box, 16) != 16 || std::memcmp(box + 4, "ftyp", 4) != 0) return IsoBrand::None;
+  const uint32_t size = Be32(box);
+  if (size < 16 || size > sizeof box || size % 4 != 0 || s.ReadAt(0, box, size) != size) return IsoBrand::None;
+  const auto kind = [](const uint8_t* brand) {
+    for (const char* b : {"avif", "avis"})
+      if (std::memcmp(brand, b, 4) == 0) return IsoBrand::Avif;
+    for (const char* b : {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs"})
+      if (std::memcmp(brand, b, 4) == 0) return IsoBrand::Heif;
+    return IsoBrand::None;
+  };
+  if (const IsoBrand major = kind(box + 8); major != IsoBrand::None) return major;
+  bool general = std::memcmp(box + 8, "mif1", 4) == 0 || std::memcmp(box + 8, "msf1", 4) == 0;
+  for (uint32_t at = 16; at + 4 <= size; at += 4) {
+    if (const IsoBrand compatible = kind(box + at); compatible != IsoBrand::None) return compatible;
+    if (std::memcmp(box + at, "mif1", 4) == 0 || std::memcmp(box + at, "msf1", 4) == 0) general = true;
+  }
+  return general ? IsoBrand::Heif : IsoBrand::None;
+}
+
+}  // namespace
+
+bool ProbeHeic(TPxReadStream& s) { return ReadIsoBrand(s) == IsoBrand::Heif; }
+
+bool ProbeAvif(TPxReadStream& s) { return ReadIsoBrand(s) == IsoBrand::Avif; }
+
+bool ProbeWebp(TPxReadStream& s) { return s.Size() >= 20 && StartsWith(s, "RIFF") && StartsWith(s, "WEBP", 8); }
+
+bool ProbeJxl(TPxReadStream& s) {
+  return StartsWith(s, "\xFF\x0A") || StartsWith(s, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
+}
+
 bool ProbeJpeg(TPxReadStream& s) {
   const std::vector<uint8_t> head = s.Head(152);
   for (size_t i = 0; i + 2 < head.size() && i <= 149; ++i)

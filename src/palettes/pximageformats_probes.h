@@ -28,6 +28,12 @@ bool ProbeWmf(TPxReadStream& s);
 bool ProbeEmf(TPxReadStream& s);
 bool ProbePsd(TPxReadStream& s);
 bool ProbeVectorObjects(TPxReadStream& s);
+// Photographs as phones, cameras and the web make them today.
+bool ProbeHeic(TPxReadStream& s);   // ISO base media file of a HEIF brand
+bool ProbeAvif(TPxReadStream& s);   // ISO base media file of an AVIF brand
+bool ProbeWebp(TPxReadStream& s);   // "RIFF", size, "WEBP"
+bool ProbeJxl(TPxReadStream& s);    // JPEG XL code stream or container
+
 bool ProbeJpeg(TPxReadStream& s);
 bool ProbeCameraRaw(TPxReadStream& s);
 

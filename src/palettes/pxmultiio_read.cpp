@@ -11,6 +11,9 @@
 #include "common/numbers.h"
 #include "palettes/codecs/pxdicomcodec.h"
 #include "palettes/codecs/pxgifcodec.h"
+#include "palettes/codecs/pxheifcodec.h"
+#include "palettes/codecs/pxjxlcodec.h"
+#include "palettes/codecs/pxwebpcodec.h"
 #include "palettes/codecs/pxicocodec.h"
 #include "palettes/codecs/pxpcxcodec.h"
 #include "palettes/codecs/pxtiffcodec.h"
@@ -25,7 +28,7 @@ namespace quill {
 
 namespace {
 
-enum class TLoader { Single, Tiff, Gif, Icon, Dcx, Dicom, Avi, Video };
+enum class TLoader { Single, Tiff, Gif, Icon, Dcx, Dicom, Avi, Video, Heif, Avif, Webp, Jxl };
 
 TLoader LoaderOfCode(int32_t code) {
   switch (code) {
@@ -35,6 +38,11 @@ TLoader LoaderOfCode(int32_t code) {
     case ioAVI: return TLoader::Avi;
     case ioDCX: return TLoader::Dcx;
     case ioDICOM: return TLoader::Dicom;
+    // Today's photographs: several images or frames per file.
+    case ioHEIF: return TLoader::Heif;
+    case ioAVIF: return TLoader::Avif;
+    case ioWEBP: return TLoader::Webp;
+    case ioJXL: return TLoader::Jxl;
     default: return TLoader::Single;
   }
 }
@@ -66,6 +74,8 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   view.LockUpdate();
   int p = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
   const bool gif = fileType == ioGIF;
+  // Animations whose frames carry their own display times.
+  const bool timed = gif || fileType == ioWEBP;
   int previousDelay = 100;
   int stored = 0;
   int n = 0;
@@ -100,13 +110,13 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
       break;
     }
     int delay = 100;
-    if (gif) {
+    if (timed) {
       // Delays are in hundredths of a second; a frame of delay 0 keeps the
       // delay of the one before it.
       delay = frame.GifDelayTime > 0 ? 10 * frame.GifDelayTime : previousDelay;
       previousDelay = delay;
-      view.SetEntryBackground(p, frame.BackgroundColor);
     }
+    if (gif) view.SetEntryBackground(p, frame.BackgroundColor);
     view.SetEntryDelay(p, delay);
     ++stored;
     if (io.OnProgress)
@@ -257,6 +267,14 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
       loader = TLoader::Dcx;
     else if (ext == "dicom" || ext == "dcm" || ext == "dic" || ext == "v2")
       loader = TLoader::Dicom;
+    else if (ext == "heic" || ext == "heif")
+      loader = TLoader::Heif;
+    else if (ext == "avif")
+      loader = TLoader::Avif;
+    else if (ext == "webp")
+      loader = TLoader::Webp;
+    else if (ext == "jxl")
+      loader = TLoader::Jxl;
     else if (const TPxFileFormatInfo* row = FileFormatByExtension(ext); !row || !row->ReadAble)
       loader = TLoader::Video;
   }
@@ -271,6 +289,10 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
     case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
     case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
     case TLoader::Single: LoadSingle(*this, *view_, fileName); break;
+    case TLoader::Heif: LoadFrames(*this, *view_, fileName, ioHEIF, StreamFrames(fileName, ioHEIF, ReadHeif)); break;
+    case TLoader::Avif: LoadFrames(*this, *view_, fileName, ioAVIF, StreamFrames(fileName, ioAVIF, ReadHeif)); break;
+    case TLoader::Webp: LoadFrames(*this, *view_, fileName, ioWEBP, StreamFrames(fileName, ioWEBP, ReadWebp)); break;
+    case TLoader::Jxl: LoadFrames(*this, *view_, fileName, ioJXL, StreamFrames(fileName, ioJXL, ReadJxl)); break;
   }
 }
 

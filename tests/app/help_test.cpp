@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -162,6 +165,32 @@ TEST(HelpDocument, OtherOutcomesShowNothing) {
 
 TEST(HelpDocument, AMissingDocumentFailsWithoutAsking) {
   EXPECT_EQ(ShellOpen("/nonexistent/quillmere_help.pdf"), TShellOpenResult::Failed);
+}
+
+// An installed copy keeps its guide in ../share/quillmere; a copy run from
+// its build folder has it beside the executable, which wins.
+TEST(HelpDocument, TheGuideIsLookedForBesideTheProgramThenInTheSharedFolder) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QDir dir(root.path());
+  ASSERT_TRUE(dir.mkpath("bin") && dir.mkpath("share/quillmere"));
+  const QString bin = dir.filePath("bin");
+  EXPECT_EQ(FindHelpDocument(bin), QString());
+  EXPECT_EQ(FindHelpDocument(QString()), QString());
+
+  // A folder of that name is no guide.
+  ASSERT_TRUE(dir.mkpath("share/quillmere/quillmere_help.pdf"));
+  EXPECT_EQ(FindHelpDocument(bin), QString());
+  ASSERT_TRUE(dir.rmdir("share/quillmere/quillmere_help.pdf"));
+
+  const auto touch = [&](const QString& path) {
+    QFile file(dir.filePath(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  };
+  touch("share/quillmere/quillmere_help.pdf");
+  EXPECT_EQ(FindHelpDocument(bin), dir.filePath("share/quillmere/quillmere_help.pdf"));
+  touch("bin/quillmere_help.pdf");
+  EXPECT_EQ(FindHelpDocument(bin), dir.filePath("bin/quillmere_help.pdf"));
 }
 
 TEST(HelpDocument, TheBuiltGuideIsAReadablePdf) {

@@ -35,6 +35,7 @@
 #include "palettes/pxmultiio.h"
 #include "../palettes/imagefixtures.h"
 #include "../palettes/mediafixtures.h"
+#include "../palettes/modernfixtures.h"
 
 namespace quill {
 namespace {
@@ -281,7 +282,11 @@ TEST_F(ImagesCommands, DropsAreRefusedWhileTheOpenCommandReads) {
 // every file). The user moves through the rows with the arrow keys.
 TEST_F(ImagesCommands, EachFilterRowListsItsKindAndNoTextFile) {
   const std::vector<TImageFilterRow>& rows = ImageFilterRows();
-  ASSERT_EQ(rows.size(), 21u);
+  ASSERT_EQ(rows.size(), 22u);
+  // Today's photographs have a row of their own, the last; the first row,
+  // which the dialog opens on, does not list them.
+  EXPECT_STREQ(rows.back().description, "Modern Photo Files (*.heic;*.heif;*.avif;*.webp;*.jxl)");
+  EXPECT_EQ(std::string(rows.front().patterns).find("webp"), std::string::npos);
   // One file per pattern of every row, named after it in capitals, so that
   // matching without regard to case is shown too.
   QStringList names;
@@ -313,7 +318,7 @@ TEST_F(ImagesCommands, EachFilterRowListsItsKindAndNoTextFile) {
 
   auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
   ASSERT_NE(combo, nullptr);
-  for (int i = 0; i < 21; ++i) {
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     if (i > 0) {
       combo->setFocus();
       QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -373,6 +378,14 @@ TEST_F(ImagesCommands, DroppedCapitalExtensionsAreTakenAndTextFilesSkipped) {
   EXPECT_EQ(Palette().InfoCaption(1)->Background(), clWhite);
   EXPECT_EQ(Palette().SelectedIndex(), 0);
   ExpectStatusIdle();
+}
+
+TEST_F(ImagesCommands, DroppedPhotographsOfTodaysFormatsAreTaken) {
+  const auto grey = [](int, int, int, uint8_t* p) { p[0] = p[1] = p[2] = 120, p[3] = 255; };
+  ASSERT_TRUE(Drop({Write("phone.HEIC", fx::Heif({fx::HeifPicture{}}, false)), Write("web.webp", fx::Webp(5, 3, 1, grey)),
+                    Write("camera.jxl", fx::Jxl(4, 2, 1, grey))}));
+  EXPECT_EQ(Bottoms(), (std::vector<std::string>{"phone.HEIC", "web.webp", "camera.jxl"}));
+  EXPECT_EQ(Infos(), (std::vector<std::string>{"64 x 48", "5 x 3", "4 x 2"}));
 }
 
 // The files named on the command line are taken as a drop: relative to the

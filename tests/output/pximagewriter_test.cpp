@@ -64,6 +64,8 @@ TEST_F(WriteImageFileTest, TheExtensionAloneChoosesTheFormat) {
       {"x.pxm", Bytes({'P', '6', '\n'})},
       {"y.pgm", Bytes({'P', '5', '\n'})},
       {"z.pbm", Bytes({'P', '4', '\n'})},
+      {"za.webp", Bytes({'R', 'I', 'F', 'F'})},
+      {"zb.AVIF", Bytes({0, 0, 0})},
   };
   for (const auto& [name, magic] : cases) {
     ASSERT_TRUE(WriteImageFile(page, TIOParamsVals{}, Path(name))) << name;
@@ -128,7 +130,8 @@ TEST_F(WriteImageFileTest, AWriteFailingPartWayLeavesTheEarlierFileAndNoPartialO
   for (int y = 0; y < page.Height(); ++y)
     for (int x = 0; x < page.Width() * 3; ++x) page.Scanline(y)[x] = static_cast<uint8_t>(random());
   const std::vector<uint8_t> before = PixelsOf(page);
-  for (const char* name : {"p.jpg", "p.gif", "p.tif", "p.pcx", "p.png", "p.bmp", "p.jp2", "p.j2k", "p.tga", "p.ppm"}) {
+  for (const char* name : {"p.jpg", "p.gif", "p.tif", "p.pcx", "p.png", "p.bmp", "p.jp2", "p.j2k", "p.tga", "p.ppm",
+                           "p.webp", "p.avif"}) {
     const std::string target = Path(name);
     { std::ofstream(target, std::ios::binary) << "earlier"; }
     std::string message;

@@ -17,7 +17,8 @@ namespace {
 using fixtures::Bytes;
 
 TEST(FileFormats, RowsInSearchOrderWithTheirFlags) {
-  const std::vector<int32_t> order = {1, 2, 3, 4, 5, 21, 6, 7, 8, 28, 9, 10, 11, 12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+  const std::vector<int32_t> order = {1,  2,  3,  4,  5,  21, 6,  7,  8,  28, 9,  10, 11, 12, 16,
+                                      13, 14, 17, 18, 19, 20, 24, 25, 26, 27, 30, 31, 32, 33};
   std::vector<int32_t> codes;
   for (const TPxFileFormatInfo& row : FileFormats()) codes.push_back(row.FileType);
   EXPECT_EQ(codes, order);

@@ -2,6 +2,8 @@
 // but no widgets.
 #include <gtest/gtest.h>
 
+#include "sanitizeroptions.h"
+
 #include <QGuiApplication>
 
 int main(int argc, char** argv) {

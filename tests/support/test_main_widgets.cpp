@@ -2,6 +2,8 @@
 // application object, so tests see the same error handling as the program.
 #include <gtest/gtest.h>
 
+#include "sanitizeroptions.h"
+
 #include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {

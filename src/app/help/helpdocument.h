@@ -1,5 +1,5 @@
 #pragma once
-// The "Help" command: the user guide, a PDF beside the program.
+// The "Help" command: the user guide, a PDF that comes with the program.
 #include <QString>
 #include <functional>
 
@@ -9,8 +9,22 @@ class QWidget;
 
 namespace quill {
 
-// The guide's path: the folder of the program's executable, then
-// "quillmere_help.pdf".
+// The file name of the user guide.
+inline constexpr const char* kHelpDocumentName = "quillmere_help.pdf";
+
+// The folder of the running executable, as the kernel reports it
+// (/proc/self/exe, symbolic links resolved). Neither the working directory
+// nor the environment can point it elsewhere. Needs no application object.
+QString ProgramFolder();
+
+// Looks for the guide where the program's own files are: beside the
+// executable first (the build tree, a copy run from its folder), then in
+// "../share/quillmere" relative to it (an installed copy, /usr/bin and
+// /usr/share/quillmere). Returns the first that is a file, or an empty string.
+QString FindHelpDocument(const QString& programFolder);
+
+// The guide's path for the running program: the one found, or the name beside
+// the executable when there is none (opening it then fails quietly).
 QString HelpDocumentPath();
 
 using TDocumentOpener = std::function<TShellOpenResult(const QString& path)>;

@@ -28,6 +28,9 @@ void WriteTarga(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile&
 void WritePpm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// Today's web and phone formats.
+void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 
 // `page` itself when it is 24-bit, else a 24-bit copy of it kept in `copy`.
 const TPxBitmap& As24Bit(const TPxBitmap& page, TPxBitmap& copy);

@@ -7,11 +7,15 @@
 // clang-format on
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/numbers.h"
 #include "palettes/codecs/pxcmyk.h"
+#include "palettes/codecs/pxiccprofile.h"
+#include "palettes/codecs/pxorientation.h"
 
 namespace quill {
 
@@ -84,7 +88,26 @@ struct Job {
   std::vector<uint8_t> buffer;
   std::vector<uint8_t> cmykRows;
   std::vector<JSAMPROW> rows;
+  std::vector<uint8_t> icc;             // the embedded colour profile
+  std::unique_ptr<TPxCmykConverter> cmyk;
+  int orientation = 1;                  // from the EXIF block
 };
+
+// The embedded profile and the EXIF orientation, from the saved markers.
+void ReadMetadata(Job& job) {
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
+  if (jpeg_read_icc_profile(&job.info, &profile, &profileSize) && profile) {
+    job.icc.assign(profile, profile + profileSize);
+    std::free(profile);
+  }
+  for (jpeg_saved_marker_ptr m = job.info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      job.orientation = ExifOrientation({m->data, m->data_length});
+      break;
+    }
+  }
+}
 
 bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   jpeg_decompress_struct& info = job.info;
@@ -106,7 +129,10 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     job.source.capacity = job.buffer.size();
     info.src = &job.source.pub;
   }
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
+  ReadMetadata(job);
 
   params.ImageCount = 1;
   if (info.saw_JFIF_marker && info.density_unit == 1) {
@@ -131,7 +157,10 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
 
   const int batch = info.rec_outbuf_height > 0 ? info.rec_outbuf_height : 1;
   job.rows.resize(static_cast<size_t>(batch));
-  if (cmyk) job.cmykRows.resize(static_cast<size_t>(batch) * 4 * static_cast<size_t>(width));
+  if (cmyk) {
+    job.cmykRows.resize(static_cast<size_t>(batch) * 4 * static_cast<size_t>(width));
+    job.cmyk = std::make_unique<TPxCmykConverter>(job.icc);
+  }
   while (info.output_scanline < info.output_height) {
     const int first = static_cast<int>(info.output_scanline);
     const int n = std::min(batch, height - first);
@@ -141,7 +170,7 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     const JDIMENSION got = jpeg_read_scanlines(&info, job.rows.data(), static_cast<JDIMENSION>(n));
     if (got == 0 || job.err.truncated) return false;
     if (cmyk)
-      for (JDIMENSION i = 0; i < got; ++i) CmykToBgr(job.rows[i], bitmap.Scanline(first + static_cast<int>(i)), width);
+      for (JDIMENSION i = 0; i < got; ++i) job.cmyk->Convert(job.rows[i], bitmap.Scanline(first + static_cast<int>(i)), width);
   }
   jpeg_finish_decompress(&info);
   return !job.err.truncated;
@@ -163,7 +192,11 @@ bool ReadJpeg(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     throw;
   }
   jpeg_destroy_decompress(&job.info);
-  return ok;
+  if (!ok) return false;
+  // A CMYK picture's profile has been used by its conversion.
+  if (!job.cmyk) ConvertProfileToSrgb(job.icc, bitmap);
+  ApplyOrientation(job.orientation, bitmap, params);
+  return true;
 }
 
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "palettes/codecs/pxiccprofile.h"
 
 namespace quill {
 
@@ -25,6 +26,7 @@ struct Job {
   png_infop info = nullptr;
   std::vector<png_bytep> rows;
   std::vector<uint8_t> all;
+  std::vector<uint8_t> icc;  // the embedded colour profile
 };
 
 bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
@@ -48,6 +50,12 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     params.DpiX = static_cast<int32_t>(Round(resX * 0.0254L));
     params.DpiY = static_cast<int32_t>(Round(resY * 0.0254L));
   }
+  png_charp profileName = nullptr;
+  int profileCompression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 profileSize = 0;
+  if (png_get_iCCP(png, info, &profileName, &profileCompression, &profile, &profileSize) && profile)
+    job.icc.assign(profile, profile + profileSize);
   png_color_16p background = nullptr;
   if (png_get_bKGD(png, info, &background) && colorType != PNG_COLOR_TYPE_PALETTE && depth <= 8) {
     const auto c = static_cast<uint8_t>(background->gray);
@@ -125,6 +133,7 @@ bool ReadPng(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     }
   }
   png_destroy_read_struct(&job.png, &job.info, nullptr);
+  if (ok) ConvertProfileToSrgb(job.icc, bitmap);
   return ok;
 }
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/numbers.h"
+#include "palettes/codecs/pxiccprofile.h"
+#include "palettes/codecs/pxorientation.h"
 
 namespace quill {
 
@@ -107,7 +110,17 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     TIFFRGBAImage* image;
     ~ImageEnd() { TIFFRGBAImageEnd(image); }
   } end{&image};
-  image.req_orientation = ORIENTATION_TOPLEFT;
+  // The rows come as stored; the orientation is applied afterwards, as one
+  // exact rearrangement (the library's own handling only mirrors).
+  const int orientation = image.orientation >= 1 && image.orientation <= 8 ? image.orientation : 1;
+  image.req_orientation = image.orientation;
+  uint32_t profileSize = 0;
+  const uint8_t* profile = nullptr;
+  std::span<const uint8_t> icc;
+  if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
+    icc = {profile, profileSize};
+  const bool rgbData = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ||
+                       photometric == PHOTOMETRIC_PALETTE;
 
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
   TPxBitmap* alpha = hasAlpha && !bilevel ? &bitmap.AlphaChannel() : nullptr;
@@ -149,6 +162,10 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     }
   }
   SettleAlpha(bitmap);
+  // Only pictures stored as RGB are converted: the library has already
+  // turned other kinds (CMYK, Lab) into RGB its own way.
+  if (rgbData && !bilevel) ConvertProfileToSrgb(icc, bitmap);
+  ApplyOrientation(orientation, bitmap, params);
   return true;
 }
 

@@ -1,0 +1,16 @@
+# Runs quill_screenshot and checks that it wrote a PNG of the window's size.
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${TOOL} ${OUTPUT} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "quill_screenshot failed (${status}): ${errors}")
+endif()
+file(READ ${OUTPUT} header LIMIT 24 HEX)
+# The PNG signature, then the IHDR chunk with the width and height.
+if(NOT header MATCHES "^89504e470d0a1a0a0000000d49484452(........)(........)$")
+  message(FATAL_ERROR "${OUTPUT} is no PNG: ${header}")
+endif()
+math(EXPR width "0x${CMAKE_MATCH_1}")
+math(EXPR height "0x${CMAKE_MATCH_2}")
+if(NOT width EQUAL 1280 OR NOT height EQUAL 800)
+  message(FATAL_ERROR "the screenshot is ${width} x ${height}, not 1280 x 800")
+endif()
