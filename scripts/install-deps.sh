@@ -22,6 +22,8 @@ packages=(
   # entry's types come from, the validators and the manual page reader the
   # install test runs, and dpkg-shlibdeps for the package's dependencies.
   shared-mime-info desktop-file-utils appstream man-db groff-base bsdextrautils dpkg-dev
+  # HD Photo (JPEG XR) reading and writing
+  libjxr-dev
 )
 
 missing=()

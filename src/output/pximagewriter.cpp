@@ -31,6 +31,8 @@ constexpr TBuiltInWriter kWriters[] = {
     {".vda", writers::WriteTarga},  {".icb", writers::WriteTarga},  {".vst", writers::WriteTarga},
     {".win", writers::WriteTarga},  {".ppm", writers::WritePpm},    {".pxm", writers::WritePpm},
     {".pgm", writers::WritePgm},    {".pbm", writers::WritePbm},
+    // HD Photo
+    {".hdp", writers::WriteHdPhoto}, {".wdp", writers::WriteHdPhoto},
     // Today's web and phone formats.
     {".webp", writers::WriteWebp},  {".avif", writers::WriteAvif},
 };

@@ -9,9 +9,9 @@
 //    ".g3f" ".g3n" TIFF; ".pcx" PCX; ".png" PNG; ".bmp" ".dib" ".rle" BMP;
 //    ".jp2" JPEG 2000 file, ".j2k" ".jpc" ".j2c" JPEG 2000 code stream;
 //    ".tga" ".targa" ".vda" ".icb" ".vst" ".win" Targa; ".ppm" ".pxm" colour,
-//    ".pgm" grey and ".pbm" bilevel portable any-map; ".webp" WebP and
-//    ".avif" AVIF (lossy, at JpegQuality); then any extension registered
-//    with RegisterImageWriter.
+//    ".pgm" grey and ".pbm" bilevel portable any-map; ".hdp" ".wdp" HD
+//    Photo; ".webp" WebP and ".avif" AVIF (lossy, at JpegQuality); then any
+//    extension registered with RegisterImageWriter.
 //  - A name whose extension selects no writer, and an empty name, write
 //    nothing and raise nothing: WriteImageFile returns false, and the caller
 //    sets its abort flag.

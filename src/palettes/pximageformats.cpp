@@ -8,9 +8,11 @@
 #include "palettes/codecs/pxbmpcodec.h"
 #include "palettes/codecs/pxdicomcodec.h"
 #include "palettes/codecs/pxgifcodec.h"
+#include "palettes/codecs/pxhdphotocodec.h"
 #include "palettes/codecs/pxicocodec.h"
 #include "palettes/codecs/pxjp2codec.h"
 #include "palettes/codecs/pxjpegcodec.h"
+#include "palettes/codecs/pxmetafilecodec.h"
 #include "palettes/codecs/pxpcxcodec.h"
 #include "palettes/codecs/pxpngcodec.h"
 #include "palettes/codecs/pxpnmcodec.h"
@@ -29,9 +31,9 @@ namespace quill {
 namespace {
 
 // The registry, in search order (the first row listing an extension wins).
-// Rows without a reader are recognised but not decoded here: metafiles,
-// and the vector-object and layer files, which this program never
-// writes. Their files get the placeholder picture. PostScript and PDF are
+// Rows without a reader are recognised but not decoded here: the
+// vector-object and layer files, which this program never writes. Their
+// files get the placeholder picture. PostScript and PDF are
 // written only.
 constexpr bool R = true, W = true, no = false;
 const std::array kFormats = {
@@ -46,8 +48,8 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioCUR,   "Windows Cursor",                    "CUR",                                                  R,   no,   true, ProbeCursor,        ReadCursor},
     TPxFileFormatInfo{ioPNG,   "Portable Network Graphics",         "PNG",                                                  R,   W,    true, ProbePng,           ReadPng},
     TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         ReadDicom},
-    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           nullptr},
-    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           nullptr},
+    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           ReadWmf},
+    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           ReadEmf},
     TPxFileFormatInfo{ioTGA,   "Targa Bitmap",                      "TGA;TARGA;VDA;ICB;VST;PIX",                            R,   W,    true, ProbeTarga,         ReadTarga},
     TPxFileFormatInfo{ioPXM,   "Portable Pixmap, GrayMap, BitMap",  "PXM;PPM;PGM;PBM",                                      R,   W,    true, ProbePnm,           ReadPnm},
     TPxFileFormatInfo{ioWBMP,  "Wireless Bitmap",                   "WBMP",                                                 R,   W,    true, nullptr,            ReadWbmp},
@@ -61,6 +63,8 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioIEV,   "Vectorial objects",                 "PXV",                                                  R,   W,    true, ProbeVectorObjects, nullptr},
     TPxFileFormatInfo{ioLYR,   "Layers",                            "LYR",                                                  R,   W,    true, nullptr,            nullptr},
     TPxFileFormatInfo{ioALL,   "Layers and objects",                "ALL",                                                  R,   W,    true, nullptr,            nullptr},
+    // HD Photo, read and written through jxrlib in a child process.
+    TPxFileFormatInfo{ioHDP,   "Microsoft HD Photo",                "WDP;HDP",                                              R,   W,    true, ProbeHdPhoto,       ReadHdPhoto},
     // Photographs as phones, cameras and the web make them today.
     TPxFileFormatInfo{ioHEIF,  "HEIF Image",                        "HEIC;HEIF",                                            R,   no,   true, ProbeHeic,          ReadHeif},
     TPxFileFormatInfo{ioAVIF,  "AV1 Image",                         "AVIF",                                                 R,   W,    true, ProbeAvif,          ReadHeif},

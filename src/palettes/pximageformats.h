@@ -14,8 +14,7 @@
 
 namespace quill {
 
-// Format codes. 15 (AVI video) is recognised but has no row; 29 (HD Photo)
-// has no row here.
+// Format codes. 15 (AVI video) is recognised but has no row.
 enum : int32_t {
   ioTIFF = 1,
   ioGIF = 2,

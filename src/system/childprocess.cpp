@@ -7,148 +7,146 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILL_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include <cstdio>
+#include <thread>
 
 namespace quill::platform {
 
 namespace {
 
-bool WriteAll(int fd, const void* data, size_t count) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<size_t>(written);
+using Clock = std::chrono::steady_clock;
+
+std::atomic<uint64_t> gFaults{0};
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+// The child's side: limits, the work, and an exit that skips every exit
+// handler of the parent's copy.
+[[noreturn]] void RunChild(int fd, const std::function<bool(int)>& work, const TChildLimits& limits) {
+  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
   }
-  return true;
-}
-
-// In a child with a memory limit: its address space when it started, and
-// what it may take beyond that now.
-uint64_t gChildBase = 0;
-uint64_t gChildAllowance = 0;
-
-[[maybe_unused]] uint64_t AddressSpace() {
-  // The first field of statm: the whole address space, in pages.
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char text[64] = {};
-  const ssize_t got = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (got <= 0) return 0;
-  return std::strtoull(text, nullptr, 10) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-[[maybe_unused]] void ApplyAllowance() {
-  const rlimit memory{gChildBase + gChildAllowance, RLIM_INFINITY};
-  ::setrlimit(RLIMIT_AS, &memory);
-}
-
-[[noreturn]] void RunChild(int fd, const std::function<bool(std::vector<uint8_t>&)>& work,
-                           const TChildLimits& limits) {
-  // The address-space limit would break the sanitizer's shadow memory.
-#ifndef QUILL_ADDRESS_SANITIZER
-  if (limits.memory > 0) {
-    gChildBase = AddressSpace();
-    gChildAllowance = limits.memory;
-    if (gChildBase > 0) ApplyAllowance();
-  }
-#endif
-  const rlimit cpu{static_cast<rlim_t>(limits.seconds), static_cast<rlim_t>(limits.seconds) + 1};
+  // A fault ends the child at once: the parent's crash handlers are not
+  // the child's business.
+  for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(fatal, SIG_DFL);
+  const rlimit cpu{static_cast<rlim_t>(limits.CpuSeconds), static_cast<rlim_t>(limits.CpuSeconds) + 1};
   ::setrlimit(RLIMIT_CPU, &cpu);
   bool ok = false;
-  std::vector<uint8_t> result;
   try {
-    ok = work(result);
+    ok = work(fd);
   } catch (...) {
     ok = false;
   }
-  if (!ok) ::_exit(1);
-  const uint64_t size = result.size();
-  if (!WriteAll(fd, &size, sizeof size) || !WriteAll(fd, result.data(), result.size())) ::_exit(1);
-  ::_exit(0);
+  ::close(fd);
+  ::_exit(ok ? 0 : 1);
+}
+
+// Waits for the child until the deadline, then kills it; true when it
+// ended by itself with status 0.
+bool Reap(pid_t pid, Clock::time_point deadline, bool kill) {
+  int status = 0;
+  if (!kill) {
+    for (;;) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        if (WIFSIGNALED(status)) gFaults.fetch_add(1, std::memory_order_relaxed);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      if (done < 0 && errno != EINTR) return false;
+      if (Clock::now() >= deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  // Killed here: at the deadline, or because its answer was refused (then
+  // only a child that had already died counts as a fault).
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (Clock::now() >= deadline || (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL))
+    gFaults.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 
 }  // namespace
 
-void RaiseChildMemory(uint64_t bytes) {
-  if (gChildBase == 0 || bytes <= gChildAllowance) return;
-  gChildAllowance = bytes;
-  ApplyAllowance();
+uint64_t ContainedFaults() { return gFaults.load(std::memory_order_relaxed); }
+
+bool TChildPipe::ReadExact(void* data, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (count > 0) {
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, MillisecondsLeft(deadline_));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;  // error or deadline
+    const ssize_t n = ::read(fd_, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
-std::optional<std::vector<uint8_t>> RunInChildProcess(const std::function<bool(std::vector<uint8_t>&)>& work,
-                                                      const TChildLimits& limits) {
+bool WriteAll(int fd, const void* data, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void LimitChildMemory(uint64_t bytes) {
+  // The address space in use: the first field of /proc/self/statm, in pages.
+  unsigned long long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  if (pages == 0) return;
+  const uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  // Only the soft limit: a later call, once the work knows what it needs,
+  // may widen it again.
+  const rlimit space{static_cast<rlim_t>(used + bytes), RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &space);
+}
+
+bool RunContained(const std::function<bool(int fd)>& work, const std::function<bool(TChildPipe& pipe)>& read,
+                  const TChildLimits& limits) {
+  const Clock::time_point deadline = Clock::now() + limits.WallTime;
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
-    return std::nullopt;
+    return false;
   }
   if (pid == 0) {
     ::close(fds[0]);
     RunChild(fds[1], work, limits);
   }
   ::close(fds[1]);
-
-  // Read the size, then the result, until the pipe closes or time runs out.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
-  std::vector<uint8_t> received;
-  bool failed = false;
-  uint8_t chunk[1 << 16];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      failed = true;
-      break;
+  bool ok = false;
+  {
+    TChildPipe pipe(fds[0], deadline);
+    try {
+      ok = read(pipe);
+    } catch (...) {
+      ok = false;
     }
-    pollfd ready{fds[0], POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) {
-      failed = true;
-      break;
-    }
-    const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failed = true;
-      break;
-    }
-    if (got == 0) break;
-    if (received.size() + static_cast<size_t>(got) > limits.maxResultBytes + sizeof(uint64_t)) {
-      failed = true;
-      break;
-    }
-    received.insert(received.end(), chunk, chunk + got);
   }
   ::close(fds[0]);
-  if (failed) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  uint64_t size = 0;
-  if (received.size() < sizeof size) return std::nullopt;
-  std::memcpy(&size, received.data(), sizeof size);
-  if (size != received.size() - sizeof size) return std::nullopt;
-  received.erase(received.begin(), received.begin() + sizeof size);
-  return received;
+  return Reap(pid, deadline, !ok) && ok;
 }
 
 }  // namespace quill::platform

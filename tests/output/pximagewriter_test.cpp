@@ -66,6 +66,8 @@ TEST_F(WriteImageFileTest, TheExtensionAloneChoosesTheFormat) {
       {"z.pbm", Bytes({'P', '4', '\n'})},
       {"za.webp", Bytes({'R', 'I', 'F', 'F'})},
       {"zb.AVIF", Bytes({0, 0, 0})},
+      {"zc.wdp", Bytes({'I', 'I', 0xBC, 0x01})},
+      {"zd.HDP", Bytes({'I', 'I', 0xBC, 0x01})},
   };
   for (const auto& [name, magic] : cases) {
     ASSERT_TRUE(WriteImageFile(page, TIOParamsVals{}, Path(name))) << name;
@@ -131,7 +133,7 @@ TEST_F(WriteImageFileTest, AWriteFailingPartWayLeavesTheEarlierFileAndNoPartialO
     for (int x = 0; x < page.Width() * 3; ++x) page.Scanline(y)[x] = static_cast<uint8_t>(random());
   const std::vector<uint8_t> before = PixelsOf(page);
   for (const char* name : {"p.jpg", "p.gif", "p.tif", "p.pcx", "p.png", "p.bmp", "p.jp2", "p.j2k", "p.tga", "p.ppm",
-                           "p.webp", "p.avif"}) {
+                           "p.webp", "p.avif", "p.wdp"}) {
     const std::string target = Path(name);
     { std::ofstream(target, std::ios::binary) << "earlier"; }
     std::string message;

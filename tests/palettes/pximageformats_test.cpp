@@ -18,7 +18,7 @@ using fixtures::Bytes;
 
 TEST(FileFormats, RowsInSearchOrderWithTheirFlags) {
   const std::vector<int32_t> order = {1,  2,  3,  4,  5,  21, 6,  7,  8,  28, 9,  10, 11, 12, 16,
-                                      13, 14, 17, 18, 19, 20, 24, 25, 26, 27, 30, 31, 32, 33};
+                                      13, 14, 17, 18, 19, 20, 24, 25, 26, 27, 29, 30, 31, 32, 33};
   std::vector<int32_t> codes;
   for (const TPxFileFormatInfo& row : FileFormats()) codes.push_back(row.FileType);
   EXPECT_EQ(codes, order);
@@ -30,7 +30,10 @@ TEST(FileFormats, RowsInSearchOrderWithTheirFlags) {
   EXPECT_FALSE(FileFormatInfo(ioPDF)->ReadAble);
   EXPECT_TRUE(FileFormatInfo(ioPDF)->WriteAble);
   EXPECT_EQ(FileFormatInfo(ioAVI), nullptr);
-  EXPECT_EQ(FileFormatInfo(ioHDP), nullptr);
+  const TPxFileFormatInfo* hdPhoto = FileFormatInfo(ioHDP);
+  ASSERT_NE(hdPhoto, nullptr);
+  EXPECT_STREQ(hdPhoto->Description, "Microsoft HD Photo");
+  EXPECT_TRUE(hdPhoto->ReadAble && hdPhoto->WriteAble);
 }
 
 TEST(FileFormats, LookedUpByExtensionWithoutDotOrCase) {
@@ -38,6 +41,7 @@ TEST(FileFormats, LookedUpByExtensionWithoutDotOrCase) {
       {"jpg", ioJPEG}, {".JPE", ioJPEG}, {"Tiff", ioTIFF}, {"g3n", ioTIFF}, {"rle", ioBMP},   {"cr2", ioRAW},
       {"SR2", ioRAW},  {"pix", ioTGA},   {"pbm", ioPXM},   {"j2c", ioJ2K},  {"dcx", ioDCX},   {"v2", ioDICOM},
       {"eps", ioPS},   {"all", ioALL},   {"wbmp", ioWBMP}, {"xyz", 0},      {"", 0},          {".", 0},
+      {"WDP", ioHDP},  {".hdp", ioHDP},
   };
   for (const auto& [ext, code] : cases) {
     const TPxFileFormatInfo* row = FileFormatByExtension(ext);

@@ -4,54 +4,83 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <stdexcept>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace quill::platform {
 namespace {
 
-TEST(RunInChildProcess, HandsBackTheResultOrNothingWhateverBecomesOfTheChild) {
-  struct Case {
-    const char* what;
-    std::function<bool(std::vector<uint8_t>&)> work;
-    bool delivers;
-  } cases[] = {
-      {"success", [](std::vector<uint8_t>& out) { out = {1, 2, 3}; return true; }, true},
-      {"an empty result", [](std::vector<uint8_t>& out) { out.clear(); return true; }, true},
-      {"failure", [](std::vector<uint8_t>& out) { out = {1}; return false; }, false},
-      {"an exception", [](std::vector<uint8_t>&) -> bool { throw std::runtime_error("no"); }, false},
-      {"abort", [](std::vector<uint8_t>&) -> bool { std::abort(); }, false},
-      {"a signal", [](std::vector<uint8_t>&) -> bool { ::raise(SIGSEGV); return true; }, false},
-      {"a result past the limit", [](std::vector<uint8_t>& out) { out.assign(1 << 20, 7); return true; }, false},
-      {"past the time", [](std::vector<uint8_t>& out) { ::sleep(5); out = {1}; return true; }, false},
-  };
-  TChildLimits limits;
-  limits.maxResultBytes = 1000;
-  limits.seconds = 1;
-  for (const Case& c : cases) {
-    const std::optional<std::vector<uint8_t>> result = RunInChildProcess(c.work, limits);
-    EXPECT_EQ(result.has_value(), c.delivers) << c.what;
-    if (result && std::string(c.what) == "success") {
-      EXPECT_EQ(*result, (std::vector<uint8_t>{1, 2, 3}));
-    }
-  }
+using namespace std::chrono_literals;
+
+// Reads one int from the child.
+bool ReadInt(TChildPipe& pipe, int& value) { return pipe.ReadExact(&value, sizeof value); }
+
+TEST(RunContained, PassesTheChildsResultBack) {
+  int got = 0;
+  EXPECT_TRUE(RunContained([](int fd) { int v = 42; return WriteAll(fd, &v, sizeof v); },
+                           [&](TChildPipe& pipe) { return ReadInt(pipe, got); }));
+  EXPECT_EQ(got, 42);
 }
 
-TEST(RunInChildProcess, TheChildsWorkLeavesThisProcessAlone) {
-  int value = 1;
-  const auto result = RunInChildProcess(
-      [&value](std::vector<uint8_t>& out) {
-        value = 2;
-        out = {static_cast<uint8_t>(value)};
-        return true;
+TEST(RunContained, AFaultInTheChildCostsOnlyTheTask) {
+  TChildLimits quick;
+  quick.WallTime = 1500ms;
+  quick.CpuSeconds = 5;
+  struct Case {
+    const char* name;
+    std::function<bool(int)> work;
+  };
+  const std::vector<Case> cases = {
+      {"crash", [](int) { ::raise(SIGSEGV); return true; }},
+      {"abort", [](int) -> bool { std::abort(); }},
+      {"reports failure", [](int) { return false; }},
+      {"throws", [](int) -> bool { throw std::runtime_error("library error"); }},
+      {"hangs", [](int) { for (;;) ::pause(); return true; }},
+      {"spins", [](int) { volatile uint64_t n = 0; for (;;) n = n + 1; return true; }},
+      {"half an answer", [](int fd) { const char c = 1; return WriteAll(fd, &c, 1); }},
+  };
+  const uint64_t faults = ContainedFaults();
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    int got = 0;
+    EXPECT_FALSE(RunContained(c.work, [&](TChildPipe& pipe) { return ReadInt(pipe, got); }, quick)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+  }
+  // The crash, the abort, the hang and the spin count as faults.
+  EXPECT_EQ(ContainedFaults() - faults, 4u);
+  // The parent goes on working.
+  int got = 0;
+  EXPECT_TRUE(RunContained([](int fd) { int v = 7; return WriteAll(fd, &v, sizeof v); },
+                           [&](TChildPipe& pipe) { return ReadInt(pipe, got); }));
+  EXPECT_EQ(got, 7);
+}
+
+TEST(RunContained, TheChildsMemoryLimitStopsARunawayAllocation) {
+  // 64 MiB more than the child has, then blocks of 16 MiB until one is
+  // refused: the child says how many it got (or dies of the refusal),
+  // long before it would have touched 16 GiB.
+  const auto start = std::chrono::steady_clock::now();
+  int got = -1;
+  const bool ok = RunContained(
+      [](int fd) {
+        LimitChildMemory(64ull << 20);
+        int blocks = 0;
+        for (; blocks < 1024; ++blocks) {
+          char* block = static_cast<char*>(std::malloc(16 << 20));
+          if (block == nullptr) break;
+          std::memset(block, 1, 16 << 20);
+        }
+        return WriteAll(fd, &blocks, sizeof blocks);
       },
-      TChildLimits{16, 5, 0});
-  ASSERT_TRUE(result);
-  EXPECT_EQ((*result)[0], 2);
-  EXPECT_EQ(value, 1);
-  // Outside a child, raising the allowance changes nothing.
-  RaiseChildMemory(uint64_t{1} << 40);
+      [&](TChildPipe& pipe) { return ReadInt(pipe, got); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  if (ok) {
+    EXPECT_LT(got, 8);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ void WriteTarga(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile&
 void WritePpm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// HD Photo, encoded by jxrlib in a child process.
+void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 // Today's web and phone formats.
 void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);

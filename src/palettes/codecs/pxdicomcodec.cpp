@@ -5,6 +5,7 @@
 #include <gdcmTrace.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,10 @@ class TStreamBuffer : public std::streambuf {
 
 // What reading a file's header may take, beside twice the file's size.
 constexpr uint64_t kHeaderMemory = uint64_t{256} << 20;
+
+// Set in the child process that ReadDicom decodes in (never in the program
+// itself), whose memory limit the decoding widens once the frame is known.
+thread_local bool tInChild = false;
 
 void QuietLibrary() {
   static std::once_flag once;
@@ -279,7 +284,8 @@ bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     return false;
   // The frame is known now: the decoding in a child process may take what
   // it needs for it (the header's allowance covered only the header).
-  platform::RaiseChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size()) + 8 * uint64_t{expected});
+  if (tInChild)
+    platform::LimitChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size()) + 8 * uint64_t{expected});
   std::vector<char> pixels(expected);
   if (!reader.ReadIntoBuffer(pixels.data(), pixels.size())) return false;
 
@@ -311,39 +317,41 @@ bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
 bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   // The child hands back the frame count and size, then the rows of 3 × width
   // bytes, top row first.
-  const auto work = [&stream, &params](std::vector<uint8_t>& out) {
+  const auto work = [&stream, &params](int fd) {
+    // The library allocates what an element's header declares: until the
+    // frame's size is known it may take only enough for a header.
+    tInChild = true;
+    platform::LimitChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size()));
     TPxBitmap frame;
     TIOParamsVals found = params;
     if (!DecodeDicomFrame(stream, frame, found)) return false;
     const int32_t head[3] = {found.ImageCount, frame.Width(), frame.Height()};
+    if (!platform::WriteAll(fd, head, sizeof head)) return false;
     const size_t row = 3 * static_cast<size_t>(frame.Width());
-    out.resize(sizeof head + row * static_cast<size_t>(frame.Height()));
-    std::memcpy(out.data(), head, sizeof head);
-    for (int y = 0; y < frame.Height(); ++y) std::memcpy(out.data() + sizeof head + row * y, frame.Scanline(y), row);
+    for (int y = 0; y < frame.Height(); ++y)
+      if (!platform::WriteAll(fd, frame.Scanline(y), row)) return false;
+    return true;
+  };
+  const auto read = [&bitmap, &params](platform::TChildPipe& pipe) {
+    int32_t head[3];
+    if (!pipe.ReadExact(head, sizeof head)) return false;
+    const int32_t count = head[0], width = head[1], height = head[2];
+    if (count < 1 || !AcceptImageSize(width, height)) return false;
+    if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
+    const size_t row = 3 * static_cast<size_t>(width);
+    for (int y = 0; y < height; ++y)
+      if (!pipe.ReadExact(bitmap.Scanline(y), row)) return false;
+    params.ImageCount = count;
+    params.Width = width;
+    params.Height = height;
+    params.DpiX = 300;
+    params.DpiY = 300;
     return true;
   };
   platform::TChildLimits limits;
-  limits.maxResultBytes = 3 * sizeof(int32_t) + 3 * MaxImagePixels();
-  limits.seconds = 60;
-  // The library allocates what an element's header declares: until the
-  // frame's size is known it may take only enough for a header.
-  limits.memory = kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size());
-  const std::optional<std::vector<uint8_t>> result = platform::RunInChildProcess(work, limits);
-  int32_t head[3];
-  if (!result || result->size() < sizeof head) return false;
-  std::memcpy(head, result->data(), sizeof head);
-  const int32_t count = head[0], width = head[1], height = head[2];
-  if (count < 1 || !AcceptImageSize(width, height)) return false;
-  const size_t row = 3 * static_cast<size_t>(width);
-  if (result->size() != sizeof head + row * static_cast<size_t>(height)) return false;
-  if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
-  for (int y = 0; y < height; ++y) std::memcpy(bitmap.Scanline(y), result->data() + sizeof head + row * y, row);
-  params.ImageCount = count;
-  params.Width = width;
-  params.Height = height;
-  params.DpiX = 300;
-  params.DpiY = 300;
-  return true;
+  limits.WallTime = std::chrono::seconds(60);
+  limits.CpuSeconds = 60;
+  return platform::RunContained(work, read, limits);
 }
 
 }  // namespace quill

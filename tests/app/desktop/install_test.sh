@@ -44,11 +44,11 @@ grep -qx 'GenericName=Photo Album Designer' "$entry" || fail "GenericName"
 grep -qx 'Categories=Graphics;Photography;' "$entry" || fail "Categories"
 grep -qx 'Icon=quillmere' "$entry" || fail "Icon"
 mime=$(sed -n 's/^MimeType=//p' "$entry")
-for type in image/jpeg image/png image/tiff image/gif image/bmp image/x-canon-cr2; do
+for type in image/jpeg image/png image/tiff image/gif image/bmp image/x-canon-cr2 image/wmf image/emf; do
   [[ ";$mime" == *";$type;"* ]] || fail "MimeType lacks $type"
 done
 # Formats only written, or only recognised, are not offered.
-for type in application/pdf application/postscript image/wmf image/emf application/dicom; do
+for type in application/pdf application/postscript application/dicom; do
   [[ ";$mime" != *";$type;"* ]] || fail "MimeType offers $type"
 done
 
