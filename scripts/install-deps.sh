@@ -13,6 +13,8 @@ packages=(
   xvfb xauth x11-utils xclip poppler-utils qpdf
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
+  # DICOM and video reading
+  libgdcm-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # Today's photographs: HEIC/AVIF, WebP, JPEG XL, EXIF; heif-convert for
   # the HEIC benchmark.
   libheif-dev libwebp-dev libjxl-dev libexif-dev libheif-examples

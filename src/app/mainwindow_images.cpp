@@ -93,7 +93,27 @@ void TForm1::AddImageFile(const QString& path) {
   const int first = palette.EntryCount();
   // With nothing selected the new entries go to the end of the palette.
   palette.ClearSelection();
-  palette.MultiIO().InsertFromFile(QFile::encodeName(path).toStdString());
+  // While a film is read the bar follows its frames, since a long film
+  // would otherwise hold it still for minutes; then it counts files again.
+  TPxMultiIO& io = palette.MultiIO();
+  const int fileMaximum = ProgressBar2->maximum(), fileValue = ProgressBar2->value();
+  palette.OnProgress = [this, &io](TPxView*, int percent) {
+    if (!io.LoadingFilm()) return;
+    ProgressBar2->setRange(0, 100);
+    ProgressBar2->setValue(percent);
+    ProgressBar2->repaint();
+  };
+  struct TFileEnd {
+    TForm1& window;
+    TPxMultiView& palette;
+    int maximum, value;
+    ~TFileEnd() {
+      palette.OnProgress = nullptr;
+      window.ProgressBar2->setRange(0, maximum);
+      window.ProgressBar2->setValue(value);
+    }
+  } end{*this, palette, fileMaximum, fileValue};
+  io.InsertFromFile(QFile::encodeName(path).toStdString());
   const std::string name = QFileInfo(path).fileName().toStdString();
   for (int i = first; i < palette.EntryCount(); ++i) SetWhiteCaption(palette.BottomCaption(i), name);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "palettes/codecs/pxbmpcodec.h"
+#include "palettes/codecs/pxdicomcodec.h"
 #include "palettes/codecs/pxgifcodec.h"
 #include "palettes/codecs/pxhdphotocodec.h"
 #include "palettes/codecs/pxicocodec.h"
@@ -30,8 +31,8 @@ namespace quill {
 namespace {
 
 // The registry, in search order (the first row listing an extension wins).
-// Rows without a reader are recognised but not decoded here: DICOM, and
-// the vector-object and layer files, which this program never writes. Their
+// Rows without a reader are recognised but not decoded here: the
+// vector-object and layer files, which this program never writes. Their
 // files get the placeholder picture. PostScript and PDF are
 // written only.
 constexpr bool R = true, W = true, no = false;
@@ -46,7 +47,7 @@ const std::array kFormats = {
     TPxFileFormatInfo{ioICO,   "Windows Icon",                      "ICO",                                                  R,   W,    true, ProbeIcon,          ReadIcon},
     TPxFileFormatInfo{ioCUR,   "Windows Cursor",                    "CUR",                                                  R,   no,   true, ProbeCursor,        ReadCursor},
     TPxFileFormatInfo{ioPNG,   "Portable Network Graphics",         "PNG",                                                  R,   W,    true, ProbePng,           ReadPng},
-    TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         nullptr},
+    TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         ReadDicom},
     TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           ReadWmf},
     TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           ReadEmf},
     TPxFileFormatInfo{ioTGA,   "Targa Bitmap",                      "TGA;TARGA;VDA;ICB;VST;PIX",                            R,   W,    true, ProbeTarga,         ReadTarga},

@@ -57,6 +57,11 @@ class TPxMultiIO {
   // writes nothing.
   void WritePdfStream(TPdfOutStream& stream);
 
+  // True while a film's frames are being read (their progress is raised
+  // through OnProgress like any multi-frame file's).
+  bool LoadingFilm() const { return loadingFilm_; }
+  void SetLoadingFilm(bool on) { loadingFilm_ = on; }
+
   // Set when the last read could not read the file at all.
   bool Aborting() const { return aborting_; }
   void SetAborting(bool on) { aborting_ = on; }
@@ -88,6 +93,7 @@ class TPxMultiIO {
   TPxMultiView* view_ = nullptr;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   bool aborting_ = false;
+  bool loadingFilm_ = false;
 };
 
 }  // namespace quill

@@ -3,10 +3,13 @@
 // through one shared loop, everything else through the single-image read.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/numbers.h"
+#include "palettes/codecs/pxdicomcodec.h"
 #include "palettes/codecs/pxgifcodec.h"
 #include "palettes/codecs/pxheifcodec.h"
 #include "palettes/codecs/pxjxlcodec.h"
@@ -14,6 +17,7 @@
 #include "palettes/codecs/pxicocodec.h"
 #include "palettes/codecs/pxpcxcodec.h"
 #include "palettes/codecs/pxtiffcodec.h"
+#include "palettes/codecs/pxvideocodec.h"
 #include "palettes/pximageformats.h"
 #include "palettes/pximageio.h"
 #include "palettes/pxmultiio.h"
@@ -52,19 +56,26 @@ bool IsBlank(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' '; });
 }
 
+// Decodes frame j of the file into `bitmap` and its reading fields into
+// `frame` (ImageCount among them); false when the frame cannot be read.
+using TFrameDecoder = std::function<bool(int j, TPxBitmap& bitmap, TIOParamsVals& frame)>;
+
+// How the shared loop ends: after the number of frames the first frame
+// reported, or (for films, whose count is an estimate) when no frame is left.
+enum class TFrameCount { FromFirstFrame, Estimate };
+
 // The shared loop of the multi-frame loaders: every frame of the file becomes
 // an entry at the insertion point, in order. A frame that fails ends the loop
-// and loses only its own entry.
+// and loses only its own entry. `stopRequested`, when given, is asked between
+// frames; true ends the loop there, keeping the frames read.
 void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
-                TPxReader reader) {
+                const TFrameDecoder& decode, TFrameCount count = TFrameCount::FromFirstFrame,
+                const std::function<bool()>& stopRequested = {}) {
   view.LockUpdate();
   int p = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
-  std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
   const bool gif = fileType == ioGIF;
   // Animations whose frames carry their own display times.
   const bool timed = gif || fileType == ioWEBP;
-  TPxGifComposer composer;
-  bool composing = false;
   int previousDelay = 100;
   int stored = 0;
   int n = 0;
@@ -75,16 +86,10 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     frame.ImageIndex = j;
     TPxBitmap bitmap;
     bool ok = false;
-    if (stream) {
-      try {
-        stream->Seek(0);
-        ok = reader(*stream, bitmap, frame) && !bitmap.IsEmpty();
-        if (ok && gif && j == 0 && frame.ImageCount > 1)
-          composing = composer.Begin(*stream, frame.BackgroundColor);
-        if (ok && composing) composer.Compose(bitmap, frame);
-      } catch (...) {
-        ok = false;
-      }
+    try {
+      ok = decode(j, bitmap, frame) && !bitmap.IsEmpty();
+    } catch (...) {
+      ok = false;
     }
     if (j == 0) n = ok ? frame.ImageCount : 0;
     if (!ok || n == 0) {
@@ -96,7 +101,14 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     frame.FileType = fileType;
     frame.FileName = fileName;
     if (params) *params = frame;
-    view.StoreBitmap(p, bitmap);
+    try {
+      view.StoreBitmap(p, bitmap);
+    } catch (...) {
+      // The store could not take it (disk full): the entry goes, the frames
+      // before it stay.
+      view.RemoveEntry(p);
+      break;
+    }
     int delay = 100;
     if (timed) {
       // Delays are in hundredths of a second; a frame of delay 0 keeps the
@@ -107,9 +119,11 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     if (gif) view.SetEntryBackground(p, frame.BackgroundColor);
     view.SetEntryDelay(p, delay);
     ++stored;
-    if (io.OnProgress) io.OnProgress(&io, static_cast<int>(Trunc(static_cast<double>(j) * 100 / n)));
+    if (io.OnProgress)
+      io.OnProgress(&io, static_cast<int>(std::min<int64_t>(99, Trunc(static_cast<double>(j) * 100 / n))));
     ++p;
-    if (j + 1 >= n) break;
+    if (count == TFrameCount::FromFirstFrame && j + 1 >= n) break;
+    if (stopRequested && stopRequested()) break;
   }
   // A file none of whose frames could be read counts as unread.
   io.SetAborting(stored == 0);
@@ -118,11 +132,81 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   if (io.OnFinishWork) io.OnFinishWork(&io);
 }
 
-// Formats whose loaders this program does not have yet (DICOM, AVI and other
-// video): nothing is added and the read counts as failed, without a message.
+// The frames of a file read by a decoder of the registry's kind, each from
+// the start of the file; GIF frames are composed onto the logical screen.
+TFrameDecoder StreamFrames(const std::string& fileName, int32_t fileType, TPxReader reader) {
+  struct TSource {
+    std::unique_ptr<TPxReadStream> stream;
+    TPxGifComposer composer;
+    bool composing = false;
+  };
+  auto source = std::make_shared<TSource>();
+  source->stream = TPxReadStream::OpenFile(fileName);
+  return [source, fileType, reader](int j, TPxBitmap& bitmap, TIOParamsVals& frame) {
+    if (!source->stream) return false;
+    TPxReadStream& stream = *source->stream;
+    stream.Seek(0);
+    if (!reader(stream, bitmap, frame) || bitmap.IsEmpty()) return false;
+    if (fileType == ioGIF && j == 0 && frame.ImageCount > 1)
+      source->composing = source->composer.Begin(stream, frame.BackgroundColor);
+    if (source->composing) source->composer.Compose(bitmap, frame);
+    return true;
+  };
+}
+
+// Nothing is added and the read counts as failed, without a message.
 void LoadNothing(TPxMultiIO& io) {
   io.SetAborting(true);
   if (io.OnFinishWork) io.OnFinishWork(&io);
+}
+
+// Video files (AVI, and every file nothing else reads): every frame of the
+// first video stream becomes an entry, 300 dots per inch. A file the library
+// cannot open, or without a duration, adds nothing. A film whose frame
+// count (the file's, or its duration times its frame rate) would not fit in
+// the room left for the palette's image store adds nothing either; otherwise
+// the store is grown for all of it at once. The host is asked for
+// Esc between frames, so that the user can stop a long film (the frames read
+// so far stay).
+void LoadVideo(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType) {
+  std::shared_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
+  auto video = std::make_shared<TPxVideoReader>();
+  if (!stream || video->Open(*stream) != TPxVideoOpen::Ready) return LoadNothing(io);
+  const int n = video->FrameCount();
+  const int width = video->Width(), height = video->Height();
+  if (!AcceptImageSize(width, height)) return LoadNothing(io);
+  const long double need = static_cast<long double>(RowStride(width, 24)) * height * n;
+  const std::optional<uint64_t> room = view.ImageStore().FreeSpace();
+  if (!room || need > static_cast<long double>(*room)) return LoadNothing(io);
+  try {
+    view.ImageStore().Reserve(width, height, n, 24);
+  } catch (...) {
+    return LoadNothing(io);
+  }
+  // The count is the file's estimate: frames past it are read while the
+  // store's folder keeps room for two more frames of the declared size.
+  const uint64_t frameBytes = RowStride(width, 24) * static_cast<uint64_t>(height);
+  TPxVirtualImageList* store = &view.ImageStore();
+  // The reader reads from the stream, so the decoder keeps both.
+  const TFrameDecoder decode = [video, stream, n, frameBytes, store](int j, TPxBitmap& bitmap, TIOParamsVals& frame) {
+    if (j >= n) {
+      const std::optional<uint64_t> left = store->FreeSpace();
+      if (!left || *left / 2 < frameBytes) return false;
+    }
+    if (!video->ReadFrame(bitmap)) return false;
+    frame.ImageCount = n;
+    frame.DpiX = 300;
+    frame.DpiY = 300;
+    return true;
+  };
+  IControlHost* host = view.Host();
+  const auto stop = [host] { return host != nullptr && host->EscapePressed(); };
+  io.SetLoadingFilm(true);
+  struct TFilmEnd {
+    TPxMultiIO& io;
+    ~TFilmEnd() { io.SetLoadingFilm(false); }
+  } end{io};
+  LoadFrames(io, view, fileName, fileType, decode, TFrameCount::Estimate, stop);
 }
 
 // The single-image read into a new entry; a file that cannot be decoded keeps
@@ -195,18 +279,20 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
       loader = TLoader::Video;
   }
   switch (loader) {
-    case TLoader::Tiff: LoadFrames(*this, *view_, fileName, ioTIFF, ReadTiff); break;
-    case TLoader::Gif: LoadFrames(*this, *view_, fileName, ioGIF, ReadGif); break;
-    case TLoader::Icon: LoadFrames(*this, *view_, fileName, ioICO, ReadIcon); break;
-    case TLoader::Dcx: LoadFrames(*this, *view_, fileName, ioDCX, ReadDcx); break;
+    case TLoader::Tiff: LoadFrames(*this, *view_, fileName, ioTIFF, StreamFrames(fileName, ioTIFF, ReadTiff)); break;
+    case TLoader::Gif: LoadFrames(*this, *view_, fileName, ioGIF, StreamFrames(fileName, ioGIF, ReadGif)); break;
+    case TLoader::Icon: LoadFrames(*this, *view_, fileName, ioICO, StreamFrames(fileName, ioICO, ReadIcon)); break;
+    case TLoader::Dcx: LoadFrames(*this, *view_, fileName, ioDCX, StreamFrames(fileName, ioDCX, ReadDcx)); break;
     case TLoader::Dicom:
-    case TLoader::Avi:
-    case TLoader::Video: LoadNothing(*this); break;
+      LoadFrames(*this, *view_, fileName, ioDICOM, StreamFrames(fileName, ioDICOM, ReadDicom));
+      break;
+    case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
+    case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
     case TLoader::Single: LoadSingle(*this, *view_, fileName); break;
-    case TLoader::Heif: LoadFrames(*this, *view_, fileName, ioHEIF, ReadHeif); break;
-    case TLoader::Avif: LoadFrames(*this, *view_, fileName, ioAVIF, ReadHeif); break;
-    case TLoader::Webp: LoadFrames(*this, *view_, fileName, ioWEBP, ReadWebp); break;
-    case TLoader::Jxl: LoadFrames(*this, *view_, fileName, ioJXL, ReadJxl); break;
+    case TLoader::Heif: LoadFrames(*this, *view_, fileName, ioHEIF, StreamFrames(fileName, ioHEIF, ReadHeif)); break;
+    case TLoader::Avif: LoadFrames(*this, *view_, fileName, ioAVIF, StreamFrames(fileName, ioAVIF, ReadHeif)); break;
+    case TLoader::Webp: LoadFrames(*this, *view_, fileName, ioWEBP, StreamFrames(fileName, ioWEBP, ReadWebp)); break;
+    case TLoader::Jxl: LoadFrames(*this, *view_, fileName, ioJXL, StreamFrames(fileName, ioJXL, ReadJxl)); break;
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <utility>
 
 #include "system/errors.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -355,6 +357,11 @@ void TPxVirtualImageList::Reserve(int width, int height, int count, int bitsPerP
   if (width <= 0 || height <= 0 || count <= 0 || bitsPerPixel <= 0) return;
   const uint64_t blockSize = RowStride(width, bitsPerPixel) * static_cast<uint64_t>(height);
   buffer_.SetSize(buffer_.Size() + blockSize * static_cast<uint64_t>(count));
+}
+
+std::optional<uint64_t> TPxVirtualImageList::FreeSpace() const {
+  if (!buffer_.UsesDisk()) return platform::AvailablePhysicalMemory();
+  return platform::FreeDiskSpace(std::filesystem::path(buffer_.FileName()).parent_path().string());
 }
 
 // --- queries ----------------------------------------------------------------

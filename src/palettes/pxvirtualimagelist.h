@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,6 +86,10 @@ class TPxVirtualImageList {
   // Grows the file by `count` blocks of width × height pixels of
   // `bitsPerPixel` bits in one step, for a caller about to add that many.
   void Reserve(int width, int height, int count, int bitsPerPixel);
+  // The room left for the store: the free space of its file's folder, or,
+  // for a store kept in memory, the free physical memory. Nothing when it
+  // cannot be read.
+  std::optional<uint64_t> FreeSpace() const;
 
   // --- one record ----------------------------------------------------------
   // Size, format and alpha presence: of the lent bitmap while on loan.

@@ -114,7 +114,9 @@ void LimitChildMemory(uint64_t bytes) {
   }
   if (pages == 0) return;
   const uint64_t used = static_cast<uint64_t>(pages) * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-  const rlimit space{static_cast<rlim_t>(used + bytes), static_cast<rlim_t>(used + bytes)};
+  // Only the soft limit: a later call, once the work knows what it needs,
+  // may widen it again.
+  const rlimit space{static_cast<rlim_t>(used + bytes), RLIM_INFINITY};
   ::setrlimit(RLIMIT_AS, &space);
 }
 

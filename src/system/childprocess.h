@@ -44,6 +44,7 @@ bool WriteAll(int fd, const void* data, size_t count);
 
 // In the child: limits the address space to what it uses now plus `bytes`,
 // so that a runaway allocation fails there instead of exhausting memory.
+// Called again, it sets the limit anew (wider or narrower).
 void LimitChildMemory(uint64_t bytes);
 
 // How many contained children so far died of a signal or had to be killed

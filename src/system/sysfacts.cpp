@@ -1,6 +1,7 @@
 #include "system/sysfacts.h"
 
 #include <sched.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quill::platform {
@@ -22,6 +23,19 @@ std::optional<uint64_t> TotalPhysicalMemory() {
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return std::nullopt;
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+std::optional<uint64_t> AvailablePhysicalMemory() {
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages < 0 || pageSize <= 0) return std::nullopt;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
+std::optional<uint64_t> FreeDiskSpace(const std::string& path) {
+  struct statvfs facts {};
+  if (path.empty() || ::statvfs(path.c_str(), &facts) != 0) return std::nullopt;
+  return static_cast<uint64_t>(facts.f_bavail) * static_cast<uint64_t>(facts.f_frsize);
 }
 
 }  // namespace quill::platform

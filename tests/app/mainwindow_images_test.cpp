@@ -34,6 +34,7 @@
 #include "fakeclock.h"
 #include "palettes/pxmultiio.h"
 #include "../palettes/imagefixtures.h"
+#include "../palettes/mediafixtures.h"
 #include "../palettes/modernfixtures.h"
 
 namespace quill {
@@ -194,6 +195,21 @@ TEST_F(ImagesCommands, OpeningRenumbersEveryEntryAndKeepsEarlierBottomCaptions) 
   EXPECT_EQ(Tops(), (std::vector<std::string>{"Frame 1", "Frame 2"}));
   EXPECT_EQ(Bottoms(), (std::vector<std::string>{"Clipboard", "one.png"}));
   EXPECT_EQ(Palette().SelectedIndex(), 1);
+}
+
+TEST_F(ImagesCommands, WhileAFilmLoadsTheBarFollowsItsFramesThenCountsFilesAgain) {
+  const QString film = dir.filePath(QStringLiteral("clip.avi"));
+  ASSERT_TRUE(fx::WriteFilm(film.toStdString(), "avi", 32, 16, 10));
+  std::vector<std::pair<int, int>> seen;  // value and maximum at each file's end
+  Palette().OnFinishWork = [&](TPxView*) {
+    auto* bar = Find<QProgressBar>("ProgressBar2");
+    seen.emplace_back(bar->value(), bar->maximum());
+  };
+  OpenFiles({Write("first.png", fx::Png(5, 4, 2, 8)), film, Write("last.jpg", fx::Jpeg(7, 3, fx::Pattern))});
+  EXPECT_EQ(Palette().EntryCount(), 12);
+  EXPECT_EQ(Bottoms()[5], "clip.avi");
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 3}, {90, 100}, {3, 3}}));
+  ExpectStatusIdle();
 }
 
 TEST_F(ImagesCommands, CancellingTheDialogChangesNothing) {

@@ -58,6 +58,12 @@ class IControlHost {
   // The mouse position in client coordinates.
   virtual TPoint CursorPos() const = 0;
 
+  // Whether the user has pressed Esc since the last call, for a long task
+  // that runs inside one call and lets the user stop it between steps. The
+  // window repaints meanwhile; other input given during the task is dropped.
+  // A host without a keyboard answers false.
+  virtual bool EscapePressed() { return false; }
+
   // The text caret: a blinking bar over `rect` of the client area, shown
   // until hidden or moved by the next call. A host that shows no caret may
   // leave these as they are.

@@ -45,6 +45,10 @@ class TTestHost : public IControlHost {
   bool buttonDown[3] = {false, false, false};
   bool swapped = false;
   TPoint cursorPos;
+  // EscapePressed counts its calls in escapePolls and answers true from
+  // call number escapeAtPoll on (never while that is 0).
+  int escapeAtPoll = 0;
+  int escapePolls = 0;
 
   void InvalidateRect(const TRect& rect) override { invalidated.push_back(rect); }
   void RepaintNow() override { ++repaints; }
@@ -59,6 +63,7 @@ class TTestHost : public IControlHost {
   bool IsButtonDown(TMouseButton button) const override { return buttonDown[button]; }
   bool ButtonsSwapped() const override { return swapped; }
   TPoint CursorPos() const override { return cursorPos; }
+  bool EscapePressed() override { return ++escapePolls >= escapeAtPoll && escapeAtPoll > 0; }
   void ShowCaret(const TRect& rect) override {
     caret = rect;
     caretVisible = true;

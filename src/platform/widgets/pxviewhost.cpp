@@ -133,6 +133,46 @@ TPoint TPxViewHost::CursorPos() const {
   return TPoint{p.x(), p.y()};
 }
 
+namespace {
+
+// Keeps user input from the program while a task runs inside one call, and
+// notes whether Esc was pressed.
+class TEscapeWatch : public QObject {
+ public:
+  bool escape = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escape = true;
+        return true;
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Close:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+bool TPxViewHost::EscapePressed() {
+  TEscapeWatch watch;
+  QCoreApplication::instance()->installEventFilter(&watch);
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&watch);
+  return watch.escape;
+}
+
 void TPxViewHost::ShowCaret(const TRect& rect) {
   const QRect next(rect.Left, rect.Top, rect.Width(), rect.Height());
   if (caretShown_) update(caret_.translated(ClientOrigin()));

@@ -41,6 +41,7 @@ class TPxViewHost : public QWidget, public IControlHost {
   bool IsButtonDown(TMouseButton button) const override;
   bool ButtonsSwapped() const override;
   TPoint CursorPos() const override;
+  bool EscapePressed() override;
   void ShowCaret(const TRect& rect) override;
   void HideCaret() override;
   void PlaceChild(TPxView& child, const TRect& bounds, bool visible) override;
