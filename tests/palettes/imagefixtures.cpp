@@ -44,9 +44,9 @@ void WriteFile(const std::string& name, const Bytes& bytes) {
 
 // --- JPEG ---------------------------------------------------------------------
 
-namespace {
-Bytes CompressJpeg(int width, int height, int components, J_COLOR_SPACE in, bool cmyk,
-                   const std::function<void(int y, uint8_t* row)>& fill, int densityUnit, int density) {
+Bytes CompressJpeg(int width, int height, const JpegSettings& settings,
+                   const std::function<void(int y, uint8_t* row)>& fill) {
+  const bool cmyk = settings.components == 4;
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
   info.err = jpeg_std_error(&err);
@@ -56,16 +56,22 @@ Bytes CompressJpeg(int width, int height, int components, J_COLOR_SPACE in, bool
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = in;
+  info.input_components = settings.components;
+  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   if (cmyk) jpeg_set_colorspace(&info, JCS_CMYK);
-  jpeg_set_quality(&info, 95, TRUE);
-  info.density_unit = static_cast<UINT8>(densityUnit);
-  info.X_density = static_cast<UINT16>(density);
-  info.Y_density = static_cast<UINT16>(density);
+  jpeg_set_quality(&info, settings.quality, TRUE);
+  if (settings.fullChroma)
+    for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.density_unit = static_cast<UINT8>(settings.densityUnit);
+  info.X_density = static_cast<UINT16>(settings.dpiX);
+  info.Y_density = static_cast<UINT16>(settings.dpiY);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+  if (!settings.exif.empty())
+    jpeg_write_marker(&info, JPEG_APP0 + 1, settings.exif.data(), static_cast<unsigned int>(settings.exif.size()));
+  if (!settings.icc.empty())
+    jpeg_write_icc_profile(&info, settings.icc.data(), static_cast<unsigned int>(settings.icc.size()));
+  std::vector<uint8_t> row(static_cast<size_t>(width) * settings.components);
   for (int y = 0; y < height; ++y) {
     fill(y, row.data());
     JSAMPROW rows[1] = {row.data()};
@@ -77,27 +83,25 @@ Bytes CompressJpeg(int width, int height, int components, J_COLOR_SPACE in, bool
   free(out);
   return bytes;
 }
-}  // namespace
 
 Bytes Jpeg(int width, int height, const PixelFn& pixel, int densityUnit, int density) {
-  return CompressJpeg(
-      width, height, 3, JCS_RGB, false,
-      [&](int y, uint8_t* row) {
-        for (int x = 0; x < width; ++x) {
-          const TRGB c = pixel(x, y);
-          row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
-        }
-      },
-      densityUnit, density);
+  JpegSettings settings;
+  settings.densityUnit = densityUnit;
+  settings.dpiX = settings.dpiY = density;
+  return CompressJpeg(width, height, settings, [&](int y, uint8_t* row) {
+    for (int x = 0; x < width; ++x) {
+      const TRGB c = pixel(x, y);
+      row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
+    }
+  });
 }
 
 Bytes CmykJpeg(int width, int height, const std::function<void(int x, int y, uint8_t* cmyk)>& sample) {
-  return CompressJpeg(
-      width, height, 4, JCS_CMYK, true,
-      [&](int y, uint8_t* row) {
-        for (int x = 0; x < width; ++x) sample(x, y, row + 4 * x);
-      },
-      1, 72);
+  JpegSettings settings;
+  settings.components = 4;
+  return CompressJpeg(width, height, settings, [&](int y, uint8_t* row) {
+    for (int x = 0; x < width; ++x) sample(x, y, row + 4 * x);
+  });
 }
 
 // --- PNG ----------------------------------------------------------------------

@@ -17,6 +17,21 @@ using PixelFn = std::function<TRGB(int x, int y)>;
 // A pattern with distinct colours per pixel.
 TRGB Pattern(int x, int y);
 
+// How a fixture JPEG is written; the defaults are those of Jpeg().
+struct JpegSettings {
+  int components = 3;       // 3 RGB, 4 CMYK
+  int quality = 95;
+  bool fullChroma = false;  // every component sampled 1 x 1
+  int densityUnit = 1;      // dots per inch (1) or per cm (2)
+  int dpiX = 72, dpiY = 72;
+  Bytes exif;  // an APP1 block written after the headers, when not empty
+  Bytes icc;   // an embedded colour profile, when not empty
+};
+// A JPEG of `width` x `height` whose rows `fill` gives, `components` bytes
+// a pixel.
+Bytes CompressJpeg(int width, int height, const JpegSettings& settings,
+                   const std::function<void(int y, uint8_t* row)>& fill);
+
 // JPEG, 3 components (quality 95, density in dots per inch or per cm).
 Bytes Jpeg(int width, int height, const PixelFn& pixel, int densityUnit = 1, int density = 72);
 // A CMYK JPEG whose stored samples are given per pixel (4 bytes).

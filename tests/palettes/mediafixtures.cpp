@@ -35,23 +35,23 @@ gdcm::TransferSyntax::TSType SyntaxOf(const std::string& compression) {
 
 }  // namespace
 
-Bytes Dicom(const DicomSpec& spec) {
+Bytes Dicom(const DicomFile& dicom) {
   gdcm::Trace::SetWarning(false);
   gdcm::ImageWriter writer;
   gdcm::Image& image = writer.GetImage();
-  image.SetNumberOfDimensions(spec.frames > 1 ? 3 : 2);
-  image.SetDimension(0, static_cast<unsigned>(spec.width));
-  image.SetDimension(1, static_cast<unsigned>(spec.height));
-  if (spec.frames > 1) image.SetDimension(2, static_cast<unsigned>(spec.frames));
-  gdcm::PixelFormat format(static_cast<unsigned short>(spec.samples), static_cast<unsigned short>(spec.bitsAllocated),
-                           static_cast<unsigned short>(spec.bitsAllocated),
-                           static_cast<unsigned short>(spec.bitsAllocated - 1), spec.isSigned ? 1 : 0);
+  image.SetNumberOfDimensions(dicom.frames > 1 ? 3 : 2);
+  image.SetDimension(0, static_cast<unsigned>(dicom.width));
+  image.SetDimension(1, static_cast<unsigned>(dicom.height));
+  if (dicom.frames > 1) image.SetDimension(2, static_cast<unsigned>(dicom.frames));
+  gdcm::PixelFormat format(static_cast<unsigned short>(dicom.samples), static_cast<unsigned short>(dicom.bitsAllocated),
+                           static_cast<unsigned short>(dicom.bitsAllocated),
+                           static_cast<unsigned short>(dicom.bitsAllocated - 1), dicom.isSigned ? 1 : 0);
   image.SetPixelFormat(format);
-  image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::GetPIType(spec.photometric.c_str()));
-  if (spec.samples == 3) image.SetPlanarConfiguration(spec.planar ? 1 : 0);
-  image.SetSlope(spec.slope);
-  image.SetIntercept(spec.intercept);
-  if (spec.photometric == "PALETTE COLOR") {
+  image.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::GetPIType(dicom.photometric.c_str()));
+  if (dicom.samples == 3) image.SetPlanarConfiguration(dicom.planar ? 1 : 0);
+  image.SetSlope(dicom.slope);
+  image.SetIntercept(dicom.intercept);
+  if (dicom.photometric == "PALETTE COLOR") {
     // Index i shows (i, 255 - i, 2i mod 256).
     gdcm::LookupTable& lut = image.GetLUT();
     lut.Allocate(8);
@@ -69,12 +69,12 @@ Bytes Dicom(const DicomSpec& spec) {
     lut.SetLUT(gdcm::LookupTable::BLUE, blue.data(), 256);
   }
 
-  std::vector<char> pixels(spec.samplesData.size() * static_cast<size_t>(spec.bitsAllocated / 8));
-  for (size_t i = 0; i < spec.samplesData.size(); ++i) {
-    if (spec.bitsAllocated == 8) {
-      pixels[i] = static_cast<char>(spec.samplesData[i]);
+  std::vector<char> pixels(dicom.samplesData.size() * static_cast<size_t>(dicom.bitsAllocated / 8));
+  for (size_t i = 0; i < dicom.samplesData.size(); ++i) {
+    if (dicom.bitsAllocated == 8) {
+      pixels[i] = static_cast<char>(dicom.samplesData[i]);
     } else {
-      const auto word = static_cast<uint16_t>(spec.samplesData[i]);
+      const auto word = static_cast<uint16_t>(dicom.samplesData[i]);
       std::memcpy(&pixels[2 * i], &word, 2);
     }
   }
@@ -85,15 +85,15 @@ Bytes Dicom(const DicomSpec& spec) {
 
   gdcm::DataSet& dataSet = writer.GetFile().GetDataSet();
   PutString(dataSet, 0x0008, 0x0060, gdcm::VR::CS, "OT");
-  if (!spec.window.empty()) {
-    const size_t split = spec.window.find('\\');
-    PutString(dataSet, 0x0028, 0x1050, gdcm::VR::DS, spec.window.substr(0, split));
-    PutString(dataSet, 0x0028, 0x1051, gdcm::VR::DS, spec.window.substr(split + 1));
+  if (!dicom.window.empty()) {
+    const size_t split = dicom.window.find('\\');
+    PutString(dataSet, 0x0028, 0x1050, gdcm::VR::DS, dicom.window.substr(0, split));
+    PutString(dataSet, 0x0028, 0x1051, gdcm::VR::DS, dicom.window.substr(split + 1));
   }
 
-  if (!spec.compression.empty()) {
+  if (!dicom.compression.empty()) {
     gdcm::ImageChangeTransferSyntax change;
-    change.SetTransferSyntax(SyntaxOf(spec.compression));
+    change.SetTransferSyntax(SyntaxOf(dicom.compression));
     change.SetInput(image);
     if (!change.Change()) return {};
     writer.SetImage(change.GetOutput());

@@ -9,7 +9,7 @@ namespace quill::fixtures {
 
 using Bytes = std::vector<uint8_t>;
 
-struct DicomSpec {
+struct DicomFile {
   int width = 3, height = 3, frames = 1;
   int samples = 1;            // 1 grey or palette, 3 colour
   int bitsAllocated = 16;
@@ -25,7 +25,7 @@ struct DicomSpec {
   // "jpeg2000-lossless" or "jpeg-baseline".
   std::string compression;
 };
-Bytes Dicom(const DicomSpec& spec);
+Bytes Dicom(const DicomFile& dicom);
 
 // A film of `frames` frames of width × height, frame j a flat grey of luma
 // 20 + 20 × j right of its first quarter (which holds a changing pattern): "avi" (MPEG-4 part 2 in AVI) or "mpeg" (MPEG-1 in a program

@@ -2,7 +2,6 @@
 
 // clang-format off
 #include <cstdio>
-#include <jpeglib.h>
 // clang-format on
 #include <jxl/encode.h>
 #include <lcms2.h>
@@ -210,67 +209,34 @@ Bytes Jxl(int width, int height, int frames, const BgraFn& pixel) {
 
 namespace {
 
-Bytes CompressTaggedJpeg(int width, int height, int components, J_COLOR_SPACE space,
-                         const std::function<void(int y, uint8_t* row)>& fill, int orientation, const Bytes& icc,
-                         int dpiX, int dpiY) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr err{};
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  if (space == JCS_CMYK) jpeg_set_colorspace(&info, JCS_CMYK);
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  info.density_unit = 1;
-  info.X_density = static_cast<UINT16>(dpiX);
-  info.Y_density = static_cast<UINT16>(dpiY);
-  jpeg_start_compress(&info, TRUE);
-  if (orientation) {
-    const Bytes exif = ExifOrientationBlock(orientation);
-    jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), static_cast<unsigned int>(exif.size()));
-  }
-  if (!icc.empty()) jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned int>(icc.size()));
-  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-  for (int y = 0; y < height; ++y) {
-    fill(y, row.data());
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes bytes(out, out + size);
-  free(out);
-  return bytes;
+// At full quality and full chroma, so the pixels come back near exact.
+JpegSettings TaggedJpeg(int components, int orientation, const Bytes& icc, int dpiX, int dpiY) {
+  JpegSettings settings;
+  settings.components = components;
+  settings.quality = 100;
+  settings.fullChroma = true;
+  settings.dpiX = dpiX;
+  settings.dpiY = dpiY;
+  if (orientation) settings.exif = ExifOrientationBlock(orientation);
+  settings.icc = icc;
+  return settings;
 }
 
 }  // namespace
 
 Bytes JpegTagged(int width, int height, const PixelFn& pixel, int orientation, const Bytes& icc, int dpiX, int dpiY) {
-  return CompressTaggedJpeg(
-      width, height, 3, JCS_RGB,
-      [&](int y, uint8_t* row) {
-        for (int x = 0; x < width; ++x) {
-          const TRGB c = pixel(x, y);
-          row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
-        }
-      },
-      orientation, icc, dpiX, dpiY);
+  return CompressJpeg(width, height, TaggedJpeg(3, orientation, icc, dpiX, dpiY), [&](int y, uint8_t* row) {
+    for (int x = 0; x < width; ++x) {
+      const TRGB c = pixel(x, y);
+      row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
+    }
+  });
 }
 
 Bytes CmykJpegWithProfile(int width, int height, const uint8_t stored[4], const Bytes& icc) {
-  return CompressTaggedJpeg(
-      width, height, 4, JCS_CMYK,
-      [&](int, uint8_t* row) {
-        for (int x = 0; x < width; ++x) std::memcpy(row + 4 * x, stored, 4);
-      },
-      0, icc, 72, 72);
+  return CompressJpeg(width, height, TaggedJpeg(4, 0, icc, 72, 72), [&](int, uint8_t* row) {
+    for (int x = 0; x < width; ++x) std::memcpy(row + 4 * x, stored, 4);
+  });
 }
 
 Bytes TiffTagged(int width, int height, const PixelFn& pixel, int orientation, const Bytes& icc, int dpiX, int dpiY) {

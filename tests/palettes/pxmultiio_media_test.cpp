@@ -21,7 +21,7 @@ namespace quill {
 namespace {
 
 using fixtures::Bytes;
-using fixtures::DicomSpec;
+using fixtures::DicomFile;
 
 // The grey value of every pixel of a 24-bit frame, row by row; -1 where a
 // pixel is not grey.
@@ -48,16 +48,16 @@ bool Decode(const Bytes& bytes, int frame, TPxBitmap& bitmap, TIOParamsVals& par
 // Three frames of 16-bit CT values with intercept -1024 and window 40/400.
 // Stored values: 1024 + the rescaled value wanted, frame f adding 50 × f;
 // a side larger than 3 repeats the nine values.
-DicomSpec CtSeries(int side = 3) {
-  DicomSpec spec;
-  spec.width = spec.height = side;
-  spec.frames = 3;
-  spec.intercept = -1024;
-  spec.window = "40\\400";
+DicomFile CtSeries(int side = 3) {
+  DicomFile dicom;
+  dicom.width = dicom.height = side;
+  dicom.frames = 3;
+  dicom.intercept = -1024;
+  dicom.window = "40\\400";
   const int rescaled[9] = {-200, -160, -159, 0, 40, 100, 238, 239, 300};
   for (int f = 0; f < 3; ++f)
-    for (int i = 0; i < side * side; ++i) spec.samplesData.push_back(1024 + rescaled[i % 9] + 50 * f);
-  return spec;
+    for (int i = 0; i < side * side; ++i) dicom.samplesData.push_back(1024 + rescaled[i % 9] + 50 * f);
+  return dicom;
 }
 
 TEST(DicomWindow, FollowsTheLinearWindowOfTheFile) {
@@ -112,62 +112,62 @@ TEST(ReadDicom, GreyWithoutAWindowSpansTheStoredRangeAndMonochrome1IsInverted) {
       {"MONOCHROME1", 8, false, "MONOCHROME1", {0, 51, 255, 0, 0, 0}, {255, 204, 0, 255, 255, 255}},
   };
   for (const Case& c : cases) {
-    DicomSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitsAllocated = c.bits;
-    spec.isSigned = c.isSigned;
-    spec.photometric = c.photometric;
-    spec.samplesData = c.stored;
+    DicomFile dicom;
+    dicom.width = 3;
+    dicom.height = 2;
+    dicom.bitsAllocated = c.bits;
+    dicom.isSigned = c.isSigned;
+    dicom.photometric = c.photometric;
+    dicom.samplesData = c.stored;
     TPxBitmap bitmap;
     TIOParamsVals params;
-    ASSERT_TRUE(Decode(fixtures::Dicom(spec), 0, bitmap, params)) << c.what;
+    ASSERT_TRUE(Decode(fixtures::Dicom(dicom), 0, bitmap, params)) << c.what;
     EXPECT_EQ(params.ImageCount, 1);
     EXPECT_EQ(Greys(bitmap), c.expected) << c.what;
   }
 }
 
 TEST(ReadDicom, ColourFramesKeepTheirColours) {
-  DicomSpec rgb;
+  DicomFile rgb;
   rgb.width = 2;
   rgb.height = 1;
   rgb.samples = 3;
   rgb.bitsAllocated = 8;
   rgb.photometric = "RGB";
   rgb.samplesData = {255, 0, 0, 10, 200, 30};
-  DicomSpec planar = rgb;
+  DicomFile planar = rgb;
   planar.planar = true;
   planar.samplesData = {255, 10, 0, 200, 0, 30};
-  DicomSpec palette;
+  DicomFile palette;
   palette.width = 2;
   palette.height = 1;
   palette.bitsAllocated = 8;
   palette.photometric = "PALETTE COLOR";
   palette.samplesData = {10, 200};
-  DicomSpec ybr = rgb;
+  DicomFile ybr = rgb;
   ybr.photometric = "YBR_FULL";
   ybr.samplesData = {128, 128, 128, 76, 85, 255};
-  for (const DicomSpec& spec : {rgb, planar, palette, ybr}) {
+  for (const DicomFile& dicom : {rgb, planar, palette, ybr}) {
     TPxBitmap bitmap;
     TIOParamsVals params;
-    ASSERT_TRUE(Decode(fixtures::Dicom(spec), 0, bitmap, params)) << spec.photometric;
-    if (spec.photometric == "YBR_FULL") {
+    ASSERT_TRUE(Decode(fixtures::Dicom(dicom), 0, bitmap, params)) << dicom.photometric;
+    if (dicom.photometric == "YBR_FULL") {
       // Full-range YCbCr: grey stays grey; Y 76, Cb 85, Cr 255 is red.
       EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(128, 128, 128));
       EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(254, 0, 0));
-    } else if (spec.photometric == "PALETTE COLOR") {
+    } else if (dicom.photometric == "PALETTE COLOR") {
       EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(10, 245, 20));
       EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(200, 55, 144));
     } else {
-      EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(255, 0, 0)) << spec.planar;
-      EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(10, 200, 30)) << spec.planar;
+      EXPECT_EQ(bitmap.PixelRGB(0, 0), Rgb(255, 0, 0)) << dicom.planar;
+      EXPECT_EQ(bitmap.PixelRGB(1, 0), Rgb(10, 200, 30)) << dicom.planar;
     }
   }
 }
 
 TEST(ReadDicom, CompressedTransferSyntaxesDecodeLikeTheUncompressedFile) {
   // (The library's JPEG 2000 encoder cannot write a 3 × 3 picture.)
-  const DicomSpec plain = CtSeries(16);
+  const DicomFile plain = CtSeries(16);
   std::vector<std::vector<int>> reference;
   for (int f = 0; f < 3; ++f) {
     TPxBitmap bitmap;
@@ -176,9 +176,9 @@ TEST(ReadDicom, CompressedTransferSyntaxesDecodeLikeTheUncompressedFile) {
     reference.push_back(Greys(bitmap));
   }
   for (const char* compression : {"rle", "jpeg-lossless", "jpeg2000-lossless"}) {
-    DicomSpec spec = plain;
-    spec.compression = compression;
-    const Bytes file = fixtures::Dicom(spec);
+    DicomFile dicom = plain;
+    dicom.compression = compression;
+    const Bytes file = fixtures::Dicom(dicom);
     ASSERT_FALSE(file.empty()) << compression;
     for (int f = 0; f < 3; ++f) {
       TPxBitmap bitmap;
@@ -188,7 +188,7 @@ TEST(ReadDicom, CompressedTransferSyntaxesDecodeLikeTheUncompressedFile) {
     }
   }
   // Baseline JPEG is lossy: an 8-bit flat frame comes back near its value.
-  DicomSpec lossy;
+  DicomFile lossy;
   lossy.width = lossy.height = 16;
   lossy.bitsAllocated = 8;
   lossy.samplesData.assign(256, 90);
