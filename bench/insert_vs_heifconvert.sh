@@ -13,10 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-3}"
 
-./scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUILL_BUILD_TESTS=OFF -DQUILL_BUILD_FUZZ=OFF >/dev/null
-cmake --build build/bench --target quill_insert_jpegs >/dev/null
+. bench/support/wholeprocess.sh
+build_insert_program
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,15 +25,6 @@ for i in $(seq -w 1 20); do cp "$work/photo.heic" "$work/photo$i.heic"; done
 rm "$work/photo.heic"
 files=("$work"/photo*.heic)
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-time_runs() {  # command... ; prints seconds per run, one per line
-  for r in $(seq 0 "$runs"); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    [ "$r" -gt 0 ] && echo "$end - $start" | bc
-  done
-}
 convert_all() { for f in "${files[@]}"; do heif-convert "$f" "$work/out.y4m" >/dev/null; done; }
 
 quill=$(time_runs build/bench/bench/quill_insert_jpegs "${files[@]}" | median)
