@@ -40,6 +40,11 @@ class TPxTemporaryFileStream {
   // Consecutive bytes from `position` on, gathered from or scattered into
   // pieces of memory. Throw EInOutError.
   void Write(uint64_t position, std::span<const TWritePiece> pieces) { file_.WriteAt(position, pieces); }
+  // A write inside the stream's size that may run on another thread while
+  // the owner goes on using the stream (but does not shrink it).
+  void WriteWithin(uint64_t position, std::span<const TWritePiece> pieces) const {
+    file_.WriteWithin(position, pieces);
+  }
   void Read(uint64_t position, std::span<const TReadPiece> pieces) const { file_.ReadAt(position, pieces); }
 
   // Maps `size` bytes from `position` on, read-only.
@@ -90,6 +95,10 @@ class TPxFileBuffer {
   void SetSize(uint64_t size) { stream_.SetSize(size); }
 
   void Write(uint64_t position, std::span<const TWritePiece> pieces) { stream_.Write(position, pieces); }
+  // See TPxTemporaryFileStream::WriteWithin.
+  void WriteWithin(uint64_t position, std::span<const TWritePiece> pieces) const {
+    stream_.WriteWithin(position, pieces);
+  }
   void Read(uint64_t position, std::span<const TReadPiece> pieces) const { stream_.Read(position, pieces); }
 
   // Maps `size` bytes from `position` on, read-only. Throws EOutOfResources,

@@ -102,7 +102,8 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     frame.FileName = fileName;
     if (params) *params = frame;
     try {
-      view.StoreBitmap(p, bitmap);
+      // Written to the store in the background while the next frame decodes.
+      view.StoreBitmap(p, std::move(bitmap));
     } catch (...) {
       // The store could not take it (disk full): the entry goes, the frames
       // before it stay.
@@ -228,7 +229,7 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName)
   reader.Params().FileName = fileName;
   if (TIOParamsVals* params = io.EntryParams(k)) *params = reader.Params();
   view.SetEntryBackground(k, reader.Background());
-  view.StoreBitmap(k, bitmap);
+  view.StoreBitmap(k, std::move(bitmap));
   view.DropThumbnail(k);
   view.Update();
   if (io.OnFinishWork) io.OnFinishWork(&io);

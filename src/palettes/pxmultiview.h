@@ -258,6 +258,9 @@ class TPxMultiView : public TPxView {
   // Stores a copy of `bitmap` as the entry's full image, replacing the old
   // one and its thumbnail.
   void StoreBitmap(int index, const TPxBitmap& bitmap);
+  // The same, taking the bitmap over: the store writes it to its file in
+  // the background while the caller goes on (reading the next picture).
+  void StoreBitmap(int index, TPxBitmap&& bitmap);
   // The same for a platform bitmap, read in place without an extra copy.
   void StoreVclBitmap(int index, const TPlatformBitmap& bitmap);
   // Removes one entry and selects again (see the .cpp for which).
@@ -414,7 +417,10 @@ class TPxMultiView : public TPxView {
   void FreeEntryImage(TEntry& entry);
   void FreeThumbnail(TEntry& entry);
   void DropAllThumbnails();
-  void StoreInEntry(int index, const TPxBitmap& bitmap);
+  // Stores the image `add` puts into the image store (`width` × `height`)
+  // as the entry's full image.
+  void StoreInEntry(int index, int width, int height,
+                    const std::function<TPxImageRecord*(TPxVirtualImageList&)>& add);
 
   // selection (pxmultiview_selection.cpp)
   // A selection request for `index`; `multi` with Ctrl or Shift held and

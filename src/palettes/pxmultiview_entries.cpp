@@ -50,19 +50,20 @@ int TPxMultiView::AddEntryFromBitmap(const TPxBitmap& bitmap) {
 
 // --- storing ----------------------------------------------------------------
 
-void TPxMultiView::StoreInEntry(int index, const TPxBitmap& bitmap) {
+void TPxMultiView::StoreInEntry(int index, int width, int height,
+                                const std::function<TPxImageRecord*(TPxVirtualImageList&)>& add) {
   {
     std::lock_guard guard(lock_);
     TEntry* entry = Entry(index);
-    if (entry == nullptr || bitmap.IsEmpty()) return;
+    if (entry == nullptr || width <= 0 || height <= 0) return;
     // The new image is stored before the old one goes, so that a failure
     // (disk full) leaves the entry as it was.
-    TPxImageRecord* record = imageStore_->Add(bitmap);
+    TPxImageRecord* record = add(*imageStore_);
     FreeEntryImage(*entry);
     entry->image = record;
     entry->imageSerial = ++lastImageSerial_;
-    imageStore_->SetFirstUserValue(record, bitmap.Width());
-    imageStore_->SetSecondUserValue(record, bitmap.Height());
+    imageStore_->SetFirstUserValue(record, width);
+    imageStore_->SetSecondUserValue(record, height);
   }
   if (index == selectedIndex_) NotifyChangeListeners(pxmcNone, {index});
   LayOut();
@@ -70,7 +71,14 @@ void TPxMultiView::StoreInEntry(int index, const TPxBitmap& bitmap) {
 
 void TPxMultiView::StoreBitmap(int index, const TPxBitmap& bitmap) {
   if (storeType_ != pxtNormal) return;
-  StoreInEntry(index, bitmap);
+  StoreInEntry(index, bitmap.Width(), bitmap.Height(),
+               [&](TPxVirtualImageList& store) { return store.Add(bitmap); });
+}
+
+void TPxMultiView::StoreBitmap(int index, TPxBitmap&& bitmap) {
+  if (storeType_ != pxtNormal) return;
+  StoreInEntry(index, bitmap.Width(), bitmap.Height(),
+               [&](TPxVirtualImageList& store) { return store.Add(std::move(bitmap)); });
 }
 
 void TPxMultiView::StoreVclBitmap(int index, const TPlatformBitmap& bitmap) {

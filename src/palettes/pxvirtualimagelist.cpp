@@ -1,10 +1,12 @@
 #include "palettes/pxvirtualimagelist.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "system/errors.h"
@@ -29,6 +31,8 @@ class TPxImageRecord {
   int bitsPerPixel = 0;
   TPxPixelFormat format = pxpfNone;
   bool hasAlpha = false;
+  // The image, kept in memory because its background write failed.
+  std::shared_ptr<const TPxBitmap> unwritten;
 };
 
 namespace {
@@ -76,22 +80,41 @@ TBlockLayout LayoutOf(const TPxImageRecord& record) {
   return LayoutOf(record.width, record.height, record.format, record.hasAlpha);
 }
 
-// Stores the bitmap's rows, palette and alpha channel in the block at
-// `position`, gathered straight from the bitmap.
-void WriteImage(TPxFileBuffer& buffer, uint64_t position, const TPxBitmap& bitmap) {
+// The bitmap's rows, palette and alpha channel in block order, gathered
+// straight from the bitmap; `opaque` holds the flag byte the pieces point to.
+std::vector<TWritePiece> BlockPieces(const TPxBitmap& bitmap, uint8_t& opaque) {
   const TBlockLayout layout = LayoutOf(bitmap);
   std::vector<TWritePiece> pieces;
   for (int row = layout.height - 1; row >= 0; --row)
     pieces.push_back({bitmap.Scanline(row), layout.rowBytes});
   if (layout.palette) pieces.push_back({bitmap.Palette().data(), kPaletteBytes});
-  uint8_t opaque = 0;
   if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull()) {
     opaque = alpha->Full() ? 1 : 0;
     pieces.push_back({&opaque, 1});
     for (int row = layout.height - 1; row >= 0; --row)
       pieces.push_back({alpha->Scanline(row), layout.alphaRowBytes});
   }
-  buffer.Write(position, pieces);
+  return pieces;
+}
+
+// Stores the bitmap in the block at `position`.
+void WriteImage(TPxFileBuffer& buffer, uint64_t position, const TPxBitmap& bitmap) {
+  uint8_t opaque = 0;
+  buffer.Write(position, BlockPieces(bitmap, opaque));
+}
+
+// The same from a background thread; see TPxFileBuffer::WriteWithin.
+void WriteImageWithin(const TPxFileBuffer& buffer, uint64_t position, const TPxBitmap& bitmap) {
+  uint8_t opaque = 0;
+  buffer.WriteWithin(position, BlockPieces(bitmap, opaque));
+}
+
+// What reading the stored image gives, from an image kept in memory: the
+// same pixels, without the alpha channel when it is fully opaque.
+void CopyImage(const TPxBitmap& image, TPxBitmap& bitmap) {
+  bitmap = image;
+  if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull(); alpha != nullptr && alpha->Full())
+    bitmap.RemoveAlphaChannel();
 }
 
 // Reads a record's block back into a bitmap of its size and format.
@@ -132,7 +155,8 @@ void TakeShape(TPxImageRecord& record, const TPxBitmap& bitmap) {
 TPxVirtualImageList::TPxVirtualImageList(std::string prefix, bool useDisk)
     : prefix_(std::move(prefix)), buffer_(prefix_, useDisk, kInitialFileSize) {}
 
-TPxVirtualImageList::~TPxVirtualImageList() = default;
+// The background write uses the file, so it ends before the file is closed.
+TPxVirtualImageList::~TPxVirtualImageList() { FinishWriting(); }
 
 // --- records and loans ------------------------------------------------------
 
@@ -215,6 +239,16 @@ void TPxVirtualImageList::RestoreAllocationState(TAllocationState state) {
 }
 
 void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap) {
+  PlaceInNewBlock(record, bitmap, [&] {
+    WriteImage(buffer_, record.position, bitmap);
+    TakeShape(record, bitmap);
+  });
+}
+
+template <typename Write>
+void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap, const Write& write) {
+  // The old block is released by the caller: its write must have ended.
+  FinishWritingOf(record);
   TAllocationState saved = SaveAllocationState();
   const uint64_t oldPosition = record.position, oldSize = record.size;
   // A mapping of the old block must not stand for the new one.
@@ -224,7 +258,7 @@ void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitma
     record.position = Allocate(size);
     record.size = size;
     Map(record, pxmmWrite);
-    WriteImage(buffer_, record.position, bitmap);
+    write();
   } catch (...) {
     Unmap(record);
     RestoreAllocationState(std::move(saved));
@@ -232,7 +266,49 @@ void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitma
     record.size = oldSize;
     throw;
   }
-  TakeShape(record, bitmap);
+  record.unwritten.reset();
+}
+
+// --- background writing -----------------------------------------------------
+
+void TPxVirtualImageList::StartWriting(TPxImageRecord& record, uint64_t position, TPxBitmap&& bitmap) {
+  auto image = std::make_shared<const TPxBitmap>(std::move(bitmap));
+  const TPxFileBuffer& buffer = buffer_;
+  try {
+    // The thread lets go of the image as soon as it is written, so that it
+    // is freed then unless a reader still holds it; a failed write hands it
+    // back.
+    auto result = std::async(std::launch::async, [&buffer, position, image]() mutable {
+      std::shared_ptr<const TPxBitmap> held = std::move(image);
+      try {
+        WriteImageWithin(buffer, position, *held);
+        return std::shared_ptr<const TPxBitmap>();
+      } catch (...) {
+        return held;
+      }
+    });
+    writing_ = TBackgroundWrite{&record, image, std::move(result)};
+  } catch (const std::system_error&) {
+    // No thread to be had: the image is written here and now.
+    WriteImage(buffer_, position, *image);
+  }
+}
+
+void TPxVirtualImageList::FinishWriting() {
+  if (!writing_) return;
+  TBackgroundWrite write = std::move(*writing_);
+  writing_.reset();
+  // A failed write leaves the image in memory, where it is read from.
+  if (std::shared_ptr<const TPxBitmap> failed = write.result.get()) write.record->unwritten = std::move(failed);
+}
+
+void TPxVirtualImageList::FinishWritingOf(const TPxImageRecord& record) {
+  if (writing_ && writing_->record == &record) FinishWriting();
+}
+
+void TPxVirtualImageList::Settle() {
+  pinned_.reset();
+  if (writing_ && writing_->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) FinishWriting();
 }
 
 // --- mapping ----------------------------------------------------------------
@@ -273,6 +349,7 @@ void TPxVirtualImageList::SetCacheLimit(int limit) {
 // --- storing and reading ----------------------------------------------------
 
 TPxImageRecord* TPxVirtualImageList::Add(const TPxBitmap& bitmap) {
+  Settle();
   auto owned = std::make_unique<TPxImageRecord>();
   TPxImageRecord* record = owned.get();
   records_.emplace(record, std::move(owned));
@@ -285,9 +362,31 @@ TPxImageRecord* TPxVirtualImageList::Add(const TPxBitmap& bitmap) {
   return record;
 }
 
+TPxImageRecord* TPxVirtualImageList::Add(TPxBitmap&& bitmap) {
+  if (bitmap.Storage() == pxstExternal) return Add(std::as_const(bitmap));
+  // One write at a time: the previous image must be in the file first.
+  Settle();
+  FinishWriting();
+  auto owned = std::make_unique<TPxImageRecord>();
+  TPxImageRecord* record = owned.get();
+  records_.emplace(record, std::move(owned));
+  try {
+    PlaceInNewBlock(*record, bitmap, [&] {
+      TakeShape(*record, bitmap);
+      StartWriting(*record, record->position, std::move(bitmap));
+    });
+  } catch (...) {
+    records_.erase(record);
+    throw;
+  }
+  return record;
+}
+
 void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitmap) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return;
+  Settle();
+  if (const TPxBitmap* image = UnwrittenImage(*record)) return CopyImage(*image, bitmap);
   Map(*record, pxmmRead);
   if (bitmap.Width() != record->width || bitmap.Height() != record->height ||
       bitmap.PixelFormat() != record->format)
@@ -336,6 +435,9 @@ void TPxVirtualImageList::WriteBack(TPxImageRecord& record, const TPxBitmap& bit
 void TPxVirtualImageList::Free(const TPxImageRecord* handle) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return;
+  // The block must not be reused, or the file cut back, under the write.
+  Settle();
+  FinishWritingOf(*record);
   if (record->size > 0) freeBlocks_.push_back({record->position, record->size});
   EndLoan(record);
   Unmap(*record);
@@ -370,6 +472,20 @@ const TPxBitmap* TPxVirtualImageList::LentBitmap(const TPxImageRecord* record) c
   for (const TLoan& loan : loans_)
     if (loan.record == record) return loan.bitmap.get();
   return nullptr;
+}
+
+const TPxBitmap* TPxVirtualImageList::ImageInMemory(TPxImageRecord& record) {
+  if (const TPxBitmap* lent = LentBitmap(&record)) return lent;
+  return UnwrittenImage(record);
+}
+
+const TPxBitmap* TPxVirtualImageList::UnwrittenImage(TPxImageRecord& record) {
+  if (writing_ && writing_->record == &record) {
+    if ((pinned_ = writing_->image.lock())) return pinned_.get();
+    // Written and let go: from now on it is read from its block.
+    FinishWriting();
+  }
+  return record.unwritten.get();
 }
 
 int TPxVirtualImageList::Width(const TPxImageRecord* handle) const {
@@ -408,7 +524,8 @@ bool TPxVirtualImageList::IsOnLoan(const TPxImageRecord* handle) const {
 const uint8_t* TPxVirtualImageList::PixelPointer(const TPxImageRecord* handle, int row) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return nullptr;
-  if (const TPxBitmap* lent = LentBitmap(record)) {
+  Settle();
+  if (const TPxBitmap* lent = ImageInMemory(*record)) {
     if (row < 0 || row >= lent->Height() || lent->Width() <= 0) return nullptr;
     return lent->Scanline(row);
   }
@@ -420,7 +537,8 @@ const uint8_t* TPxVirtualImageList::PixelPointer(const TPxImageRecord* handle, i
 const TRGB* TPxVirtualImageList::PalettePointer(const TPxImageRecord* handle) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return nullptr;
-  if (const TPxBitmap* lent = LentBitmap(record))
+  Settle();
+  if (const TPxBitmap* lent = ImageInMemory(*record))
     return lent->PixelFormat() == pxpf8Palette ? lent->Palette().data() : nullptr;
   if (record->format != pxpf8Palette) return nullptr;
   Map(*record, pxmmRead);
@@ -430,7 +548,8 @@ const TRGB* TPxVirtualImageList::PalettePointer(const TPxImageRecord* handle) {
 const uint8_t* TPxVirtualImageList::AlphaPointer(const TPxImageRecord* handle, int row) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return nullptr;
-  if (const TPxBitmap* lent = LentBitmap(record)) {
+  Settle();
+  if (const TPxBitmap* lent = ImageInMemory(*record)) {
     const TPxBitmap* alpha = lent->AlphaChannelOrNull();
     if (alpha == nullptr || row < 0 || row >= alpha->Height() || alpha->Width() <= 0) return nullptr;
     return alpha->Scanline(row);

@@ -18,7 +18,12 @@
 // images move between bitmaps and the file by positional reads and writes,
 // which the system copies fastest, so a block is in the file as soon as it is
 // stored. A changed image is written to a new block before its old block is
-// released, so that a failed write never damages what was stored. Code that needs an image
+// released, so that a failed write never damages what was stored. A new image
+// handed over whole (Add of an rvalue) is written by a background thread
+// instead, so that a reader can decode the next picture meanwhile. Until it
+// is written the image is read from memory, and the next image handed over
+// waits for it, so at most one image more is in memory (held a little
+// longer while a reader has pointers into it). Code that needs an image
 // borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
 // optionally writing its changes into the store.
 //
@@ -26,6 +31,7 @@
 // the store's, or a null record, is ignored and reading queries then answer
 // 0 or null. The store has no lock: its owner serialises the calls.
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <optional>
@@ -66,6 +72,15 @@ class TPxVirtualImageList {
   // block. Throws EInOutError when the file cannot grow (disk full); the
   // store is then as before.
   TPxImageRecord* Add(const TPxBitmap& bitmap);
+  // Stores `bitmap` as above, taking it over. The block is reserved at once,
+  // so a full disk throws here with the store as before; the bytes are then
+  // written by a background thread while the caller goes on. Should that
+  // write fail, the image stays in memory and is read from there, so it is
+  // never lost. A bitmap over someone else's pixels (Wrap) is written at
+  // once, as above.
+  TPxImageRecord* Add(TPxBitmap&& bitmap);
+  // Waits until the background write, if one is under way, has ended.
+  void FinishWriting();
   // Copies the stored image into `bitmap`, which takes the stored size and
   // format; its alpha channel is removed when the stored one is missing or
   // fully opaque.
@@ -150,6 +165,14 @@ class TPxVirtualImageList {
     std::unique_ptr<TPxBitmap> bitmap;
     int count;
   };
+  // The write of a handed-over image on a background thread. The thread
+  // holds the image until it is written; its result is the image back when
+  // the write failed, else nothing.
+  struct TBackgroundWrite {
+    TPxImageRecord* record;
+    std::weak_ptr<const TPxBitmap> image;
+    std::future<std::shared_ptr<const TPxBitmap>> result;
+  };
   // The allocation fields, saved so that a failed allocation changes nothing.
   struct TAllocationState {
     std::vector<TPxFreeBlock> freeBlocks;
@@ -162,6 +185,14 @@ class TPxVirtualImageList {
   TLoan* FindLoan(const TPxImageRecord* record);
   TLoan* FindLoan(const TPxBitmap* bitmap);
   const TPxBitmap* LentBitmap(const TPxImageRecord* record) const;
+  // The image the record is read from in memory rather than from its
+  // block: the lent bitmap, else its UnwrittenImage. Null when the block is
+  // to be read.
+  const TPxBitmap* ImageInMemory(TPxImageRecord& record);
+  // The image being written in the background (pinned until the next call
+  // that stores, reads or frees), or the image whose background write
+  // failed; null once the block holds it.
+  const TPxBitmap* UnwrittenImage(TPxImageRecord& record);
   void EndLoan(const TPxImageRecord* record);
 
   uint64_t Allocate(uint64_t size);
@@ -172,6 +203,17 @@ class TPxVirtualImageList {
   // in it; on failure the record and the allocation are as before. The old
   // block is left to the caller.
   void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
+  // The same, with `write` putting the bitmap into the new block and giving
+  // the record the bitmap's shape.
+  template <typename Write>
+  void PlaceInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap, const Write& write);
+  // Hands the bitmap to a background thread that writes it at `position`.
+  void StartWriting(TPxImageRecord& record, uint64_t position, TPxBitmap&& bitmap);
+  // Waits for the background write when it is the record's.
+  void FinishWritingOf(const TPxImageRecord& record);
+  // Lets go of the image pinned for the last reader, and collects the
+  // background write when it has ended.
+  void Settle();
 
   void Map(TPxImageRecord& record, TPxMapMode mode);
   void Unmap(TPxImageRecord& record);
@@ -192,6 +234,8 @@ class TPxVirtualImageList {
   std::list<TPxImageRecord*> mapped_;
   int cacheLimit_ = kDefaultCacheLimit;
   std::vector<TLoan> loans_;
+  std::optional<TBackgroundWrite> writing_;
+  std::shared_ptr<const TPxBitmap> pinned_;
 };
 
 }  // namespace quill

@@ -206,7 +206,7 @@ void TemporaryFile::ReadAt(uint64_t position, void* data, size_t count) const {
   }
 }
 
-void TemporaryFile::WriteAt(uint64_t position, std::span<const ConstPiece> pieces) {
+uint64_t TemporaryFile::WritePieces(uint64_t position, std::span<const ConstPiece> pieces) const {
   std::vector<iovec> vector;
   vector.reserve(pieces.size());
   for (const ConstPiece& piece : pieces) vector.push_back({const_cast<void*>(piece.data), piece.size});
@@ -215,7 +215,16 @@ void TemporaryFile::WriteAt(uint64_t position, std::span<const ConstPiece> piece
   });
   if (error != 0)
     throw EInOutError("Cannot write to the temporary file " + name_ + ": " + SystemError(error));
-  if (position > size_) size_ = position;
+  return position;
+}
+
+void TemporaryFile::WriteAt(uint64_t position, std::span<const ConstPiece> pieces) {
+  const uint64_t end = WritePieces(position, pieces);
+  if (end > size_) size_ = end;
+}
+
+void TemporaryFile::WriteWithin(uint64_t position, std::span<const ConstPiece> pieces) const {
+  WritePieces(position, pieces);
 }
 
 void TemporaryFile::ReadAt(uint64_t position, std::span<const Piece> pieces) const {

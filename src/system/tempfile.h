@@ -68,10 +68,17 @@ class TemporaryFile {
   };
   void WriteAt(uint64_t position, std::span<const ConstPiece> pieces);
   void ReadAt(uint64_t position, std::span<const Piece> pieces) const;
+  // The same write for bytes that lie inside the file's current size. It
+  // changes nothing in this object, so one thread may write a block this
+  // way while another grows the file, maps it, or reads and writes other
+  // parts of it.
+  void WriteWithin(uint64_t position, std::span<const ConstPiece> pieces) const;
 
  private:
   TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   void Close() noexcept;
+  // Writes the pieces from `position` on; returns where the write ended.
+  uint64_t WritePieces(uint64_t position, std::span<const ConstPiece> pieces) const;
 
   int fd_ = -1;
   std::string name_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -537,6 +538,68 @@ TEST_F(Store, AWriteBackThatFailsPartWayLeavesTheStoredImageIntact) {
     EXPECT_GT(failed, 0) << change.what;
     EXPECT_GT(succeeded, 0) << change.what;
   }
+}
+
+// An image handed over is written by a background thread. Read before that
+// write is collected it comes from memory, afterwards from its block, and
+// both are the image; freeing it or closing the store meanwhile waits for
+// the write.
+TEST_F(Store, AnImageHandedOverReadsTheSameFromMemoryAndFromItsBlock) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap expected = Picture(500, 400, pxpf24RGB, 3, true);
+  const TPxImageRecord* record = store.Add(TPxBitmap(expected));
+  EXPECT_EQ(store.Width(record), 500);
+  EXPECT_EQ(store.HasAlpha(record), true);
+  ExpectStored(store, record, expected);
+  store.FinishWriting();
+  ExpectStored(store, record, expected);
+  EXPECT_EQ(std::memcmp(store.PixelPointer(record, 0), expected.Scanline(0), expected.RowLength()), 0);
+
+  // The next image handed over waits for the one before; each lands in its
+  // own block.
+  const TPxBitmap second = Picture(300, 200, pxpf8Palette, 4);
+  const TPxImageRecord* next = store.Add(TPxBitmap(second));
+  const TPxImageRecord* third = store.Add(Picture(300, 200, pxpf24RGB, 5));
+  store.Free(third);
+  ExpectStored(store, next, second);
+  ExpectStored(store, record, expected);
+  store.Add(Picture(300, 200, pxpf24RGB, 6));
+}
+
+// A bitmap over someone else's pixels is written before Add returns, since
+// its owner may change or free them right after.
+TEST_F(Store, AWrappedBitmapHandedOverIsStoredAtOnce) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap expected = Picture(256, 100, pxpf24RGB, 8);
+  std::vector<uint8_t> pixels(expected.Bits(), expected.Bits() + expected.ByteSize());
+  TPxBitmap wrapped = TPxBitmap::Wrap(pixels.data(), 256, 100, pxpf24RGB);
+  const TPxImageRecord* record = store.Add(std::move(wrapped));
+  std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+  ExpectStored(store, record, expected);
+}
+
+// When the background write fails (here the file may not grow past its
+// first kilobyte, as if the disk failed), the image stays in memory and
+// every way of reading it gives it; written back, it reaches the file.
+TEST_F(Store, AnImageWhoseBackgroundWriteFailsIsKeptInMemory) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap expected = Picture(200, 100, pxpf24RGB, 9, true);
+  store.Reserve(200, 100, 2, 32);  // the room is there, so Add itself succeeds
+  const TPxImageRecord* record;
+  {
+    FileSizeLimit broken(1024);
+    record = store.Add(TPxBitmap(expected));
+    store.FinishWriting();
+  }
+  ExpectStored(store, record, expected);
+  EXPECT_EQ(std::memcmp(store.PixelPointer(record, 99), expected.Scanline(99), expected.RowLength()), 0);
+  EXPECT_EQ(std::memcmp(store.AlphaPointer(record, 5), expected.AlphaChannelOrNull()->Scanline(5), 200), 0);
+  ExpectSameImage(*store.CheckOut(record), expected);
+  store.CheckIn(record, true);
+  EXPECT_FALSE(store.IsOnLoan(record));
+  store.SetCacheLimit(0);  // no mapping of the block survives from before
+  EXPECT_EQ(std::memcmp(store.PixelPointer(record, 99), expected.Scanline(99), expected.RowLength()), 0);
+  ExpectStored(store, record, expected);
 }
 
 }  // namespace
