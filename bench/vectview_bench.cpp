@@ -17,7 +17,8 @@ constexpr int kClientWidth = 1280, kClientHeight = 900;
 constexpr int kPageWidth = 2100, kPageHeight = 2970;
 
 // Voluntary context switches of the process so far: each is a wait, mostly
-// for Qt's raster worker threads, to which large span fills are handed.
+// for Qt's raster worker threads, to which large span fills are handed (or,
+// on the easel, to which its drawing is handed once a repaint).
 long WaitsSoFar() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -44,8 +45,19 @@ struct TEasel {
   }
 };
 
+// The easel's objects are drawn on one of Qt's raster worker threads, where
+// Qt fills the spans of large fills itself. An application handler of
+// OnAfterDrawObject keeps the drawing on the calling thread, where Qt hands
+// those spans to its workers and waits: argument 1 measures that path, so
+// the difference is the cost of the hand-offs. Times are wall times, since
+// the drawing runs on another thread.
+void WatchObjectsIf(benchmark::State& state, TEasel& easel) {
+  if (state.range(0) == 1) easel.view.OnAfterDrawObject = [](TPxView*, int, TPxBitmap&, const TRect&, bool, bool&) {};
+}
+
 void BM_EaselRepaintAtFit(benchmark::State& state) {
   TEasel easel;
+  WatchObjectsIf(state, easel);
   const long waits = WaitsSoFar();
   for (auto _ : state) {
     easel.view.Invalidate();
@@ -54,10 +66,11 @@ void BM_EaselRepaintAtFit(benchmark::State& state) {
   ReportWaits(state, waits);
   state.counters["zoom%"] = easel.view.ZoomPercent();
 }
-BENCHMARK(BM_EaselRepaintAtFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EaselRepaintAtFit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EaselDragPreviewRepaint(benchmark::State& state) {
   TEasel easel;
+  WatchObjectsIf(state, easel);
   easel.host.buttonDown[mbLeft] = true;
   easel.view.SetObjectDragging(true);
   const long waits = WaitsSoFar();
@@ -68,7 +81,7 @@ void BM_EaselDragPreviewRepaint(benchmark::State& state) {
   ReportWaits(state, waits);
   if (!easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
 }
-BENCHMARK(BM_EaselDragPreviewRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EaselDragPreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
   TEasel easel;

@@ -4,7 +4,12 @@
 
 #include <QGuiApplication>
 
+#include "system/heaptuning.h"
+
 int main(int argc, char** argv) {
+  // The heap as the program sets it up, so that large drawing buffers are
+  // reused rather than mapped afresh each time.
+  quill::platform::KeepPictureBlocksInHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -209,9 +209,8 @@ void TPxTextControl::TLayout::DrawChar(int index, int x, int baseline) {
 void TPxTextControl::TLayout::FillWithBlanks(int x, int right, int baseline) {
   const TRect gap = Intersect(clip_, TRect{x, clip_.Top, right, clip_.Bottom});
   if (gap.IsEmpty()) return;
-  const int step = std::max(1, plain_.TextWidth(" "));
   plain_.SetClipRect(gap);
-  for (int bx = x; bx < right; bx += step) plain_.TextOut(bx, baseline, " ");
+  plain_.FillWithSpaces(x, right, baseline);
   plain_.SetClipRect(clip_);
 }
 

@@ -12,6 +12,7 @@
 #include "common/pxsoftshadow.h"
 #include "easel/pxvectview.h"
 #include "easel/pxvectview_draw_internal.h"
+#include "platform/gui/rasterworker.h"
 #include "platform/gui/syscolors.h"
 
 namespace quill {
@@ -350,7 +351,13 @@ void TPxVectView::Compose(TPxBitmap& target) {
   StartDragPreviewIfButtonDown();
   TPxImageView::Compose(target);
   if (zOrder_.empty()) return;
-  DrawObjectsTo(target, pxdcView, objAntialias_);
+  const auto drawObjects = [&] { DrawObjectsTo(target, pxdcView, objAntialias_); };
+  // Faster on a raster worker thread (see there), unless the application
+  // watches the objects being drawn: its handlers run on this thread.
+  if (OnBeforeDrawObject || OnAfterDrawObject)
+    drawObjects();
+  else
+    platform::PaintOnRasterWorker(drawObjects);
   DrawGrips(target);
 }
 

@@ -8,6 +8,7 @@
 // with QUILL_UPDATE_GOLDEN=1 and look at the new files before committing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "easel/pxvectview.h"
@@ -92,6 +93,30 @@ TEST_P(VectDrawGoldenTest, PageWithEveryKindAtFitZoom) {
   view.SetBounds(130, 110);
   view.Update();
   EXPECT_TRUE(testing::MatchesGolden(host.PaintAll(), Name(antialias, shadows) + "_fit", kTolerance));
+}
+
+// The objects are drawn on a raster worker thread unless a draw handler is
+// set; both ways give the same pixels, exactly. The page-high ellipse and
+// curve make fills tall enough for Qt to share out on the calling thread.
+TEST_P(VectDrawGoldenTest, ObjectsDrawTheSameOnTheWorkerAsOnTheCallingThread) {
+  const auto [antialias, shadows] = GetParam();
+  BuildPage(shadows);
+  const int large = Add(pxvkEllipse, TPxVFrame{0, 0, 200, 150}, RGBColor(200, 60, 0), RGBColor(0, 80, 200), bsSolid, 5);
+  view.Object(large)->Transparency = 90;
+  const int tall = Add(pxvkCurve, TPxVFrame{20, 0, 60, 150}, RGBColor(0, 0, 0), clWhite, bsClear, 7);
+  view.Object(tall)->CurvePoints = {{0, 0}, {10, 40}, {0, 80}, {10, 120}, {0, 150}};
+  view.Object(tall)->CurveReferenceBox = TPxVFrame{0, 0, 10, 150};
+  view.SetObjAntialias(antialias);
+  view.SetZoomPercent(100);
+  const TPxBitmap onWorker = host.PaintAll();
+  int watched = 0;
+  view.OnAfterDrawObject = [&](TPxView*, int, TPxBitmap&, const TRect&, bool, bool&) { ++watched; };
+  view.Invalidate();
+  const TPxBitmap here = host.PaintAll();
+  EXPECT_GT(watched, 0) << "the handler ran";
+  ASSERT_EQ(here.Height(), onWorker.Height());
+  for (int y = 0; y < here.Height(); ++y)
+    ASSERT_EQ(std::memcmp(here.Scanline(y), onWorker.Scanline(y), here.RowLength()), 0) << "row " << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, VectDrawGoldenTest,

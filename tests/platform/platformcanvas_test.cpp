@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quill {
 namespace {
@@ -80,6 +81,53 @@ TEST(PlatformCanvas, TextBackgroundIsTheSolidBrushOnly) {
       EXPECT_EQ(Ink(b, kWhite), (TRect{5, 6, 5 + w, 6 + h})) << "the whole cell";
     else
       EXPECT_EQ(b.PixelRGB(5, 6), kWhite) << int(style);
+  }
+}
+
+// FillWithSpaces draws what TextOut(" ") at every space's place draws, pixel
+// for pixel, whatever the font, brush, alignment and clip, and leaves the pen
+// where the last space ends.
+TEST(PlatformCanvas, FillWithSpacesDrawsWhatASpaceAtEveryPlaceDraws) {
+  struct Case {
+    const char* what;
+    uint8_t underline, strikeOut;
+    int32_t escapement;
+    TBrushStyle brush;
+    TTextAlign align;
+  };
+  const Case cases[] = {
+      {"plain on a solid brush", 0, 0, 0, bsSolid, taBaseline},
+      {"plain, top-aligned", 0, 0, 0, bsSolid, taTop},
+      {"plain on a clear brush", 0, 0, 0, bsClear, taBaseline},
+      {"underlined", 1, 0, 0, bsSolid, taBaseline},
+      {"struck out on a clear brush", 0, 1, 0, bsClear, taBaseline},
+      {"turned", 0, 0, 300, bsSolid, taBaseline},
+  };
+  for (const Case& c : cases) {
+    for (const int height : {-7, -23}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", height " << height);
+      TPxBitmap expected = White(120, 60), actual = White(120, 60);
+      TPlatformCanvas loop(expected), fill(actual);
+      for (TPlatformCanvas* canvas : {&loop, &fill}) {
+        canvas->Font() = Arial(height);
+        canvas->Font().LogFont.Underline = c.underline;
+        canvas->Font().LogFont.StrikeOut = c.strikeOut;
+        canvas->Font().LogFont.Escapement = c.escapement;
+        canvas->Brush().Color = clYellow;
+        canvas->Brush().Style = c.brush;
+        canvas->SetTextAlign(c.align);
+        canvas->SetClipRect(TRect{9, 0, 116, 60});  // cuts the first space, not the last
+      }
+      const int step = std::max(1, loop.TextWidth(" "));
+      for (int x = 5; x < 101; x += step) loop.TextOut(x, 40, " ");
+      fill.FillWithSpaces(5, 101, 40);
+      for (int y = 0; y < 60; ++y)
+        ASSERT_EQ(std::memcmp(actual.Scanline(y), expected.Scanline(y), expected.RowLength()), 0) << "row " << y;
+      EXPECT_EQ(fill.PenPos(), loop.PenPos());
+      if (c.brush == bsSolid) {
+        EXPECT_NE(Ink(actual, kWhite), TRect{});
+      }
+    }
   }
 }
 

@@ -156,6 +156,8 @@ struct TPlatformCanvas::Impl {
   QPainter painter;
   std::optional<TPxLogFont> fontFor;
   QFont font;
+  // The width of a space in `font`, once measured.
+  std::optional<int> spaceWidth;
 
   explicit Impl(TPxBitmap& target) {
     if (!CanPaintOn(target)) return;
@@ -169,8 +171,15 @@ struct TPlatformCanvas::Impl {
     if (fontFor != log) {
       font = ToQFont(log);
       fontFor = log;
+      spaceWidth.reset();
     }
     return font;
+  }
+
+  int SpaceWidth(const TPxLogFont& log) {
+    const QFont& current = FontOf(log);
+    if (!spaceWidth) spaceWidth = QFontMetrics(current).horizontalAdvance(QStringLiteral(" "));
+    return *spaceWidth;
   }
 
   // Fills the part of `area` that lies on the bitmap; clipping first keeps
@@ -331,6 +340,33 @@ void TPlatformCanvas::TextOut(int x, int y, std::string_view text) {
     p.restore();
   }
   penPos_ = TPoint{x + width, y};
+}
+
+void TPlatformCanvas::FillWithSpaces(int x, int right, int y) {
+  if (x >= right) return;
+  const TPxLogFont& log = font_.LogFont;
+  const int width = impl_->SpaceWidth(log);
+  const int step = std::max(1, width);
+  // A space has no ink of its own: only underline and strike-out draw on
+  // it, and an escapement turns its cell. Without them the spaces' cells
+  // make one strip, filled at once instead of shaping and drawing a space
+  // for every few pixels of a gap.
+  if (log.Underline != 0 || log.StrikeOut != 0 || log.Escapement != 0) {
+    for (int bx = x; bx < right; bx += step) TextOut(bx, y, " ");
+    return;
+  }
+  const int last = x + (right - 1 - x) / step * step;
+  if (impl_->Active() && brush_.Style == bsSolid && width > 0) {
+    QPainter& p = impl_->painter;
+    const QFontMetrics metrics(impl_->FontOf(log));
+    const int baseline = textAlign_ == taBaseline ? y : y + metrics.ascent();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.fillRect(QRect(x, baseline - metrics.ascent(), last + width - x, metrics.ascent() + metrics.descent()),
+               ToQColor(brush_.Color));
+    p.restore();
+  }
+  penPos_ = TPoint{last + width, y};
 }
 
 void TPlatformCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {

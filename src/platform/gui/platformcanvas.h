@@ -100,6 +100,10 @@ class TPlatformCanvas {
   // Draws at (x, y), turned by the font's escapement, and moves the pen
   // position to the end of the text.
   void TextOut(int x, int y, std::string_view text);
+  // Draws spaces one after another from x on, while they start left of
+  // `right`, every space as wide as TextWidth(" ") but at least 1 pixel: what
+  // TextOut(" ") at each of them draws, and the pen where the last ends.
+  void FillWithSpaces(int x, int right, int y);
   // Draws at (x, y) clipped to `rect`; a solid brush fills the whole rect
   // behind the text.
   void TextRect(const TRect& rect, int x, int y, std::string_view text);
