@@ -12,13 +12,9 @@ namespace {
 
 // One row of the bitmap as drawn: each target pixel copies the source pixel
 // at its byte offset.
-void SampleRow(const uint8_t* src, const uint32_t* offsets, int count, uint8_t* dst) {
-  for (int x = 0; x < count; ++x, dst += 3) {
-    const uint8_t* s = src + offsets[x];
-    dst[0] = s[0];
-    dst[1] = s[1];
-    dst[2] = s[2];
-  }
+void SampleRow(const uint8_t* __restrict src, const uint32_t* __restrict offsets, int count,
+               uint8_t* __restrict dst) {
+  for (int x = 0; x < count; ++x, dst += 3) std::memcpy(dst, src + offsets[x], 3);
 }
 
 // The same, blending each source pixel by its alpha over what is there.
