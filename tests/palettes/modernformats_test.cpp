@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include "insertfixture.h"
 #include "modernfixtures.h"
 #include "palettes/codecs/pxcmyk.h"
 #include "palettes/codecs/pxcodec.h"
@@ -114,27 +115,9 @@ TEST(ModernContentTest, NewSignaturesAreRecognisedAndEveryExistingFixtureAsBefor
 
 // --- the palette ----------------------------------------------------------------
 
-class ModernInsert : public ::testing::Test {
+class ModernInsert : public fixtures::PaletteInsertTest {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-modern-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  TPxMultiIO& io() { return view_.MultiIO(); }
-  void Insert(const std::string& name, const Bytes& bytes) {
-    const std::string path = folder_ + "/" + name;
-    fixtures::WriteFile(path, bytes);
-    view_.ClearSelection();
-    io().InsertFromFile(path);
-  }
-  TPxBitmap Entry(int index) {
-    TPxBitmap bitmap;
-    view_.CopyEntryBitmap(index, bitmap);
-    return bitmap;
-  }
-  std::string folder_;
-  TPxMultiView view_;
+  ModernInsert() : PaletteInsertTest("modern") {}
 };
 
 TEST_F(ModernInsert, EveryTopLevelHeifImageIsAnEntryThePrimaryFirst) {
@@ -143,7 +126,7 @@ TEST_F(ModernInsert, EveryTopLevelHeifImageIsAnEntryThePrimaryFirst) {
     view_.RemoveAllEntries();
     // The second picture is the primary one.
     const Bytes file = fixtures::Heif({HeifPicture{64, 48, kRed}, HeifPicture{48, 64, kBlue}}, avif, 1);
-    Insert(avif ? "two.avif" : "two.heic", file);
+    Insert(Write(avif ? "two.avif" : "two.heic", file));
     ASSERT_EQ(view_.EntryCount(), 2);
     EXPECT_FALSE(io().Aborting());
     const TPxBitmap primary = Entry(0), other = Entry(1);
@@ -166,7 +149,7 @@ TEST_F(ModernInsert, AnimatedWebpGivesEveryFrameAsShownWithItsDuration) {
     if (frame >= 2 && x >= 16 && y >= 8) c = kGreen;
     p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 255;
   };
-  Insert("three.webp", fixtures::Webp(24, 16, 3, canvas, 250));
+  Insert(Write("three.webp", fixtures::Webp(24, 16, 3, canvas, 250)));
   ASSERT_EQ(view_.EntryCount(), 3);
   for (int f = 0; f < 3; ++f) {
     const TPxBitmap frame = Entry(f);
@@ -187,7 +170,7 @@ TEST_F(ModernInsert, JpegXlFramesWithTransparency) {
   const auto canvas = [](int frame, int x, int, uint8_t* p) {
     p[0] = frame ? 200 : 10, p[1] = 100, p[2] = frame ? 10 : 200, p[3] = x < 4 ? 0 : 255;
   };
-  Insert("two.jxl", fixtures::Jxl(12, 6, 2, canvas));
+  Insert(Write("two.jxl", fixtures::Jxl(12, 6, 2, canvas)));
   ASSERT_EQ(view_.EntryCount(), 2);
   for (int f = 0; f < 2; ++f) {
     const TPxBitmap frame = Entry(f);
@@ -372,7 +355,7 @@ TEST_F(ModernInsert, PagesSavedAsWebpAndAvifReadBackAsThePage) {
   TIOParamsVals params;
   params.JpegQuality = 95;
   for (const auto& [name, code] : std::vector<std::pair<std::string, int32_t>>{{"page.webp", ioWEBP}, {"page.avif", ioAVIF}}) {
-    const std::string path = folder_ + "/" + name;
+    const std::string path = folder_.Path(name);
     ASSERT_TRUE(WriteImageFile(page, params, path)) << name;
     EXPECT_EQ(FindFileFormat(path), code) << name;
     TPxBitmap read;
@@ -385,7 +368,7 @@ TEST_F(ModernInsert, PagesSavedAsWebpAndAvifReadBackAsThePage) {
       EXPECT_TRUE(Near(read.PixelRGB(x, y), page.PixelRGB(x, y), 10)) << name << " " << Text(read.PixelRGB(x, y));
   }
   // WebP's own limit is a clear error, and no file appears.
-  const std::string wide = folder_ + "/wide.webp";
+  const std::string wide = folder_.Path("wide.webp");
   try {
     WriteImageFile(TPxBitmap(16384, 1, pxpf24RGB), params, wide);
     ADD_FAILURE() << "no error";

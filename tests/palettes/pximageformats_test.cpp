@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include "insertfixture.h"
 
 namespace quill {
 namespace {
@@ -167,17 +168,8 @@ TEST(ContentTest, EarlierProbesWin) {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-formats-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = folder_ + "/" + name;
-    fixtures::WriteFile(path, bytes);
-    return path;
-  }
-  std::string folder_;
+  std::string Write(const std::string& name, const Bytes& bytes) { return folder_.Write(name, bytes); }
+  fixtures::ScratchFolder folder_{"formats"};
 };
 
 TEST_F(FileTest, ContentWinsOverTheExtensionExceptForCameraRaw) {
@@ -186,7 +178,7 @@ TEST_F(FileTest, ContentWinsOverTheExtensionExceptForCameraRaw) {
   EXPECT_EQ(FindFileFormat(Write("plain.tif", fixtures::Tiff(8, 8, 1))), ioTIFF);
   EXPECT_EQ(FindFileFormat(Write("raw.tif", fixtures::Dng(32, 32))), ioRAW);
   EXPECT_EQ(FindFileFormat(Write("unknown.bin", Bytes(100, 7))), 0);
-  EXPECT_EQ(FindFileFormat(folder_ + "/missing.jpg"), 0);
+  EXPECT_EQ(FindFileFormat(folder_.Path("missing.jpg")), 0);
   EXPECT_EQ(FindFileFormat(""), 0);
 }
 

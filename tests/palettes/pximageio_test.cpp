@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include "insertfixture.h"
 #include "palettes/codecs/pxcmyk.h"
 #include "palettes/codecs/pxgifcodec.h"
 #include "palettes/codecs/pxpnmcodec.h"
@@ -337,24 +338,15 @@ TEST(ImageIO, HeadersClaimingTooManyPixelsFailBeforeAllocating) {
 
 class ImageIOFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-imageio-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = folder_ + "/" + name;
-    fixtures::WriteFile(path, bytes);
-    return path;
-  }
-  std::string folder_;
+  std::string Write(const std::string& name, const Bytes& bytes) { return folder_.Write(name, bytes); }
+  fixtures::ScratchFolder folder_{"imageio"};
 };
 
 TEST_F(ImageIOFiles, FileReadUsesContentThenExtension) {
   TPxImageIO io;
   ASSERT_TRUE(io.LoadFromFile(Write("photo.png", fixtures::Jpeg(8, 8, Pattern))));
   EXPECT_EQ(io.Params().FileType, ioJPEG);
-  EXPECT_EQ(io.Params().FileName, folder_ + "/photo.png");
+  EXPECT_EQ(io.Params().FileName, folder_.Path("photo.png"));
   // Only the extension knows a wireless bitmap.
   ASSERT_TRUE(io.LoadFromFile(Write("tiny.wbmp", fixtures::Wbmp(9, 3))));
   EXPECT_EQ(io.Params().FileType, ioWBMP);
@@ -365,7 +357,7 @@ TEST_F(ImageIOFiles, FileReadUsesContentThenExtension) {
   EXPECT_FALSE(io.LoadFromFile(Write("shapes.pxv", {'P', 'X', 'V', '1', 0, 0})));
   EXPECT_EQ(io.Params().FileType, ioIEV);
   EXPECT_FALSE(io.LoadFromFile(Write("cut.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16})));
-  EXPECT_FALSE(io.LoadFromFile(folder_ + "/missing.jpg"));
+  EXPECT_FALSE(io.LoadFromFile(folder_.Path("missing.jpg")));
   // A failed read leaves nothing behind for the next one.
   ASSERT_TRUE(io.LoadFromFile(Write("again.bmp", fixtures::Bmp(5, 5, 24))));
   EXPECT_FALSE(io.Aborting());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include "insertfixture.h"
 #include "mediafixtures.h"
 #include "palettes/codecs/pxdicomcodec.h"
 #include "palettes/pximageformats.h"
@@ -211,37 +212,18 @@ TEST(ReadDicom, DamagedFilesFailCleanly) {
   }
 }
 
-class InsertMedia : public ::testing::Test {
+class InsertMedia : public fixtures::PaletteInsertTest {
  protected:
+  InsertMedia() : PaletteInsertTest("media") {}
   void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-media-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder_);
     io().OnProgress = [this](TPxMultiIO*, int percent) { progress_.push_back(percent); };
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  TPxMultiIO& io() { return view_.MultiIO(); }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    fixtures::WriteFile(Path(name), bytes);
-    return Path(name);
-  }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
   Bytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
-  void Insert(const std::string& path) {
-    view_.ClearSelection();
-    io().InsertFromFile(path);
-  }
-  TPxBitmap Entry(int index) {
-    TPxBitmap bitmap;
-    view_.CopyEntryBitmap(index, bitmap);
-    return bitmap;
-  }
-
-  std::string folder_;
-  TPxMultiView view_;
   std::vector<int> progress_;
 };
 

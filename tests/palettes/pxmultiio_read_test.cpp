@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include "insertfixture.h"
 #include "palettes/pximageformats.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
@@ -17,36 +18,16 @@ namespace {
 
 using fixtures::Bytes;
 
-class InsertFromFile : public ::testing::Test {
+class InsertFromFile : public fixtures::PaletteInsertTest {
  protected:
+  InsertFromFile() : PaletteInsertTest("insert") {}
   void SetUp() override {
-    folder_ = testing::TempDir() + "/quill-insert-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder_);
     view_.SetThumbWidth(110);
     view_.SetThumbHeight(110);
     io().OnProgress = [this](TPxMultiIO*, int percent) { progress_.push_back(percent); };
     io().OnFinishWork = [this](TPxMultiIO*) { ++finished_; };
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  TPxMultiIO& io() { return view_.MultiIO(); }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = folder_ + "/" + name;
-    fixtures::WriteFile(path, bytes);
-    return path;
-  }
-  void Insert(const std::string& path) {
-    view_.ClearSelection();
-    io().InsertFromFile(path);
-  }
-  TPxBitmap Entry(int index) {
-    TPxBitmap bitmap;
-    view_.CopyEntryBitmap(index, bitmap);
-    return bitmap;
-  }
-
-  std::string folder_;
-  TPxMultiView view_;
   std::vector<int> progress_;
   int finished_ = 0;
 };
@@ -56,7 +37,7 @@ TEST_F(InsertFromFile, ContentDecidesAndEveryEntryKeepsItsParameters) {
   ASSERT_EQ(view_.EntryCount(), 1);
   EXPECT_FALSE(io().Aborting());
   EXPECT_EQ(io().EntryParams(0)->FileType, ioJPEG);
-  EXPECT_EQ(io().EntryParams(0)->FileName, folder_ + "/photo.png");
+  EXPECT_EQ(io().EntryParams(0)->FileName, folder_.Path("photo.png"));
   EXPECT_EQ(io().EntryParams(0)->Width, 24);
   EXPECT_EQ(view_.EntryWidth(0), 24);
   EXPECT_EQ(finished_, 1);
@@ -169,7 +150,7 @@ TEST_F(InsertFromFile, AFileThatCannotBeDecodedKeepsItsEntryWithThePlaceholder) 
   for (const std::string name : {"cut.jpg", "missing.png", "shapes.pxv", "vector.wmf"}) {
     Bytes bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
     if (name == "missing.png") {
-      Insert(folder_ + "/" + name);
+      Insert(folder_.Path(name));
     } else {
       if (name == "shapes.pxv") bytes = {'P', 'X', 'V', '1', 0, 0, 0, 0};
       if (name == "vector.wmf") bytes = Bytes(100, 0);
