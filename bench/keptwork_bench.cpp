@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/processmeter.h"
 #include "app/keptwork.h"
 #include "app/mainwindow.h"
 #include "system/folderswap.h"
@@ -21,24 +22,14 @@
 namespace quill {
 namespace {
 
+using bench::ResetPeak;
+using bench::ResidentMiB;
+using bench::SecondsSince;
+
 constexpr int kPictures = 50;
 constexpr int kPictureWidth = 4000;  // 12 megapixels
 constexpr int kPictureHeight = 3000;
 constexpr int kPages = 20;
-
-double ResidentMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Smooth shading with fine grain, so the files compress as photographs do
 // rather than as flat colour.

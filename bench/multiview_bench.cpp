@@ -24,6 +24,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/processmeter.h"
 #include "common/pxbitmap.h"
 #include "palettes/pxmultiview.h"
 #include "platform/control/testhost.h"
@@ -31,21 +32,9 @@
 namespace quill {
 namespace {
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Resident memory of the process, from /proc/self/status ("VmRSS", "VmHWM").
-double ResidentMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-  return 0;
-}
-
-// Starts measuring the peak anew from the current resident size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::ResetPeak;
+using bench::ResidentMiB;
+using bench::SecondsSince;
 
 void SetUpImagesPalette(TPxMultiView& view) {
   view.SetBorderStyle(bsNone);

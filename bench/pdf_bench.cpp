@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/processmeter.h"
 #include "common/pxbitmap.h"
 #include "output/pdf/pdfwriter.h"
 #include "system/tempfile.h"
@@ -38,22 +39,12 @@
 namespace quill {
 namespace {
 
+using bench::ResetPeak;
+using bench::ResidentMiB;
+using bench::SecondsSince;
+
 constexpr int kPages = 50;
 constexpr int kWidth = 2100, kHeight = 2970;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double ResidentMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 class TBenchPages : public TPdfPageSource {
  public:

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/processmeter.h"
 #include "common/pxbitmap.h"
 #include "palettes/pxvirtualimagelist.h"
 #include "system/tempfile.h"
@@ -34,24 +35,12 @@
 namespace quill {
 namespace {
 
+using bench::ResetPeak;
+using bench::ResidentMiB;
+using bench::SecondsSince;
+
 constexpr int kPictures = 100;
 constexpr int kWidth = 4000, kHeight = 3000;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Resident memory of the process, from /proc/self/status ("VmRSS", "VmHWM").
-double ResidentMiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1024;
-  return 0;
-}
-
-// Starts measuring the peak anew from the current resident size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 TPxBitmap Picture() {
   TPxBitmap picture(kWidth, kHeight, pxpf24RGB);
