@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -97,13 +96,3 @@ BENCHMARK(BM_KeepAndRestore50PicturesOf12MPAnd20Pages)->Unit(benchmark::kSecond)
 
 }  // namespace
 }  // namespace quill
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -18,7 +18,6 @@
 // It runs once (it writes 7.2 GB to the temporary folder).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -139,15 +138,3 @@ BENCHMARK(BM_MemoryWith200LargeEntries)->Unit(benchmark::kSecond)->Iterations(1)
 
 }  // namespace
 }  // namespace quill
-
-// Captions are measured and written with the platform's fonts, which need
-// the GUI application.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
