@@ -73,6 +73,10 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int count) {
     CmykToBgrFormula(cmyk, bgr, count);
     return;
   }
+  CmykToBgrThrough(transform, cmyk, bgr, count);
+}
+
+void CmykToBgrThrough(void* transform, const uint8_t* cmyk, uint8_t* bgr, int count) {
   // Stored values count ink backwards (255 = none); the transform takes ink
   // amounts in 16 bits, 257 × (255 − v), and each result keeps its high byte.
   constexpr int kChunk = 1024;
@@ -81,7 +85,7 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int count) {
   for (int done = 0; done < count; done += kChunk) {
     const int n = count - done < kChunk ? count - done : kChunk;
     for (int i = 0; i < 4 * n; ++i) in[i] = static_cast<uint16_t>(257 * (255 - cmyk[4 * done + i]));
-    cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(n));
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), in, out, static_cast<cmsUInt32Number>(n));
     for (int i = 0; i < 3 * n; ++i) bgr[3 * done + i] = static_cast<uint8_t>(out[i] >> 8);
   }
 }

@@ -13,6 +13,10 @@ namespace quill {
 // pixels stored blue, green, red.
 void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, int count);
 
+// The same through `transform`, a colour-management transform (Little CMS)
+// from 16-bit CMYK ink amounts to 16-bit BGR.
+void CmykToBgrThrough(void* transform, const uint8_t* cmyk, uint8_t* bgr, int count);
+
 // The formula used without a transform.
 void CmykToBgrFormula(const uint8_t* cmyk, uint8_t* bgr, int count);
 

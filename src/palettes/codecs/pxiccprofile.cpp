@@ -58,19 +58,10 @@ TPxCmykConverter::~TPxCmykConverter() {
 }
 
 void TPxCmykConverter::Convert(const uint8_t* cmyk, uint8_t* bgr, int count) const {
-  if (!transform_) {
+  if (transform_)
+    CmykToBgrThrough(transform_, cmyk, bgr, count);
+  else
     CmykToBgr(cmyk, bgr, count);
-    return;
-  }
-  constexpr int kChunk = 1024;
-  uint16_t in[4 * kChunk];
-  uint16_t out[3 * kChunk];
-  for (int done = 0; done < count; done += kChunk) {
-    const int n = count - done < kChunk ? count - done : kChunk;
-    for (int i = 0; i < 4 * n; ++i) in[i] = static_cast<uint16_t>(257 * (255 - cmyk[4 * done + i]));
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), in, out, static_cast<cmsUInt32Number>(n));
-    for (int i = 0; i < 3 * n; ++i) bgr[3 * done + i] = static_cast<uint8_t>(out[i] >> 8);
-  }
 }
 
 }  // namespace quill
