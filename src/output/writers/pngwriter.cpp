@@ -44,6 +44,24 @@ void Error(png_structp png, png_const_charp message) {
 
 void Warning(png_structp, png_const_charp) {}
 
+// libpng's encoder and its info structure, reporting to `output`.
+void CreateEncoder(TPngOutput& output, png_structp& png, png_infop& info) {
+  png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
+  if (png == nullptr) throw ECodecError("Out of memory for the PNG encoder");
+  info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    throw ECodecError("Out of memory for the PNG encoder");
+  }
+}
+
+// After libpng jumped back: frees the encoder and raises what went wrong.
+[[noreturn]] void FailAfterJump(const TPngOutput& output, png_structp& png, png_infop& info) {
+  png_destroy_write_struct(&png, &info);
+  if (output.fileError) std::rethrow_exception(output.fileError);
+  throw ECodecError(output.message.empty() ? "The PNG encoder failed" : output.message);
+}
+
 int RowFilter(int32_t code) {
   switch (code) {
     case 1: return PNG_FILTER_SUB;
@@ -65,19 +83,13 @@ void WritePng(const TPxBitmap& source, const TIOParamsVals& params, TAtomicFile&
   const TPxBitmap& page = As24Bit(source, copy);
   TBufferedWriter writer(file);
   TPngOutput output{&writer, nullptr, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
-  if (png == nullptr) throw ECodecError("Out of memory for the PNG encoder");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    throw ECodecError("Out of memory for the PNG encoder");
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  CreateEncoder(output, png, info);
   // Nothing with a destructor is created between the setjmp and the last
   // libpng call, so the jump back skips no clean-up.
   if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    if (output.fileError) std::rethrow_exception(output.fileError);
-    throw ECodecError(output.message.empty() ? "The PNG encoder failed" : output.message);
+    FailAfterJump(output, png, info);
   }
   png_set_write_fn(png, &output, WriteData, FlushData);
   png_set_IHDR(png, info, static_cast<png_uint_32>(page.Width()), static_cast<png_uint_32>(page.Height()), 8,
@@ -114,17 +126,11 @@ struct TLosslessJob {
 // The libpng part alone, so that nothing the jump back could clobber lives
 // in its frame but the job it is given.
 void EncodeLossless(const TLosslessJob& job, TPngOutput& output) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, Error, Warning);
-  if (png == nullptr) throw ECodecError("Out of memory for the PNG encoder");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    throw ECodecError("Out of memory for the PNG encoder");
-  }
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  CreateEncoder(output, png, info);
   if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    if (output.fileError) std::rethrow_exception(output.fileError);
-    throw ECodecError(output.message.empty() ? "The PNG encoder failed" : output.message);
+    FailAfterJump(output, png, info);
   }
   const TPxBitmap& image = *job.image;
   png_set_write_fn(png, &output, WriteData, FlushData);
