@@ -17,25 +17,34 @@ inline void LimitPixels() {
   (void)once;
 }
 
-inline int RunDecoder(TPxReader reader, const uint8_t* data, size_t size, int imageIndex = 0) {
-  LimitPixels();
+// Reads image `imageIndex` of the bytes; false when the decoder fails or
+// runs out of memory.
+inline bool DecodeImage(TPxReader reader, const uint8_t* data, size_t size, int imageIndex, TPxBitmap& bitmap,
+                        TIOParamsVals& params) {
   TPxReadStream stream({data, size});
-  TPxBitmap bitmap;
-  TIOParamsVals params;
   params.ImageIndex = imageIndex;
-  bool ok = false;
   try {
-    ok = reader(stream, bitmap, params);
+    return reader(stream, bitmap, params);
   } catch (const EOutOfResources&) {
   } catch (const std::bad_alloc&) {
   }
-  if (ok) {
-    // Touch every row, so a short allocation shows.
-    volatile uint8_t sum = 0;
-    for (int y = 0; y < bitmap.Height(); ++y) sum = sum + bitmap.Scanline(y)[bitmap.RowLength() - 1];
-    if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull())
-      for (int y = 0; y < alpha->Height(); ++y) sum = sum + alpha->Scanline(y)[alpha->RowLength() - 1];
-  }
+  return false;
+}
+
+// Touches the last byte of every row, pixels and alpha, so that a short
+// allocation shows.
+inline void TouchEveryRow(const TPxBitmap& bitmap) {
+  volatile uint8_t sum = 0;
+  for (int y = 0; y < bitmap.Height(); ++y) sum = sum + bitmap.Scanline(y)[bitmap.RowLength() - 1];
+  if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull())
+    for (int y = 0; y < alpha->Height(); ++y) sum = sum + alpha->Scanline(y)[alpha->RowLength() - 1];
+}
+
+inline int RunDecoder(TPxReader reader, const uint8_t* data, size_t size, int imageIndex = 0) {
+  LimitPixels();
+  TPxBitmap bitmap;
+  TIOParamsVals params;
+  if (DecodeImage(reader, data, size, imageIndex, bitmap, params)) TouchEveryRow(bitmap);
   return 0;
 }
 

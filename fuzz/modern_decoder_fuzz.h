@@ -10,22 +10,11 @@ inline int RunFramesDecoder(TPxReader reader, const uint8_t* data, size_t size) 
   LimitPixels();
   int count = 1;
   for (int index = 0; index < count && index < 4; ++index) {
-    TPxReadStream stream({data, size});
     TPxBitmap bitmap;
     TIOParamsVals params;
-    params.ImageIndex = index;
-    bool ok = false;
-    try {
-      ok = reader(stream, bitmap, params);
-    } catch (const EOutOfResources&) {
-    } catch (const std::bad_alloc&) {
-    }
-    if (!ok) break;
+    if (!DecodeImage(reader, data, size, index, bitmap, params)) break;
     if (bitmap.IsEmpty() || bitmap.Width() != params.Width || bitmap.Height() != params.Height) __builtin_trap();
-    volatile uint8_t sum = 0;
-    for (int y = 0; y < bitmap.Height(); ++y) sum = sum + bitmap.Scanline(y)[bitmap.RowLength() - 1];
-    if (const TPxBitmap* alpha = bitmap.AlphaChannelOrNull())
-      for (int y = 0; y < alpha->Height(); ++y) sum = sum + alpha->Scanline(y)[alpha->RowLength() - 1];
+    TouchEveryRow(bitmap);
     count = params.ImageCount;
   }
   return 0;
