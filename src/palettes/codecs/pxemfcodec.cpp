@@ -274,9 +274,7 @@ void TEmfPlayer::Play(uint32_t type, const TRecord& r) {
         f.Escapement = r.I(20);
         f.Orientation = r.I(24);
         f.Weight = r.I(28);
-        f.Italic = r.data[32], f.Underline = r.data[33], f.StrikeOut = r.data[34], f.CharSet = r.data[35];
-        f.OutPrecision = r.data[36], f.ClipPrecision = r.data[37], f.Quality = r.data[38];
-        f.PitchAndFamily = r.data[39];
+        TakeFontBytes(r.data + 32, f);
         std::string face;
         for (size_t i = 0; i < 31; ++i) {
           const uint16_t c = Le16(r.data + 40 + 2 * i);

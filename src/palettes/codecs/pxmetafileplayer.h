@@ -58,6 +58,14 @@ struct TMfObject {
   }
 };
 
+// Takes the eight one-byte fields of a stored font (italic, underline,
+// strike-out, character set, output and clip precision, quality, pitch and
+// family), which both metafile kinds keep in this order.
+inline void TakeFontBytes(const uint8_t* b, TPxLogFont& f) {
+  f.Italic = b[0], f.Underline = b[1], f.StrikeOut = b[2], f.CharSet = b[3];
+  f.OutPrecision = b[4], f.ClipPrecision = b[5], f.Quality = b[6], f.PitchAndFamily = b[7];
+}
+
 enum TMfArcKind : uint8_t { akArc, akArcTo, akChord, akPie };
 
 class TMfPlayer {

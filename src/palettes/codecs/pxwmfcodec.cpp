@@ -200,9 +200,7 @@ void TWmfPlayer::Play(const TWords& w, uint16_t function, size_t recordWords) {
         f.Escapement = w.S(2);
         f.Orientation = w.S(3);
         f.Weight = w.S(4);
-        const uint8_t* b = w.data + 10;
-        f.Italic = b[0], f.Underline = b[1], f.StrikeOut = b[2], f.CharSet = b[3];
-        f.OutPrecision = b[4], f.ClipPrecision = b[5], f.Quality = b[6], f.PitchAndFamily = b[7];
+        TakeFontBytes(w.data + 10, f);
         const std::span<const uint8_t> face = w.Bytes(9);
         const size_t n = std::min<size_t>(face.size(), TPxLogFont::kFaceSize - 1);
         f.SetFace(std::string(reinterpret_cast<const char*>(face.data()), n).c_str());
