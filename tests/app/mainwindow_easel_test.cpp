@@ -16,6 +16,7 @@
 #include "app/pagesetupdialog.h"
 #include "fakeclock.h"
 #include "palettes/pxmultiview.h"
+#include "findnamed.h"
 
 namespace quill {
 namespace {
@@ -30,9 +31,7 @@ class EaselCommands : public ::testing::Test {
 
   template <typename T = QWidget>
   T* Find(const char* name) const {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testing_app::FindNamed<T>(*form, name);
   }
 
   void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }

@@ -36,6 +36,7 @@
 #include "../palettes/imagefixtures.h"
 #include "../palettes/mediafixtures.h"
 #include "../palettes/modernfixtures.h"
+#include "findnamed.h"
 
 namespace quill {
 namespace {
@@ -72,9 +73,7 @@ class ImagesCommands : public ::testing::Test {
 
   template <typename T = QWidget>
   T* Find(const char* name) const {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testing_app::FindNamed<T>(*form, name);
   }
 
   QString Write(const char* name, const fx::Bytes& bytes) const {

@@ -31,6 +31,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/pxviewhost.h"
 #include "privatecups.h"
+#include "findnamed.h"
 
 namespace quill {
 namespace {
@@ -58,9 +59,7 @@ class PagesCommands : public ::testing::Test {
 
   template <typename T = QWidget>
   T* Find(const char* name) const {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testing_app::FindNamed<T>(*form, name);
   }
 
   void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }

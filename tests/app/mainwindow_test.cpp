@@ -30,6 +30,7 @@
 #include "app/widgets/verticallabel.h"
 #include "fakeclock.h"
 #include "platform/widgets/pxviewhost.h"
+#include "findnamed.h"
 
 namespace quill {
 namespace {
@@ -49,9 +50,7 @@ class MainWindow : public ::testing::Test {
 
   template <typename T = QWidget>
   T* Find(const char* name) const {
-    T* found = form->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
+    return testing_app::FindNamed<T>(*form, name);
   }
 
   QTabWidget* TabControl() const { return Find<QTabWidget>("TabControl"); }
