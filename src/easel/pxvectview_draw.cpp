@@ -126,6 +126,8 @@ void TPxVectView::DrawPass(TDrawPass& pass, int hobj) {
   const std::vector<int> order = zOrder_;
   for (const int handle : order)
     if (SlotOf(handle) == handle) DrawObject(pass, handle);
+  // Smoothly scaled pictures that this pass did not draw are shown no more.
+  smoothPictures_.Sweep();
 }
 
 void TPxVectView::DrawObject(TDrawPass& pass, int hobj) {
