@@ -6,7 +6,9 @@
 # text boxes and 8 shapes (boxes, ellipses, lines); every second object of
 # each kind has a soft shadow (radius 3). Quillmere's side is the benchmark
 # BM_FlattenA4Page of bench_vectview (CopyObjectsToBack with the pictures in
-# memory). ImageMagick's side reads the pictures from raw PPM files, resizes
+# memory), the pictures reduced with the low-pass filter the window uses
+# (BM_FlattenA4Page/1; /0, by the nearest pixel, is printed beside it).
+# ImageMagick's side reads the pictures from raw PPM files, resizes
 # each to its frame, gives shadows with -shadow, draws shapes and text with
 # -draw and composites everything with -composite onto a white page, writing
 # nothing (null:). The same frames as bench/support/easelscene.h.
@@ -94,11 +96,17 @@ done | median >"$work/magick"
 
 echo "Quillmere: BM_FlattenA4Page, $runs repetitions"
 "$bench" --benchmark_filter=BM_FlattenA4Page --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/^"BM_FlattenA4Page/ { t = $3 / 1000 } /_median"/ { m = $3 / 1000 } END { print m ? m : t }' \
-    >"$work/quill"
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/quill.csv"
+# The median of /1 (filtered) and of /0 (nearest pixel), in seconds.
+quill_median() {
+  awk -F, -v name="\"BM_FlattenA4Page/$1/real_time_median\"" '$1 == name { print $3 / 1000 }' "$work/quill.csv"
+}
 
 magick=$(cat "$work/magick")
-quill=$(cat "$work/quill")
-awk -v m="$magick" -v q="$quill" 'BEGIN {
-  printf "ImageMagick median: %.3f s\nQuillmere median:   %.3f s\nQuillmere is %.1f x faster\n", m, q, m / q }'
+quill=$(quill_median 1)
+nearest=$(quill_median 0)
+awk -v m="$magick" -v q="$quill" -v n="$nearest" 'BEGIN {
+  printf "ImageMagick median:                     %.3f s\n", m
+  printf "Quillmere median (low-pass filter):     %.3f s\n", q
+  printf "Quillmere median (nearest pixel):       %.3f s\n", n
+  printf "Quillmere with the filter is %.1f x faster\n", m / q }'

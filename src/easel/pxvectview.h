@@ -441,7 +441,7 @@ class TPxVectView : public TPxImageView {
 
   // drawing state
   TPxBitmap layer_;  // colour plane plus alpha channel, the destination's size
-  TPxSmoothPictures smoothPictures_;  // pictures scaled by rfSmooth, kept between passes
+  TPxSmoothPictures smoothPictures_;  // pictures scaled by rfSmooth, kept between screen passes
   bool dragPreview_ = false;
   bool dragPreviewTimer_ = false;
   bool objectDragging_ = false;

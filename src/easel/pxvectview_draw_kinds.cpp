@@ -155,11 +155,12 @@ void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const T
   TPxBitmap filtered;
   const bool quiet = !objectDragging_ && !pass.Preview;
   const bool reduced = dw < stored->Width() || dh < stored->Height();
-  if (bitmapResampleFilter_ == rfSmooth && quiet && reduced && dw <= INT32_MAX && dh <= INT32_MAX) {
-    // Scaled smoothly to the frame (kept between redraws), then copied one
-    // to one.
+  if (bitmapResampleFilter_ == rfSmooth && quiet && reduced && pass.ScaledPictures != nullptr && dw <= INT32_MAX &&
+      dh <= INT32_MAX) {
+    // Scaled smoothly to the frame (on screen kept between redraws), then
+    // copied one to one.
     const TRect drawn{clip.Left - frame.X1, clip.Top - frame.Y1, clip.Right - frame.X1, clip.Bottom - frame.Y1};
-    const TPxScaledPart part = smoothPictures_.Scaled(*stored, pictures_.Stamp(object.Picture), static_cast<int>(dw),
+    const TPxScaledPart part = pass.ScaledPictures->Scaled(*stored, pictures_.Stamp(object.Picture), static_cast<int>(dw),
                                                       static_cast<int>(dh), drawn);
     source = part.Pixels;
     for (int x = clip.Left; x < clip.Right; ++x)

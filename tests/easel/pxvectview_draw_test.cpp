@@ -284,25 +284,49 @@ TEST_F(VectDrawTest, DragPreviewStillStretchesPicturesWithoutAFilter) {
   EXPECT_EQ(RedRange(ShownPage(), inside), (std::pair{0, 0}));
 }
 
-TEST_F(VectDrawTest, SmoothlyReducedPictureFollowsChangesToItsPixels) {
-  // A picture black above and white below, reduced into its frame: turned
-  // half round, or changed in place and handed back, it shows anew although
-  // its frame and size stay.
+TEST_F(VectDrawTest, SmoothlyReducedPictureOnScreenFollowsChangesToItsPixels) {
+  // A picture black above and white below, reduced into its frame and kept
+  // so between redraws: turned half round, or changed in place and handed
+  // back, it shows anew although its frame and size stay.
   view.SetBitmapResampleFilter(rfSmooth);
   TPxBitmap picture(40, 40, pxpf24RGB);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) reinterpret_cast<TRGB*>(picture.Scanline(y))[x] = y < 20 ? kBlack : kWhite;
   const int h = Add(pxvkPicture, TPxVFrame{10, 10, 29, 29});
   view.SetObjBitmap(h, &picture);
-  EXPECT_EQ(DrawPage(clRed).PixelRGB(20, 12), kBlack);
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), kBlack);
 
   view.RotateObject(h, rcObject, 180);
-  EXPECT_EQ(DrawPage(clRed).PixelRGB(20, 12), kWhite);
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), kWhite);
 
   TPxBitmap* stored = view.ObjBitmap(h);
   stored->Fill(clBlue);
   view.SetObjBitmap(h, stored);
-  EXPECT_EQ(DrawPage(clRed).PixelRGB(20, 12), ToRGB(clBlue));
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), ToRGB(clBlue));
+}
+
+TEST(SmoothPictures, CopiesAreKeptWhileAskedForAndMadeAgainForAnotherStampOrFrame) {
+  TPxBitmap picture(64, 64, pxpf24RGB);
+  picture.Fill(clRed);
+  TPxSmoothPictures copies;
+  const TRect all{0, 0, 32, 32};
+  const TPxBitmap* first = copies.Scaled(picture, 1, 32, 32, all).Pixels;
+  EXPECT_EQ(copies.Scaled(picture, 1, 32, 32, TRect{4, 4, 8, 8}).Pixels, first);
+  copies.Scaled(picture, 2, 32, 32, all);   // the picture changed
+  copies.Scaled(picture, 2, 16, 32, all);   // its frame changed
+  EXPECT_EQ(copies.CopyCount(), 3);
+  copies.Sweep();                            // all asked for since the start
+  EXPECT_EQ(copies.CopyCount(), 3);
+  copies.Scaled(picture, 2, 16, 32, all);
+  copies.Sweep();                            // only one asked for since
+  EXPECT_EQ(copies.CopyCount(), 1);
+
+  // A frame too large to keep whole is scaled in the part that is drawn,
+  // which then sits at its place in the frame.
+  const TPxScaledPart part = copies.Scaled(picture, 2, 5000, 5000, TRect{100, 200, 140, 230});
+  EXPECT_EQ(part.Origin, (TPoint{100, 200}));
+  EXPECT_EQ(part.Pixels->Width(), 40);
+  EXPECT_EQ(part.Pixels->Height(), 30);
 }
 
 TEST_F(VectDrawTest, ZoomedPictureCoversWholeScreenPixels) {
