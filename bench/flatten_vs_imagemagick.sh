@@ -87,26 +87,29 @@ args+=("${MAGICK_OUT:-null:}")
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "ImageMagick: $runs runs of the composition"
+# Each run's wall seconds and CPU seconds (user and system, all threads):
+# on a machine shared with other work the CPU times compare more steadily.
 for _ in $(seq "$runs"); do
-  start=$(date +%s.%N)
-  "$convert" "${args[@]}"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-done | median >"$work/magick"
+  /usr/bin/time -f "%e %U %S" -o "$work/run" "$convert" "${args[@]}"
+  cat "$work/run"
+done >"$work/magick"
 
 echo "Quillmere: BM_FlattenA4Page, $runs repetitions"
 "$bench" --benchmark_filter=BM_FlattenA4Page --benchmark_repetitions="$runs" \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/quill.csv"
-# The median of /1 (filtered) and of /0 (nearest pixel), in seconds.
+# The median wall (column 3) or CPU (column 4) seconds of /1 (filtered) or
+# /0 (nearest pixel).
 quill_median() {
-  awk -F, -v name="\"BM_FlattenA4Page/$1/real_time_median\"" '$1 == name { print $3 / 1000 }' "$work/quill.csv"
+  awk -F, -v name="\"BM_FlattenA4Page/$1/process_time/real_time_median\"" -v column="$2" \
+    '$1 == name { print $column / 1000 }' "$work/quill.csv"
 }
 
-magick=$(cat "$work/magick")
-quill=$(quill_median 1)
-nearest=$(quill_median 0)
-awk -v m="$magick" -v q="$quill" -v n="$nearest" 'BEGIN {
-  printf "ImageMagick median:                     %.3f s\n", m
-  printf "Quillmere median (low-pass filter):     %.3f s\n", q
-  printf "Quillmere median (nearest pixel):       %.3f s\n", n
-  printf "Quillmere with the filter is %.1f x faster\n", m / q }'
+magick=$(awk '{ print $1 }' "$work/magick" | median)
+magick_cpu=$(awk '{ print $2 + $3 }' "$work/magick" | median)
+awk -v m="$magick" -v mc="$magick_cpu" -v q="$(quill_median 1 3)" -v qc="$(quill_median 1 4)" \
+  -v n="$(quill_median 0 3)" -v nc="$(quill_median 0 4)" 'BEGIN {
+  printf "                                     wall       CPU\n"
+  printf "ImageMagick median:               %7.3f s %7.3f s\n", m, mc
+  printf "Quillmere, low-pass filter:       %7.3f s %7.3f s\n", q, qc
+  printf "Quillmere, nearest pixel:         %7.3f s %7.3f s\n", n, nc
+  printf "Quillmere with the filter is %.1f x faster (%.1f x in CPU time)\n", m / q, mc / qc }'

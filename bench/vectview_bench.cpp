@@ -102,7 +102,8 @@ BENCHMARK(BM_EaselObjectsAtPageResolution)->Unit(benchmark::kMillisecond);
 // Flattening 20 objects with 8 pictures of 12 MP into the A4 page; compared
 // with ImageMagick by bench/flatten_vs_imagemagick.sh. Argument 0 stretches
 // the pictures by the nearest pixel (the easel's default), 1 reduces them
-// with the low-pass filter the window and the album use (rfSmooth).
+// with the low-pass filter the window and the album use (rfSmooth). The CPU
+// time is the whole process's, the resampler's threads included.
 void BM_FlattenA4Page(benchmark::State& state) {
   TPxVectView view;
   view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
@@ -116,7 +117,7 @@ void BM_FlattenA4Page(benchmark::State& state) {
     benchmark::DoNotOptimize(view.ViewBitmap().Bits());
   }
 }
-BENCHMARK(BM_FlattenA4Page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenA4Page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The first redraw at rest after a 16 MP photograph's frame changed (the
 // mouse let go after resizing it): the picture is reduced anew to its frame

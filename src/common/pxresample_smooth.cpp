@@ -83,11 +83,35 @@ TAxisWeights AxisWeights(int sourceSize, int targetSize, int first, int end) {
   return axis;
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
-// sums[i] += weight × row[i] for the `count` values of a row.
-void AddWeighted(float* sums, const uint8_t* row, size_t count, float weight) {
+// Four channels of one pixel (blue, green, red and alpha, or nothing), so
+// that the horizontal sums take a whole pixel an instruction.
+using TFloat4 = float __attribute__((vector_size(16)));
+
+TFloat4 WeightedSum(const TFloat4* pixels, const float* weights, int count) {
+  TFloat4 sum = {0, 0, 0, 0};
+  for (int k = 0; k < count; ++k) sum += weights[k] * pixels[k];
+  return sum;
+}
+
+// sums[i] += weight × row[i] for the `count` values of a row, and the same
+// for four rows at once, which reads and writes the sums once for all four.
+// Compiled also for the processors of the last decade (AVX2 and FMA), where
+// the loops take eight values an instruction; the one for the processor at
+// hand is chosen when the program starts.
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void AddWeighted(float* sums, const uint8_t* row,
+                                                                              size_t count, float weight) {
   for (size_t i = 0; i < count; ++i) sums[i] += weight * static_cast<float>(row[i]);
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void AddWeighted4(float* sums, const uint8_t* const* rows,
+                                                                               size_t count, const float* weights) {
+  const uint8_t *a = rows[0], *b = rows[1], *c = rows[2], *d = rows[3];
+  const float wa = weights[0], wb = weights[1], wc = weights[2], wd = weights[3];
+  for (size_t i = 0; i < count; ++i)
+    sums[i] += wa * static_cast<float>(a[i]) + wb * static_cast<float>(b[i]) + wc * static_cast<float>(c[i]) +
+               wd * static_cast<float>(d[i]);
 }
 
 class TSmoothResampler {
@@ -108,27 +132,39 @@ class TSmoothResampler {
     const size_t channels = Transparent() ? 4 : 3;
     std::vector<float> sums(static_cast<size_t>(span_) * channels);
     std::vector<uint8_t> premultiplied(Transparent() ? sums.size() : 0);
+    std::vector<TFloat4> pixels(static_cast<size_t>(span_));
     for (int y = first; y < end; ++y) {
       std::fill(sums.begin(), sums.end(), 0.0f);
       const float* w = rows_.Of(y);
-      for (int k = 0; k < rows_.count[static_cast<size_t>(y)]; ++k) {
-        const int row = rows_.start[static_cast<size_t>(y)] + k;
-        const uint8_t* pixels = source_.Scanline(row) + static_cast<size_t>(firstColumn_) * 3;
+      const int first = rows_.start[static_cast<size_t>(y)];
+      const int count = rows_.count[static_cast<size_t>(y)];
+      int k = 0;
+      if (!Transparent())
+        for (; k + 4 <= count; k += 4) {
+          const uint8_t* four[4];
+          for (int i = 0; i < 4; ++i) four[i] = SourceRow(first + k + i);
+          AddWeighted4(sums.data(), four, sums.size(), w + k);
+        }
+      for (; k < count; ++k) {
+        const int row = first + k;
         if (Transparent()) {
-          Premultiply(pixels, alpha_->Scanline(row) + firstColumn_, premultiplied.data());
+          Premultiply(SourceRow(row), alpha_->Scanline(row) + firstColumn_, premultiplied.data());
           AddWeighted(sums.data(), premultiplied.data(), sums.size(), w[k]);
         } else {
-          AddWeighted(sums.data(), pixels, sums.size(), w[k]);
+          AddWeighted(sums.data(), SourceRow(row), sums.size(), w[k]);
         }
       }
       if (Transparent())
-        ReduceTransparentRow(sums.data(), target.Scanline(y), target.AlphaChannel().Scanline(y));
+        ReduceTransparentRow(sums.data(), pixels.data(), target.Scanline(y), target.AlphaChannel().Scanline(y));
       else
-        ReduceRow(sums.data(), target.Scanline(y));
+        ReduceRow(sums.data(), pixels.data(), target.Scanline(y));
     }
   }
 
  private:
+  // The span of source row `row` that the part's columns take.
+  const uint8_t* SourceRow(int row) const { return source_.Scanline(row) + static_cast<size_t>(firstColumn_) * 3; }
+
   static const TPxBitmap* OpenAlpha(const TPxBitmap& source) {
     const TPxBitmap* alpha = source.AlphaChannelOrNull();
     return alpha != nullptr && !alpha->Full() ? alpha : nullptr;
@@ -143,38 +179,39 @@ class TSmoothResampler {
     }
   }
 
-  // The summed row, held within 0..255 between the passes as an 8-bit
-  // intermediate would be, reduced to one target row.
-  void ReduceRow(float* sums, uint8_t* out) const {
-    for (size_t i = 0; i < static_cast<size_t>(span_) * 3; ++i) sums[i] = std::clamp(sums[i], 0.0f, 255.0f);
-    for (int x = 0; x < part_.Width(); ++x, out += 3) {
-      const float* w = columns_.Of(x);
-      const float* in = sums + static_cast<size_t>(columns_.start[static_cast<size_t>(x)] - firstColumn_) * 3;
-      float b = 0, g = 0, r = 0;
-      for (int k = 0; k < columns_.count[static_cast<size_t>(x)]; ++k, in += 3) {
-        b += w[k] * in[0];
-        g += w[k] * in[1];
-        r += w[k] * in[2];
-      }
-      out[0] = ToByte(b);
-      out[1] = ToByte(g);
-      out[2] = ToByte(r);
+  // The summed row as four values a pixel, each held within 0..255 between
+  // the passes as an 8-bit intermediate would be.
+  void Spread(const float* sums, size_t channels, TFloat4* pixels) const {
+    for (int x = 0; x < span_; ++x, sums += channels) {
+      TFloat4 p = {0, 0, 0, 0};
+      for (size_t c = 0; c < channels; ++c) p[c] = std::clamp(sums[c], 0.0f, 255.0f);
+      pixels[x] = p;
     }
   }
 
-  void ReduceTransparentRow(float* sums, uint8_t* out, uint8_t* alphaOut) const {
-    for (size_t i = 0; i < static_cast<size_t>(span_) * 4; ++i) sums[i] = std::clamp(sums[i], 0.0f, 255.0f);
+  // The target pixel x of the part from the spread row.
+  TFloat4 Pixel(const TFloat4* pixels, int x) const {
+    const size_t k = static_cast<size_t>(x);
+    return WeightedSum(pixels + (columns_.start[k] - firstColumn_), columns_.Of(x), columns_.count[k]);
+  }
+
+  void ReduceRow(const float* sums, TFloat4* pixels, uint8_t* out) const {
+    Spread(sums, 3, pixels);
     for (int x = 0; x < part_.Width(); ++x, out += 3) {
-      const float* w = columns_.Of(x);
-      const float* in = sums + static_cast<size_t>(columns_.start[static_cast<size_t>(x)] - firstColumn_) * 4;
-      float c[4] = {};
-      for (int k = 0; k < columns_.count[static_cast<size_t>(x)]; ++k, in += 4)
-        for (int i = 0; i < 4; ++i) c[i] += w[k] * in[i];
-      const float a = std::clamp(c[3], 0.0f, 255.0f);
+      const TFloat4 p = Pixel(pixels, x);
+      for (int c = 0; c < 3; ++c) out[c] = ToByte(p[c]);
+    }
+  }
+
+  void ReduceTransparentRow(const float* sums, TFloat4* pixels, uint8_t* out, uint8_t* alphaOut) const {
+    Spread(sums, 4, pixels);
+    for (int x = 0; x < part_.Width(); ++x, out += 3) {
+      const TFloat4 p = Pixel(pixels, x);
+      const float a = std::clamp(p[3], 0.0f, 255.0f);
       // Colours come back from their alpha-weighted sums; a pixel that
       // ends fully transparent keeps black.
       const float unweight = a >= 0.5f ? 255.0f / a : 0.0f;
-      for (int i = 0; i < 3; ++i) out[i] = ToByte(c[i] * unweight);
+      for (int c = 0; c < 3; ++c) out[c] = ToByte(p[c] * unweight);
       alphaOut[x] = ToByte(a);
     }
   }
