@@ -67,7 +67,10 @@ TAxisWeights AxisWeights(int sourceSize, int targetSize, int first, int end) {
     int to = static_cast<int>(std::min(std::floor(centre + support + 0.5), static_cast<double>(sourceSize)));
     to = std::min(to, from + axis.stride);
     double sum = 0;
-    for (int j = from; j < to; ++j) sum += w[static_cast<size_t>(j - from)] = Lanczos3((j + 0.5 - centre) / reach);
+    for (int j = from; j < to; ++j) {
+      w[static_cast<size_t>(j - from)] = Lanczos3((j + 0.5 - centre) / reach);
+      sum += w[static_cast<size_t>(j - from)];
+    }
     if (to <= from || std::fabs(sum) < 1e-9) {
       // No source pixel within reach (a picture reduced to nothing across
       // this axis): the nearest one stands for it.
