@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How large a PDF of photograph pages comes out: three A4 collage pages
 # (2100 × 2970, three photographs each on white) are made with ImageMagick
-# from the photographs of bench/reduce_vs_imagemagick.sh, saved as JPEG of
+# from the photographs of bench/support/comparison.sh, saved as JPEG of
 # quality 80 for reference, and put into one document by `quillmere --album`,
 # which stores the pages as JPEG of quality 90, as the window's PDF dialog
 # does at first. Prints each page's JPEG size and the document's size.
@@ -19,17 +19,9 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/bench -j2 --target quillmere >/dev/null
 program="$PWD/build/bench/src/app/quillmere"
 
-photos="$PWD/build/bench/photos"
-names=(EveningGlow OneStandsOut Path ColorfulCups Grey)
-if [ ! -f "$photos/Grey.jpg" ]; then
-  mkdir -p "$photos"
-  (cd "$photos" && apt-get download plasma-workspace-wallpapers >/dev/null 2>&1 &&
-     dpkg -x plasma-workspace-wallpapers_*.deb unpacked)
-  for name in "${names[@]}"; do
-    cp "$photos/unpacked/usr/share/wallpapers/$name/contents/images/2560x1600.jpg" "$photos/$name.jpg"
-  done
-  rm -rf "$photos/unpacked" "$photos"/plasma-workspace-wallpapers_*.deb
-fi
+source bench/support/comparison.sh
+fetch_photographs
+names=("${photo_names[@]}")
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -5,11 +5,8 @@
 # -resize` of the same picture to the same size, and timed beside libvips'
 # `vips reduce --kernel lanczos3`.
 #
-# The photographs are five of the 2560 × 1600 JPEG wallpapers of Debian's
-# plasma-workspace-wallpapers (photographs of boats on gravel, moss, a
-# forest path, cups and a building's stripes: fine detail that folds into
-# moiré when it is reduced without a filter). The package is downloaded
-# into build/bench/photos and unpacked there, not installed.
+# The photographs are those of bench/support/comparison.sh: five 2560 × 1600
+# photographs with fine detail.
 #
 # For each photograph and each factor (2, 4, 7.6, 12) it prints the PSNR of
 # rfSmooth against both references, and, for comparison, of what the page
@@ -28,34 +25,16 @@ runs="${1:-5}"
 convert="${CONVERT:-convert}"
 compare="${COMPARE:-compare}"
 
-missing=()
-command -v vips >/dev/null || missing+=(libvips-tools)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "This comparison needs ${missing[*]}: installing them now, for this script only."
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
+source bench/support/comparison.sh
+install_comparison_tools vips libvips-tools hyperfine hyperfine
 ./scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUILL_BUILD_TESTS=OFF -DQUILL_BUILD_FUZZ=OFF >/dev/null
 cmake --build build/bench -j2 --target quill_resample_raw >/dev/null
 tool="$PWD/build/bench/bench/quill_resample_raw"
 
-photos="$PWD/build/bench/photos"
-names=(EveningGlow OneStandsOut Path ColorfulCups Grey)
-if [ ! -f "$photos/Grey.jpg" ]; then
-  mkdir -p "$photos"
-  (cd "$photos" && apt-get download plasma-workspace-wallpapers >/dev/null 2>&1 &&
-     dpkg -x plasma-workspace-wallpapers_*.deb unpacked)
-  for name in "${names[@]}"; do
-    cp "$photos/unpacked/usr/share/wallpapers/$name/contents/images/2560x1600.jpg" "$photos/$name.jpg"
-  done
-  rm -rf "$photos/unpacked" "$photos"/plasma-workspace-wallpapers_*.deb
-fi
+fetch_photographs
+names=("${photo_names[@]}")
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
