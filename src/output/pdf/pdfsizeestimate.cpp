@@ -119,6 +119,7 @@ uint64_t TPdfSizeEstimate::JpegBytes(int quality) const {
 }
 
 uint64_t TPdfSizeEstimate::LzwBytes() const {
+  if (lzwBytes_) return *lzwBytes_;
   double bytes = 0;
   for (const TSample& sample : samples_) {
     uint64_t coded = 0;
@@ -137,7 +138,8 @@ uint64_t TPdfSizeEstimate::LzwBytes() const {
     encoder.Finish();
     bytes += static_cast<double>(coded) * sample.rowScale * sample.pageShare;
   }
-  return static_cast<uint64_t>(std::llround(bytes));
+  lzwBytes_ = static_cast<uint64_t>(std::llround(bytes));
+  return *lzwBytes_;
 }
 
 uint64_t TPdfSizeEstimate::Bytes(TPdfCompression compression, int jpegQuality) const {

@@ -11,6 +11,7 @@
 // nearly as they do in place. The samples are taken once; each question
 // after that codes only them.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/pxbitmap.h"
@@ -40,12 +41,13 @@ class TPdfSizeEstimate {
     double pageShare = 1;  // the pages of the document it stands for
   };
   uint64_t JpegBytes(int quality) const;
-  uint64_t LzwBytes() const;
+  uint64_t LzwBytes() const;  // the same at every quality: coded once
 
   int pages_ = 0;
   uint64_t rawPixelBytes_ = 0;   // every page uncompressed, exactly
   uint64_t structureBytes_ = 0;  // the document without its page images
   std::vector<TSample> samples_;
+  mutable std::optional<uint64_t> lzwBytes_;
 };
 
 }  // namespace quill
