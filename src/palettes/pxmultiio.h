@@ -8,6 +8,7 @@
 // pxmultiio_pdf.cpp.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class TPxMultiIO {
   // The same onto a stream, from its current position; an empty palette
   // writes nothing.
   void WritePdfStream(TPdfOutStream& stream);
+  // A colour every PDF page is filled with before its image, edge to edge;
+  // none by default, and the pages hold their images alone.
+  void SetPdfPageFill(std::optional<TColor> colour) { pdfPageFill_ = colour; }
+  std::optional<TColor> PdfPageFill() const { return pdfPageFill_; }
 
   // True while a film's frames are being read (their progress is raised
   // through OnProgress like any multi-frame file's).
@@ -93,6 +98,7 @@ class TPxMultiIO {
   TPxMultiView* view_ = nullptr;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   bool aborting_ = false;
+  std::optional<TColor> pdfPageFill_;
   bool loadingFilm_ = false;
 };
 

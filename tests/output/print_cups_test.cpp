@@ -122,9 +122,9 @@ TEST_F(PrintOnCups, EveryPageIsAJobFittedAndCentred) {
   const std::vector<TPrivateCups::TJob> jobs = cups_->Jobs();
   ASSERT_EQ(jobs.size(), 4u) << cups_->ErrorLog();
 
-  // Where the printable area sits on the sheet.
-  const QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-  const QRectF area = printer.pageLayout().paintRect(QPageLayout::Inch);
+  // Where the printable area sits on the sheet: the queue's printer prints
+  // the whole A4 sheet (its imageable area is "0 0 595 842").
+  const QRectF area(QPointF(0, 0), QPageSize(QPageSize::A4).size(QPageSize::Inch));
 
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
