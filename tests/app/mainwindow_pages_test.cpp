@@ -14,10 +14,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +30,9 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "app/pagesetupdialog.h"
 #include "fakeclock.h"
+#include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/pxviewhost.h"
@@ -356,6 +362,7 @@ TEST_F(PagesCommands, TheDialogOffersTheSevenRowsAndAddsTheChosenRowsExtension) 
       {"photo.bmp", 0, "photo_1.bmp"},  // a typed extension wins over the row
       {"old", 6, "old_1.bmp"},          // OS/2 Bitmap writes a .bmp too
       {"trip.v2", 0, ""},               // an extension no writer claims: nothing
+      {"cap.JPG", 4, "cap_1.JPG"},      // the typed extension as it was typed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -380,6 +387,30 @@ TEST_F(PagesCommands, TheDialogOffersTheSevenRowsAndAddsTheChosenRowsExtension) 
     EXPECT_EQ(FilesInFolder(), expected);
     // Set the first row back for the next case.
     Find<QFileDialog>("SaveImageDialog1")->selectNameFilter(offered.front());
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A page is the paper in tenths of a millimetre: every file says 254 pixels
+// per inch, so that it prints at the paper's size (an A4 page at 210 x 297
+// mm, not at the 178 x 251 mm of 300 per inch).
+TEST_F(PagesCommands, SavedPagesCarryTheTrueResolution) {
+  AddPage(clRed);
+  for (const char* extension : {"jpg", "png", "bmp", "tif", "pcx"}) {
+    SCOPED_TRACE(extension);
+    const std::string typed = std::string("page.") + extension;
+    ClickAndAnswer("bt_Save", "SaveImageDialog1", Type(typed));
+    const std::string written = (folder / (std::string("page_1.") + extension)).string();
+    ASSERT_TRUE(fs::exists(written));
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                                QStringLiteral("-format"), QStringLiteral("%x %y"),
+                                                QString::fromStdString(written)});
+    ASSERT_TRUE(identify.waitForFinished(60000));
+    const QStringList resolution = QString::fromUtf8(identify.readAllStandardOutput()).split(u' ');
+    ASSERT_EQ(resolution.size(), 2) << identify.readAllStandardError().toStdString();
+    EXPECT_NEAR(resolution[0].toDouble(), 254.0, 0.01);
+    EXPECT_NEAR(resolution[1].toDouble(), 254.0, 0.01);
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -461,6 +492,49 @@ TEST_F(PagesCommands, SavingToPdfWritesEveryPageAndAnEmptyPaletteAnEmptyFile) {
   EXPECT_NE(errors[0].find(missing.string()), std::string::npos) << errors[0];
 }
 
+// Each page keeps the paper and orientation it was made on: a landscape
+// page after a portrait one gets a landscape sheet of its own, filled by
+// the page as a portrait page fills a portrait sheet.
+TEST_F(PagesCommands, PdfPagesKeepThePaperTheyWereMadeOn) {
+  AddPage(clRed);
+  QTimer::singleShot(0, form.get(), [this] {
+    auto* dialog = Find<TPageSetupDialog>("PageSetupDialog1");
+    dialog->findChild<QRadioButton*>(QStringLiteral("Landscape"))->setChecked(true);
+    dialog->accept();
+  });
+  Click("bt_PageSetup");
+  AddBox(0, 0, 2970, 2100, clBlue);
+  Click("LMDSpeedButton2");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Pages().MultiIO().EntryParams(i)->DpiX, 254);
+
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("both.pdf"));
+  const std::string pdf = (folder / "both.pdf").string();
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("2"), QString::fromStdString(pdf)});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  const QString report = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842 pts"))))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595 pts"))))
+      << report.toStdString();
+
+  // The landscape page at 72 per inch: blue from edge to edge, but for the
+  // point the fit leaves on the right and at the bottom.
+  const std::string rendered = (folder / "second").string();
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                            QStringLiteral("2"), QStringLiteral("-singlefile"),
+                                            QString::fromStdString(pdf), QString::fromStdString(rendered)});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  const QImage page(QString::fromStdString(rendered + ".ppm"));
+  ASSERT_EQ(page.size(), QSize(842, 595));
+  for (const QPoint& p : {QPoint(0, 0), QPoint(839, 0), QPoint(0, 592), QPoint(839, 592), QPoint(421, 297)}) {
+    const TColor pixel = PixelOf(page, p.x(), p.y());
+    EXPECT_TRUE(BlueOf(pixel) > 245 && RedOf(pixel) < 10 && GreenOf(pixel) < 10) << p.x() << ", " << p.y();
+  }
+}
+
 // --- printing --------------------------------------------------------------------------------
 
 class PagesPrinting : public PagesCommands {
@@ -496,6 +570,58 @@ TEST_F(PagesPrinting, EveryPageIsAJobOfItsOwn) {
       printed.push_back(pdf);
     }
   }
+}
+
+// The queue's printer prints to the edges of the sheet (its imageable area
+// is the whole A4 sheet): an A4 page fills the sheet's width to within one
+// printer pixel, which is all the truncation to whole pixels takes.
+TEST_F(PagesPrinting, AnA4PageFillsTheWholePrintableSheet) {
+  cups->AddPdfQueue("QuillPages", true);
+  AddPage(clRed);
+  MouseClick("bt_Print");
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  ASSERT_TRUE(cups->WaitUntilIdle(std::chrono::seconds(180))) << cups->ErrorLog();
+  const std::vector<testing::TPrivateCups::TJob> jobs = cups->Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << cups->ErrorLog();
+  const fs::path pdf = testing::TPrivateCups::PdfOfJob(jobs[0].Title);
+  ASSERT_FALSE(pdf.empty()) << cups->ErrorLog();
+  printed.push_back(pdf);
+
+  // The sheet at the printer's own resolution, one pixel a printer pixel:
+  // its middle row and its middle column (pdftoppm cuts a strip asked too
+  // long at the sheet's edge).
+  const int dpi = QPrinter(QPrinterInfo::printerInfo(QStringLiteral("QuillPages")), QPrinter::HighResolution).resolution();
+  const auto strip = [&](int x, int y, int w, int h, const char* name) {
+    const std::string out = (folder / name).string();
+    cups->Run({"/usr/bin/pdftoppm", "-r", std::to_string(dpi), "-x", std::to_string(x), "-y", std::to_string(y), "-W",
+               std::to_string(w), "-H", std::to_string(h), "-singlefile", pdf.string(), out});
+    return QImage(QString::fromStdString(out + ".ppm"));
+  };
+  const int longest = 12 * dpi;
+  const QImage row = strip(0, longest / 2, longest, 1, "row");
+  const QImage column = strip(longest / 2, 0, 1, longest, "column");
+  const int width = row.width(), height = column.height();
+  // An A4 sheet, to the point.
+  ASSERT_NEAR(width * 72.0 / dpi, 595.3, 1);
+  ASSERT_NEAR(height * 72.0 / dpi, 841.9, 1);
+  const auto redRun = [](auto pixel, int count) {
+    int first = count, last = -1;
+    for (int i = 0; i < count; ++i)
+      if (qRed(pixel(i)) > 200 && qGreen(pixel(i)) < 60) {
+        first = std::min(first, i);
+        last = i;
+      }
+    return std::pair{first, last};
+  };
+  const auto [left, right] = redRun([&](int x) { return row.pixel(x, 0); }, width);
+  const auto [top, bottom] = redRun([&](int y) { return column.pixel(0, y); }, height);
+  EXPECT_LE(left, 1);
+  EXPECT_GE(right, width - 2);
+  // Its height follows from its width, a hair less than the sheet's (the
+  // page is 297 / 210 as tall as wide, the sheet 842 / 595 points): centred
+  // to within the sheet's rounding to whole points.
+  EXPECT_NEAR(bottom - top + 1, (right - left + 1) * 2970.0 / 2100.0, 2);
+  EXPECT_NEAR(top, height - 1 - bottom, 6);
 }
 
 TEST_F(PagesPrinting, WithoutAPrinterTheMessageSaysSo) {
