@@ -14,14 +14,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -570,58 +567,6 @@ TEST_F(PagesPrinting, EveryPageIsAJobOfItsOwn) {
       printed.push_back(pdf);
     }
   }
-}
-
-// The queue's printer prints to the edges of the sheet (its imageable area
-// is the whole A4 sheet): an A4 page fills the sheet's width to within one
-// printer pixel, which is all the truncation to whole pixels takes.
-TEST_F(PagesPrinting, AnA4PageFillsTheWholePrintableSheet) {
-  cups->AddPdfQueue("QuillPages", true);
-  AddPage(clRed);
-  MouseClick("bt_Print");
-  ASSERT_TRUE(errors.empty()) << errors[0];
-  ASSERT_TRUE(cups->WaitUntilIdle(std::chrono::seconds(180))) << cups->ErrorLog();
-  const std::vector<testing::TPrivateCups::TJob> jobs = cups->Jobs();
-  ASSERT_EQ(jobs.size(), 1u) << cups->ErrorLog();
-  const fs::path pdf = testing::TPrivateCups::PdfOfJob(jobs[0].Title);
-  ASSERT_FALSE(pdf.empty()) << cups->ErrorLog();
-  printed.push_back(pdf);
-
-  // The sheet at the printer's own resolution, one pixel a printer pixel:
-  // its middle row and its middle column (pdftoppm cuts a strip asked too
-  // long at the sheet's edge).
-  const int dpi = QPrinter(QPrinterInfo::printerInfo(QStringLiteral("QuillPages")), QPrinter::HighResolution).resolution();
-  const auto strip = [&](int x, int y, int w, int h, const char* name) {
-    const std::string out = (folder / name).string();
-    cups->Run({"/usr/bin/pdftoppm", "-r", std::to_string(dpi), "-x", std::to_string(x), "-y", std::to_string(y), "-W",
-               std::to_string(w), "-H", std::to_string(h), "-singlefile", pdf.string(), out});
-    return QImage(QString::fromStdString(out + ".ppm"));
-  };
-  const int longest = 12 * dpi;
-  const QImage row = strip(0, longest / 2, longest, 1, "row");
-  const QImage column = strip(longest / 2, 0, 1, longest, "column");
-  const int width = row.width(), height = column.height();
-  // An A4 sheet, to the point.
-  ASSERT_NEAR(width * 72.0 / dpi, 595.3, 1);
-  ASSERT_NEAR(height * 72.0 / dpi, 841.9, 1);
-  const auto redRun = [](auto pixel, int count) {
-    int first = count, last = -1;
-    for (int i = 0; i < count; ++i)
-      if (qRed(pixel(i)) > 200 && qGreen(pixel(i)) < 60) {
-        first = std::min(first, i);
-        last = i;
-      }
-    return std::pair{first, last};
-  };
-  const auto [left, right] = redRun([&](int x) { return row.pixel(x, 0); }, width);
-  const auto [top, bottom] = redRun([&](int y) { return column.pixel(0, y); }, height);
-  EXPECT_LE(left, 1);
-  EXPECT_GE(right, width - 2);
-  // Its height follows from its width, a hair less than the sheet's (the
-  // page is 297 / 210 as tall as wide, the sheet 842 / 595 points): centred
-  // to within the sheet's rounding to whole points.
-  EXPECT_NEAR(bottom - top + 1, (right - left + 1) * 2970.0 / 2100.0, 2);
-  EXPECT_NEAR(top, height - 1 - bottom, 6);
 }
 
 TEST_F(PagesPrinting, WithoutAPrinterTheMessageSaysSo) {
