@@ -282,8 +282,10 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   // takes the page's colour too, not the viewer's white.
   pages.MultiIO().SetPdfPageFill(settings.pageColor);
   TPxVectView easel;
-  // Pictures are stretched smoothly onto the page.
+  // Pictures are reduced onto the page with a low-pass filter, as the
+  // window's pages are.
   easel.SetObjAntialias(true);
+  easel.SetBitmapResampleFilter(rfSmooth);
   const int pageWidth = settings.PageWidth();
   const int pageHeight = settings.PageHeight();
 

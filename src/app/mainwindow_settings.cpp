@@ -1,12 +1,14 @@
 // The window's settings kept between runs: where it stood and how large it
-// was (or that it filled the screen), and the folder each file dialog was
-// last used in.
+// was (or that it filled the screen), the folder each file dialog was last
+// used in, and how the PDF save dialog stores the pages.
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
+#include "app/imagesavedialog.h"
 #include "app/mainwindow.h"
 #include "app/openimagedialog.h"
+#include "app/pdfsavedialog.h"
 
 namespace quill {
 
@@ -20,11 +22,12 @@ QString FolderKey(const QFileDialog& dialog) { return QStringLiteral("folders/")
 
 void TForm1::UseSettings(std::unique_ptr<QSettings> settings) {
   settings_ = std::move(settings);
+  SaveDialog1->UseSettings(settings_.get());
   if (!settings_) return;
   // The first start has nothing to bring back and keeps its first size.
   const QByteArray geometry = settings_->value(kGeometryKey).toByteArray();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
-  for (QFileDialog* dialog : {static_cast<QFileDialog*>(OpenImageDialog1), SaveImageDialog1, SaveDialog1})
+  for (QFileDialog* dialog : std::initializer_list<QFileDialog*>{OpenImageDialog1, SaveImageDialog1, SaveDialog1})
     RememberFolder(dialog);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/pxioparams.h"
+#include "output/pdf/pdfsizeestimate.h"
 #include "output/pxprint.h"
 
 namespace quill {
@@ -57,6 +58,9 @@ class TPxMultiIO {
   // The same onto a stream, from its current position; an empty palette
   // writes nothing.
   void WritePdfStream(TPdfOutStream& stream);
+  // About how large that document would be with each page compression,
+  // sampled from the pages as they are now.
+  TPdfSizeEstimate EstimatePdfSize();
   // A colour every PDF page is filled with before its image, edge to edge;
   // none by default, and the pages hold their images alone.
   void SetPdfPageFill(std::optional<TColor> colour) { pdfPageFill_ = colour; }
