@@ -104,17 +104,14 @@ class TForm1 : public QWidget {
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
 
-  // Where the window keeps what it remembers between runs; without this
-  // call it remembers nothing (the tests run so).
-  void UseSettings(std::unique_ptr<QSettings> settings);
-
   // How "Help" opens the guide; tests replace the desktop's opener.
   void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
 
   // --- settings (mainwindow_settings.cpp) -------------------------------------
-  // Keeps the window's place and size and the file dialogs' folders in
-  // `settings` from now on, and brings back what it holds from an earlier
-  // run. Without this call the window reads and writes no settings.
+  // Keeps the window's place and size, the file dialogs' folders and the
+  // PDF dialog's choice in `settings` from now on, and brings back what it
+  // holds from an earlier run. Without this call the window reads and
+  // writes no settings (the tests run so).
   void UseSettings(std::unique_ptr<QSettings> settings);
 
   // --- kept work (mainwindow_kept.cpp) ---------------------------------------
@@ -447,7 +444,6 @@ class TForm1 : public QWidget {
   // The help strip's message about the kept work (Windows-1252).
   std::string keptTitle_;
   std::string keptMessage_;
-  std::unique_ptr<QSettings> settings_;
   // Declared last, so it goes first: a background write ends before the
   // palettes and the easel it reads from.
   std::unique_ptr<TKeptWorkKeeper> keeper_;
