@@ -11,7 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils xclip poppler-utils qpdf
-  # A window manager and real key presses for the tests that need a desktop
+  # The window under a real window manager: the session test drives it
+  # with xdotool
   openbox xdotool
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
