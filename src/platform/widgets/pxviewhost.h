@@ -26,6 +26,8 @@ class TPxViewHost : public QWidget, public IControlHost {
   ~TPxViewHost() override;
 
   TPxView& View() { return view_; }
+  // The window of the child control (PlaceChild), or null.
+  TPxViewHost* ChildHost() const { return child_.get(); }
 
   // IControlHost
   void InvalidateRect(const TRect& rect) override;
