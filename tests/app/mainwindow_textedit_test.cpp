@@ -263,6 +263,21 @@ TEST_F(TextEditOnTheDesktop, TheBoxKeepsItsKeysAndTextStyleLeavesTypingInIt) {
   EXPECT_TRUE(Button("bt_Selection")->isChecked());
   EXPECT_EQ(Easel().Object(h)->Text, "elloXcde");
 
+  // A double-click on the box opens the edit again; the keys are the
+  // editor's once more.
+  Xdotool(PointerTo(easelWidget, At(1000, 550)) +
+          QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+  ASSERT_EQ(Easel().EditedObject(), h);
+  Keys("ctrl+End");
+  Keys("BackSpace");
+  Type("!");
+  Keys("ctrl+Home");
+  Keys("Delete");
+  EXPECT_EQ(Text(), "lloXcd!");
+  EXPECT_TRUE(triggered.empty()) << triggered.begin()->first;
+  Keys("Escape");
+  EXPECT_EQ(Easel().Object(h)->Text, "lloXcd!");
+
   // A box drawn is selected, its grips shown.
   Button("bt_AddRectangle")->click();
   DragOnEasel(At(300, 1300), At(1200, 2200));
