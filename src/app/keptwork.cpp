@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,48 +146,40 @@ T Record(const QJsonObject& o, const char* key) {
 
 // --- text -------------------------------------------------------------------------
 
-// Text and its formats as the editor's clipboard block when every character
-// has a format (one serialisation for both), with the index array beside it
-// so that the table comes back in its order; text without formats as bytes.
+// Text as its bytes, the format index of each character and the table of
+// formats once, whatever the length of the text. Entries no character uses
+// (an open editor may hold some) are left out when every index names an
+// entry, keeping the others in their order.
 void TextToJson(const TPxVObject& o, QJsonObject& json) {
   if (!o.Text) {
     json[QStringLiteral("text")] = QJsonValue::Null;
     return;
   }
-  const std::string& text = *o.Text;
-  bool block = o.CharFormatIndices.size() == text.size() && text.find('\0') == std::string::npos && !text.empty();
-  for (int32_t index : o.CharFormatIndices)
-    if (index < 0 || static_cast<size_t>(index) >= o.CharFormats.size()) block = false;
-  if (block) {
-    // Entries no character uses (an open editor may hold some) are left
-    // out, keeping the others in their order.
-    std::vector<int32_t> newIndex(o.CharFormats.size(), -1);
-    for (int32_t index : o.CharFormatIndices) newIndex[static_cast<size_t>(index)] = 0;
-    int32_t used = 0;
-    for (int32_t& n : newIndex)
-      if (n == 0) n = used++;
-    std::vector<int32_t> indices;
-    std::vector<TPxCharFormat> perCharacter;
-    indices.reserve(text.size());
-    perCharacter.reserve(text.size());
-    for (int32_t index : o.CharFormatIndices) {
-      indices.push_back(newIndex[static_cast<size_t>(index)]);
-      perCharacter.push_back(o.CharFormats[static_cast<size_t>(index)]);
-    }
-    const std::vector<uint8_t> bytes = TextMemoBlock(text, perCharacter);
-    json[QStringLiteral("textBlock")] = Base64(bytes.data(), bytes.size());
-    json[QStringLiteral("formatIndices")] = IntArray(indices);
-    json[QStringLiteral("formatCount")] = used;
-    return;
+  std::vector<int32_t> indices = o.CharFormatIndices;
+  std::vector<TPxCharFormat> table = o.CharFormats;
+  const bool named = std::all_of(indices.begin(), indices.end(), [&](int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < table.size();
+  });
+  if (named) {
+    std::vector<int32_t> newIndex(table.size(), -1);
+    for (int32_t index : indices) newIndex[static_cast<size_t>(index)] = 0;
+    std::vector<TPxCharFormat> used;
+    for (size_t i = 0; i < table.size(); ++i)
+      if (newIndex[i] == 0) {
+        newIndex[i] = static_cast<int32_t>(used.size());
+        used.push_back(table[i]);
+      }
+    for (int32_t& index : indices) index = newIndex[static_cast<size_t>(index)];
+    table = std::move(used);
   }
-  json[QStringLiteral("text")] = Base64(text);
-  json[QStringLiteral("formatIndices")] = IntArray(o.CharFormatIndices);
-  std::string table(o.CharFormats.size() * sizeof(TPxCharFormat), '\0');
-  if (!table.empty()) std::memcpy(table.data(), o.CharFormats.data(), table.size());
-  json[QStringLiteral("formats")] = Base64(table);
+  json[QStringLiteral("text")] = Base64(*o.Text);
+  json[QStringLiteral("formatIndices")] = IntArray(indices);
+  json[QStringLiteral("formats")] = Base64(table.data(), table.size() * sizeof(TPxCharFormat));
 }
 
 void TextFromJson(const QJsonObject& json, TPxVObject& o) {
+  // Work kept before held the text with a format record per character, in
+  // the editor's clipboard block.
   if (json.contains(QLatin1String("textBlock"))) {
     const QByteArray bytes = Bytes(json, "textBlock");
     const auto memo = ParseTextMemoBlock(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
@@ -223,6 +216,8 @@ void TextFromJson(const QJsonObject& json, TPxVObject& o) {
   if (table.size() % static_cast<qsizetype>(sizeof(TPxCharFormat)) != 0) Damaged(QStringLiteral("a format table is damaged"));
   o.CharFormats.resize(static_cast<size_t>(table.size()) / sizeof(TPxCharFormat));
   if (!table.isEmpty()) std::memcpy(o.CharFormats.data(), table.constData(), static_cast<size_t>(table.size()));
+  for (const TPxCharFormat& format : o.CharFormats)
+    if (!SaneCharFormat(format)) Damaged(QStringLiteral("a text's format is damaged"));
 }
 
 // --- palettes ----------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // after the run and the image serial it was written from, a picture's or the
 // page's after a hash of its pixels, so that a later write can link an
 // unchanged file from the folder it replaces instead of encoding it again.
-// Text keeps its per-character formats in the text editor's clipboard block.
+// Text keeps its bytes, a format index per character and each format once.
 //
 // A folder is always written beside its final place and then exchanged with
 // the old one in one rename (system/folderswap.h): an interrupted write leaves

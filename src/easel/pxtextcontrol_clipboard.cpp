@@ -19,12 +19,12 @@ constexpr size_t kRecordSize = sizeof(TPxCharFormat);
 // No font is this high; a record claiming more is not ours.
 constexpr int32_t kMaxFontHeight = 16384;
 
-bool SaneRecord(const TPxCharFormat& f) {
+}  // namespace
+
+bool SaneCharFormat(const TPxCharFormat& f) {
   return f.Alignment <= taJustify && f.Style <= 15 && f.Height != 0 && f.Height >= -kMaxFontHeight &&
          f.Height <= kMaxFontHeight && f.BackBrushStyle <= bsDiagCross;
 }
-
-}  // namespace
 
 std::vector<uint8_t> TextMemoBlock(std::string_view text, std::span<const TPxCharFormat> formats) {
   const size_t n = std::min(text.size(), formats.size());
@@ -43,7 +43,7 @@ std::optional<TTextMemo> ParseTextMemoBlock(std::span<const uint8_t> block) {
   memo.Formats.resize(n);
   for (size_t i = 0; i < n; ++i) {
     std::memcpy(&memo.Formats[i], block.data() + n + 1 + i * kRecordSize, kRecordSize);
-    if (!SaneRecord(memo.Formats[i])) return std::nullopt;
+    if (!SaneCharFormat(memo.Formats[i])) return std::nullopt;
   }
   return memo;
 }

@@ -28,6 +28,9 @@ struct TTextMemo {
 // or a record has an alignment above 3, style bits above 15, a brush style
 // that names none, or a height of 0 or beyond any font.
 std::optional<TTextMemo> ParseTextMemoBlock(std::span<const uint8_t> block);
+// Whether a format record read from outside could be one of ours: the
+// checks ParseTextMemoBlock makes of each record.
+bool SaneCharFormat(const TPxCharFormat& format);
 
 // Windows-1252 text as the clipboard's plain text: line feeds become CR LF,
 // UTF-8, no NUL.

@@ -23,6 +23,7 @@
 #include "app/keptworkkeeper.h"
 #include "app/mainwindow.h"
 #include "easel/pxpicturestore.h"
+#include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
@@ -650,6 +651,56 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
     idle(10);
     EXPECT_EQ(form->WorkReads(), written) << "read again without a change";
   }
+}
+
+TEST(KeptWorkManifest, ALongTextKeepsEachFormatOnce) {
+  TPxVObject text;
+  text.Kind = pxvkText;
+  std::string letters(100 << 10, 'x');
+  for (size_t i = 0; i < letters.size(); i += 61) letters[i] = '\n';
+  text.Text = letters;
+  // Four entries, the third used by no character (an open editor keeps such).
+  text.CharFormats = {Format("Arial", -40, fsBold, 0x0000FF, taLeftJustify),
+                      Format("Times New Roman", -55, fsItalic, 0x00FF00, taCenter),
+                      Format("Symbol", -20, 0, 0, taLeftJustify),
+                      Format("Courier New", -30, 0, 0xFF0000, taRightJustify)};
+  for (size_t i = 0; i < letters.size(); ++i) text.CharFormatIndices.push_back(static_cast<int32_t>(i % 3 == 2 ? 3 : i % 3));
+  const QByteArray json = QJsonDocument(ObjectToJson(text)).toJson(QJsonDocument::Compact);
+  // The text, an index per character and the table: a few bytes a
+  // character, where a format record per character took 375.
+  EXPECT_LT(json.size(), 4 * static_cast<qsizetype>(letters.size()));
+  const TPxVObject back = ObjectFromJson(QJsonDocument::fromJson(json).object());
+  EXPECT_EQ(back.Text, text.Text);
+  ASSERT_EQ(back.CharFormats.size(), 3u);
+  for (size_t i = 0; i < letters.size(); i += 997) {
+    const TPxCharFormat& was = text.CharFormats[static_cast<size_t>(text.CharFormatIndices[i])];
+    const TPxCharFormat& is = back.CharFormats[static_cast<size_t>(back.CharFormatIndices[i])];
+    EXPECT_EQ(std::memcmp(&was, &is, sizeof(TPxCharFormat)), 0) << i;
+  }
+
+  // A table record no editor makes is damage.
+  QJsonObject damaged = ObjectToJson(text);
+  TPxCharFormat zero = text.CharFormats[0];
+  zero.Height = 0;
+  damaged[QStringLiteral("formats")] =
+      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&zero), sizeof zero).toBase64());
+  damaged[QStringLiteral("formatIndices")] = QJsonArray();
+  EXPECT_THROW(ObjectFromJson(damaged), EKeptWorkDamaged);
+
+  // Work kept before, with a record per character, still comes back.
+  TPxVObject old;
+  old.Kind = pxvkText;
+  old.Text = "ab";
+  old.CharFormats = {text.CharFormats[1]};
+  old.CharFormatIndices = {0, 0};
+  QJsonObject earlier = ObjectToJson(old);
+  earlier.remove(QStringLiteral("text"));
+  earlier.remove(QStringLiteral("formats"));
+  const std::vector<uint8_t> block = TextMemoBlock("ab", std::vector<TPxCharFormat>(2, old.CharFormats[0]));
+  earlier[QStringLiteral("textBlock")] =
+      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())).toBase64());
+  earlier[QStringLiteral("formatCount")] = 1;
+  ExpectSameRecord(old, ObjectFromJson(earlier), "a text kept with a record per character");
 }
 
 TEST(KeptWorkManifest, ObjectsAndRecordsSurviveTheirJson) {
