@@ -350,6 +350,7 @@ class TPxVectView : public TPxImageView {
   void Compose(TPxBitmap& target) override;
   void ViewChange(int change) override;
   void Resized() override;
+  void DevicePixelRatioChanged() override;
 
  private:
   struct TDrawPass;
@@ -360,6 +361,7 @@ class TPxVectView : public TPxImageView {
   void DrawObjectDirect(TDrawPass& pass, int hobj, TPxVObject& object);
   void DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& object);
   void DrawGrips(TPxBitmap& target);
+  const TPxBitmap& DeviceGripImage();
   void StartDragPreviewIfButtonDown();
   TPxVFrame DestinationFrame(const TDrawPass& pass, const TPxVObject& object) const;
   TPoint DestinationPoint(const TDrawPass& pass, int32_t x, int32_t y) const;
@@ -429,6 +431,7 @@ class TPxVectView : public TPxImageView {
   TResampleFilter bitmapResampleFilter_ = rfNone;
   bool selectOnMouseDown_ = true;
   TPxBitmap gripImage_;
+  TPxBitmap deviceGripImage_;  // gripImage_ at the BackBuffer's density
   int undoLimit_ = 1;
   bool autoUndo_ = false;
   TPxUndoMode undoMode_ = pxumSeparated;

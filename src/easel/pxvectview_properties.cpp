@@ -173,6 +173,7 @@ void TPxVectView::SetBitmapResampleFilter(TResampleFilter filter) {
 
 void TPxVectView::SetObjGripImage(const TPxBitmap& image) {
   gripImage_ = image;
+  deviceGripImage_.Free();
   Redraw();
 }
 
