@@ -239,14 +239,7 @@ void TPxVectView::DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& 
 
   // The settings of the shadow in layer pixels: doubled when supersampled,
   // times the device pixel ratio on screen.
-  TPxVSoftShadow shadow = object.SoftShadow;
-  if (pass.ShadowScale != 1) {
-    // |offset| × 8 at most: llround cannot overflow.
-    const auto scaled = [&](int32_t offset) { return Saturate(std::llround(offset * pass.ShadowScale)); };
-    shadow.SetRadius(shadow.Radius() * pass.ShadowScale);
-    shadow.SetOffsetX(scaled(shadow.OffsetX()));
-    shadow.SetOffsetY(scaled(shadow.OffsetY()));
-  }
+  const TPxVSoftShadow shadow = ScaledShadow(object.SoftShadow, pass.ShadowScale);
   const int margin = shadow.Enabled() ? SoftShadowMargin(shadow) : 0;
 
   // What drawing can touch, and what the shadow can reach beyond it: the

@@ -390,6 +390,7 @@ class TPxMultiView : public TPxView {
  protected:
   void Resized() override;
   void ComposeBackBuffer() override;
+  void DevicePixelRatioChanged() override;
 
  private:
   friend class TPxMText;
@@ -403,7 +404,11 @@ class TPxMultiView : public TPxView {
     TColor background = clBtnFace;
     int delay = 100;
     std::unique_ptr<TPxMText> top, bottom, info;
+    // The thumbnail's logical size, and the part of it that shows the
+    // picture: logical, and in the thumbnail's own device pixels.
+    TPoint thumbnailSize;
     TRect imageRect;
+    TRect deviceImageRect;
   };
 
   // construction (pxmultiview.cpp)
@@ -450,6 +455,7 @@ class TPxMultiView : public TPxView {
   void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);
+  void DrawRings(TPlatformCanvas& canvas, TColor color, const TRect& cell, int count) const;
   int InfoHeight(TEntry& entry);
 
   // input (pxmultiview_input.cpp)
