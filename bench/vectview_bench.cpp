@@ -1,6 +1,7 @@
 // The easel drawing its objects: a full repaint at fit zoom, the repaint
-// while the mouse button is held (DragPreview), the same objects drawn at
-// page resolution, and flattening a page of large pictures.
+// while the mouse button is held (DragPreview), both again on a dense
+// screen, the same objects drawn at page resolution, and flattening a page
+// of large pictures.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -82,6 +83,41 @@ void BM_EaselDragPreviewRepaint(benchmark::State& state) {
   if (!easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
 }
 BENCHMARK(BM_EaselDragPreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The easel on a screen of ratio 1 and 2 (arg 0: 100, 200): 1600 × 1000
+// logical pixels, 3200 × 2000 device pixels at ratio 2, the page fitted,
+// repainted at full quality (arg 1: 0) and while the mouse button is held
+// (DragPreview, arg 1: 1). Every repaint composes the whole BackBuffer,
+// whose size in megabytes is reported: it grows with the ratio squared,
+// and the layer of shadowed objects is as large again plus its alpha.
+void BM_EaselRepaintAtRatio(benchmark::State& state) {
+  TPxVectView view;
+  TTestHost host{view, 1600, 1000};
+  host.ratio = static_cast<double>(state.range(0)) / 100;
+  view.SetBorderStyle(bsNone);
+  view.SetAutoFit(true);
+  view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
+  view.ViewBitmap().Fill(clWhite);
+  bench::FillRepaintScene(view);
+  view.Update();
+  const bool preview = state.range(1) == 1;
+  if (preview) {
+    host.buttonDown[mbLeft] = true;
+    view.SetObjectDragging(true);
+  }
+  for (auto _ : state) {
+    view.Invalidate();
+    benchmark::DoNotOptimize(host.PaintAll().Bits());
+  }
+  if (preview && !view.DragPreview()) state.SkipWithError("DragPreview did not start");
+  state.counters["buffer_MB"] = static_cast<double>(view.BackBuffer().ByteSize()) / 1e6;
+  state.counters["zoom%"] = view.ZoomPercent();
+}
+BENCHMARK(BM_EaselRepaintAtRatio)
+    ->ArgsProduct({{100, 200}, {0, 1}})
+    ->ArgNames({"ratio%", "preview"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
   TEasel easel;

@@ -29,9 +29,14 @@ void TForm1::CreateEasel(QBoxLayout* bevel) {
   VectView1->SetBorderStyle(bsNone);
   VectView1->SetParentCtl3D(false);
   VectView1->SetAutoFit(true);
-  TPxBitmap wallpaper;
-  CopyFromQImage(wallpaper, EaselWallpaper());
-  VectView1->SetWallPaper(wallpaper);
+  const auto tile = [](int density) {
+    TPxBitmap wallpaper;
+    CopyFromQImage(wallpaper, EaselWallpaper(density));
+    return wallpaper;
+  };
+  VectView1->SetWallPaper(tile(1));
+  for (int density : kArtDensities)
+    if (density > 1) VectView1->SetDenseWallPaper(density, tile(density));
   VectView1->SetWallPaperStyle(pxwoTile);
 
   VectView1Host = std::make_unique<TPxViewHost>(*VectView1);

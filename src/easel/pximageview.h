@@ -172,8 +172,11 @@ class TPxImageView : public TPxView {
   // The picture painted over the background colour; empty for none. It is
   // kept as 24-bit colour, with its alpha channel when it has one; the
   // fourth channel of a 32-bit picture is not taken as transparency.
-  const TPxBitmap& WallPaper() const { return wallPaper_; }
+  const TPxBitmap& WallPaper() const { return wallPaper_.Picture(); }
   void SetWallPaper(const TPxBitmap& picture);
+  // The same wallpaper drawn at `density` (2, 3) device pixels per logical
+  // pixel, for dense screens (see TPxWallPaper).
+  void SetDenseWallPaper(int density, const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
   void SetWallPaperStyle(TPxWallPaperStyle style);
   // How the bitmap is drawn when zoomed: rfNone takes each client pixel from
@@ -311,7 +314,7 @@ class TPxImageView : public TPxView {
   // painting (pximageview_paint.cpp)
   bool BlendsAlpha() const;
   bool BitmapCovers(const TPxBitmap& target) const;
-  void DrawBackground(TPxBitmap& target) const;
+  void DrawBackground(TPxBitmap& target);
   void DrawVisibleBitmap(TPxBitmap& target);
   void DrawFilteredBitmap(TPxBitmap& target, const TAxisState& columnAxis, const TAxisState& rowAxis, int width,
                           int height);
@@ -330,7 +333,7 @@ class TPxImageView : public TPxView {
   std::array<TPxScrollBarParams, 2> barParams_;
   TPxMouseWheelParams wheelParams_;
   TWheelAccumulator wheel_;
-  TPxBitmap wallPaper_;
+  TPxWallPaper wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   bool enableAlpha_ = true;
   TResampleFilter zoomFilter_ = rfNone;

@@ -72,8 +72,8 @@ bool TPxImageView::BitmapCovers(const TPxBitmap& target) const {
          !BlendsAlpha();
 }
 
-void TPxImageView::DrawBackground(TPxBitmap& target) const {
-  DrawViewBackground(target, Background(), wallPaper_, wallPaperStyle_);
+void TPxImageView::DrawBackground(TPxBitmap& target) {
+  DrawViewBackground(target, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_);
 }
 
 // --- the bitmap -------------------------------------------------------------

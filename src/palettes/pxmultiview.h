@@ -224,8 +224,11 @@ class TPxMultiView : public TPxView {
   void SetBackground(TColor color) override;
   // The picture over the background colour, fixed to the control (it does
   // not scroll); kept as 24-bit colour with its alpha channel when it has one.
-  const TPxBitmap& WallPaper() const { return wallPaper_; }
+  const TPxBitmap& WallPaper() const { return wallPaper_.Picture(); }
   void SetWallPaper(const TPxBitmap& picture);
+  // The same wallpaper drawn at `density` (2, 3) device pixels per logical
+  // pixel, for dense screens (see TPxWallPaper).
+  void SetDenseWallPaper(int density, const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
   void SetWallPaperStyle(TPxWallPaperStyle style);
   TScrollStyle ScrollBars() const { return scrollBars_; }
@@ -496,7 +499,7 @@ class TPxMultiView : public TPxView {
   bool cacheThumbnails_ = true;
   bool showCaptions_ = true;
   TPxBackgroundStyle backgroundStyle_ = pxbsSolid;
-  TPxBitmap wallPaper_;
+  TPxWallPaper wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   // Background and wallpaper as composed for the client size; empty when
   // they must be composed again.

@@ -96,7 +96,7 @@ void TPxMultiView::ComposeBackBuffer() {
   // picture at every scroll position: composed once per client size.
   if (backgroundCache_.Width() != target.Width() || backgroundCache_.Height() != target.Height()) {
     backgroundCache_.Allocate(target.Width(), target.Height(), pxpf24RGB);
-    DrawViewBackground(backgroundCache_, Background(), wallPaper_, wallPaperStyle_);
+    DrawViewBackground(backgroundCache_, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_);
   }
   std::copy_n(backgroundCache_.Bits(), target.ByteSize(), target.Bits());
   // The outline and the selection frame reach outside the cell.
