@@ -32,11 +32,15 @@ void ReportWaits(benchmark::State& state, long start) {
       static_cast<double>(WaitsSoFar() - start) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
+// The repaint scene, fitted into an easel of `width` × `height` logical
+// pixels on a screen of `ratio`.
 struct TEasel {
   TPxVectView view;
-  TTestHost host{view, kClientWidth, kClientHeight};
+  TTestHost host;
 
-  TEasel() {
+  explicit TEasel(int width = kClientWidth, int height = kClientHeight, double ratio = 1.0)
+      : host(view, width, height) {
+    host.ratio = ratio;
     view.SetBorderStyle(bsNone);
     view.SetAutoFit(true);
     view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
@@ -91,27 +95,19 @@ BENCHMARK(BM_EaselDragPreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // whose size in megabytes is reported: it grows with the ratio squared,
 // and the layer of shadowed objects is as large again plus its alpha.
 void BM_EaselRepaintAtRatio(benchmark::State& state) {
-  TPxVectView view;
-  TTestHost host{view, 1600, 1000};
-  host.ratio = static_cast<double>(state.range(0)) / 100;
-  view.SetBorderStyle(bsNone);
-  view.SetAutoFit(true);
-  view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
-  view.ViewBitmap().Fill(clWhite);
-  bench::FillRepaintScene(view);
-  view.Update();
+  TEasel easel(1600, 1000, static_cast<double>(state.range(0)) / 100);
   const bool preview = state.range(1) == 1;
   if (preview) {
-    host.buttonDown[mbLeft] = true;
-    view.SetObjectDragging(true);
+    easel.host.buttonDown[mbLeft] = true;
+    easel.view.SetObjectDragging(true);
   }
   for (auto _ : state) {
-    view.Invalidate();
-    benchmark::DoNotOptimize(host.PaintAll().Bits());
+    easel.view.Invalidate();
+    benchmark::DoNotOptimize(easel.host.PaintAll().Bits());
   }
-  if (preview && !view.DragPreview()) state.SkipWithError("DragPreview did not start");
-  state.counters["buffer_MB"] = static_cast<double>(view.BackBuffer().ByteSize()) / 1e6;
-  state.counters["zoom%"] = view.ZoomPercent();
+  if (preview && !easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
+  state.counters["buffer_MB"] = static_cast<double>(easel.view.BackBuffer().ByteSize()) / 1e6;
+  state.counters["zoom%"] = easel.view.ZoomPercent();
 }
 BENCHMARK(BM_EaselRepaintAtRatio)
     ->ArgsProduct({{100, 200}, {0, 1}})
