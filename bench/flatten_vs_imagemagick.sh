@@ -6,7 +6,9 @@
 # text boxes and 8 shapes (boxes, ellipses, lines); every second object of
 # each kind has a soft shadow (radius 3). Quillmere's side is the benchmark
 # BM_FlattenA4Page of bench_vectview (CopyObjectsToBack with the pictures in
-# memory). ImageMagick's side reads the pictures from raw PPM files, resizes
+# memory), the pictures reduced with the low-pass filter the window uses
+# (BM_FlattenA4Page/1; /0, by the nearest pixel, is printed beside it).
+# ImageMagick's side reads the pictures from raw PPM files, resizes
 # each to its frame, gives shadows with -shadow, draws shapes and text with
 # -draw and composites everything with -composite onto a white page, writing
 # nothing (null:). The same frames as bench/support/easelscene.h.
@@ -85,20 +87,29 @@ args+=("${MAGICK_OUT:-null:}")
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "ImageMagick: $runs runs of the composition"
+# Each run's wall seconds and CPU seconds (user and system, all threads):
+# on a machine shared with other work the CPU times compare more steadily.
 for _ in $(seq "$runs"); do
-  start=$(date +%s.%N)
-  "$convert" "${args[@]}"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-done | median >"$work/magick"
+  /usr/bin/time -f "%e %U %S" -o "$work/run" "$convert" "${args[@]}"
+  cat "$work/run"
+done >"$work/magick"
 
 echo "Quillmere: BM_FlattenA4Page, $runs repetitions"
 "$bench" --benchmark_filter=BM_FlattenA4Page --benchmark_repetitions="$runs" \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/^"BM_FlattenA4Page/ { t = $3 / 1000 } /_median"/ { m = $3 / 1000 } END { print m ? m : t }' \
-    >"$work/quill"
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/quill.csv"
+# The median wall (column 3) or CPU (column 4) seconds of /1 (filtered) or
+# /0 (nearest pixel).
+quill_median() {
+  awk -F, -v name="\"BM_FlattenA4Page/$1/process_time/real_time_median\"" -v column="$2" \
+    '$1 == name { print $column / 1000 }' "$work/quill.csv"
+}
 
-magick=$(cat "$work/magick")
-quill=$(cat "$work/quill")
-awk -v m="$magick" -v q="$quill" 'BEGIN {
-  printf "ImageMagick median: %.3f s\nQuillmere median:   %.3f s\nQuillmere is %.1f x faster\n", m, q, m / q }'
+magick=$(awk '{ print $1 }' "$work/magick" | median)
+magick_cpu=$(awk '{ print $2 + $3 }' "$work/magick" | median)
+awk -v m="$magick" -v mc="$magick_cpu" -v q="$(quill_median 1 3)" -v qc="$(quill_median 1 4)" \
+  -v n="$(quill_median 0 3)" -v nc="$(quill_median 0 4)" 'BEGIN {
+  printf "                                     wall       CPU\n"
+  printf "ImageMagick median:               %7.3f s %7.3f s\n", m, mc
+  printf "Quillmere, low-pass filter:       %7.3f s %7.3f s\n", q, qc
+  printf "Quillmere, nearest pixel:         %7.3f s %7.3f s\n", n, nc
+  printf "Quillmere with the filter is %.1f x faster (%.1f x in CPU time)\n", m / q, mc / qc }'

@@ -1,5 +1,6 @@
 // Reducing a 24 megapixel photograph (6000 × 4000, 24-bit) to 1500 × 1000,
-// as printing does with rfFastLinear, and with the kernel filter rfTriangle.
+// as printing does with rfFastLinear, with the kernel filter rfTriangle, and
+// with rfSmooth, as pictures are reduced onto pages and into thumbnails.
 // bench/resample_vs_vips.sh times the same work as whole processes beside
 // libvips.
 #include <benchmark/benchmark.h>
@@ -42,10 +43,11 @@ BENCHMARK(BM_ReducePhotograph)
     ->ArgName("filter")
     ->Arg(rfFastLinear)
     ->Arg(rfTriangle)
+    ->Arg(rfSmooth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Thumbnails: nearest pixel, and the shadowed cell scaled back with rfTriangle.
+// Thumbnails: by the nearest pixel, and with the low-pass filter the palettes use.
 void BM_Thumbnail(benchmark::State& state) {
   const auto filter = static_cast<TResampleFilter>(state.range(0));
   const TPxBitmap& source = Photograph();
@@ -55,7 +57,7 @@ void BM_Thumbnail(benchmark::State& state) {
     benchmark::DoNotOptimize(target.Bits());
   }
 }
-BENCHMARK(BM_Thumbnail)->ArgName("filter")->Arg(rfNone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Thumbnail)->ArgName("filter")->Arg(rfNone)->Arg(rfSmooth)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quill

@@ -6,7 +6,7 @@
 //   quill_resample_raw --make-picture <out.raw> <width> <height>
 //
 // Raw files hold rows top to bottom, 3 bytes per pixel, no padding. <filter>
-// is fastlinear, triangle, bell or none. --make-picture writes a
+// is smooth, fastlinear, triangle, bell or none. --make-picture writes a
 // photograph-like test picture: smooth shading, hard-edged discs, fine
 // texture and noise.
 #include <fcntl.h>
@@ -42,6 +42,7 @@ int Dimension(const char* text) {
 }
 
 quill::TResampleFilter FilterNamed(const std::string& name) {
+  if (name == "smooth") return quill::rfSmooth;
   if (name == "fastlinear") return quill::rfFastLinear;
   if (name == "triangle") return quill::rfTriangle;
   if (name == "bell") return quill::rfBell;

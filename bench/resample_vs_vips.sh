@@ -16,16 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-10}"
 
-missing=()
-command -v vips >/dev/null || missing+=(libvips-tools)
-command -v hyperfine >/dev/null || missing+=(hyperfine)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "This comparison needs ${missing[*]}: installing them now, for this script only."
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source bench/support/comparison.sh
+install_comparison_tools vips libvips-tools hyperfine hyperfine
 
 ./scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \

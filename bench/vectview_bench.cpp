@@ -1,7 +1,7 @@
 // The easel drawing its objects: a full repaint at fit zoom, the repaint
 // while the mouse button is held (DragPreview), both again on a dense
-// screen, the same objects drawn at page resolution, and flattening a page
-// of large pictures.
+// screen, the same objects drawn at page resolution, flattening a page of
+// large pictures, and the first redraw at rest of a resized photograph.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -131,11 +131,15 @@ void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
 BENCHMARK(BM_EaselObjectsAtPageResolution)->Unit(benchmark::kMillisecond);
 
 // Flattening 20 objects with 8 pictures of 12 MP into the A4 page; compared
-// with ImageMagick by bench/flatten_vs_imagemagick.sh.
+// with ImageMagick by bench/flatten_vs_imagemagick.sh. Argument 0 stretches
+// the pictures by the nearest pixel (the easel's default), 1 reduces them
+// with the low-pass filter the window and the album use (rfSmooth). The CPU
+// time is the whole process's, the resampler's threads included.
 void BM_FlattenA4Page(benchmark::State& state) {
   TPxVectView view;
   view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
   bench::FillFlattenScene(view);
+  view.SetBitmapResampleFilter(state.range(0) == 1 ? rfSmooth : rfNone);
   for (auto _ : state) {
     state.PauseTiming();
     view.ViewBitmap().Fill(clWhite);
@@ -144,7 +148,35 @@ void BM_FlattenA4Page(benchmark::State& state) {
     benchmark::DoNotOptimize(view.ViewBitmap().Bits());
   }
 }
-BENCHMARK(BM_FlattenA4Page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlattenA4Page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The first redraw at rest after a 16 MP photograph's frame changed (the
+// mouse let go after resizing it): the picture is reduced anew to its frame
+// on screen by the low-pass filter. Each iteration widens the frame by a
+// page pixel, then paints.
+void BM_EaselRestRepaintAfterResize(benchmark::State& state) {
+  TPxVectView view;
+  TTestHost host{view, kClientWidth, kClientHeight};
+  view.SetBorderStyle(bsNone);
+  view.SetAutoFit(true);
+  view.SetBitmapResampleFilter(rfSmooth);
+  view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
+  view.ViewBitmap().Fill(clWhite);
+  const int h = view.AddObject();
+  view.SetObjKind(h, pxvkPicture);
+  const TPxBitmap photo = bench::ScenePicture(4896, 3264, 1);
+  view.SetObjBitmap(h, &photo);
+  view.Object(h)->Frame = TPxVFrame{100, 100, 1999, 1366};
+  view.Update();
+  host.PaintAll();
+  for (auto _ : state) {
+    ++view.Object(h)->Frame.X2;
+    view.Invalidate();
+    benchmark::DoNotOptimize(host.PaintAll().Bits());
+  }
+  state.counters["zoom%"] = view.ZoomPercent();
+}
+BENCHMARK(BM_EaselRestRepaintAfterResize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace quill

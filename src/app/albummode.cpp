@@ -271,8 +271,10 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   ConfigureAlbumPalette(images);
   ConfigureAlbumPalette(pages);
   TPxVectView easel;
-  // Pictures are stretched smoothly onto the page.
+  // Pictures are reduced onto the page with a low-pass filter, as the
+  // window's pages are.
   easel.SetObjAntialias(true);
+  easel.SetBitmapResampleFilter(rfSmooth);
   const int pageWidth = settings.PageWidth();
   const int pageHeight = settings.PageHeight();
 

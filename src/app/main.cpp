@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     return quill::kExitUsage;
   }
   const std::unique_ptr<quill::TForm1> form = quill::StartUp(quill::SystemStartupClock());
+  form->UseSettings(quill::UserSettings());
   form->show();
   // The work kept when the window last closed comes back, and from now on
   // the work is kept (the album mode above neither reads nor writes it).

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 
 #include "app/artwork.h"
 #include "app/fonts.h"

@@ -42,13 +42,16 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSettings;
 class QSlider;
 class QTabWidget;
 
 namespace quill {
 
 class TAboutBox;
+class TImageSaveDialog;
 class TOpenImageDialog;
+class TPdfSaveDialog;
 class TCaptionStrip;
 class TColorSwatch;
 class TGradientPanel;
@@ -98,6 +101,10 @@ class TForm1 : public QWidget {
   // The empty page, (page width div 10) × (page height div 10), in PageColor;
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
+
+  // Where the window keeps what it remembers between runs; without this
+  // call it remembers nothing (the tests run so).
+  void UseSettings(std::unique_ptr<QSettings> settings);
 
   // How "Help" opens the guide; tests replace the desktop's opener.
   void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
@@ -396,8 +403,8 @@ class TForm1 : public QWidget {
   QColorDialog* ColorDialog3 = nullptr;  // pen colour
   TPageSetupDialog* PageSetupDialog1 = nullptr;
   TOpenImageDialog* OpenImageDialog1 = nullptr;
-  QFileDialog* SaveImageDialog1 = nullptr;  // pages as images
-  QFileDialog* SaveDialog1 = nullptr;       // pages as one PDF document
+  TImageSaveDialog* SaveImageDialog1 = nullptr;  // pages as images
+  TPdfSaveDialog* SaveDialog1 = nullptr;         // pages as one PDF document
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
@@ -407,6 +414,8 @@ class TForm1 : public QWidget {
   QAction* FlipRight2 = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
+
+  std::unique_ptr<QSettings> settings_;
 
   // The help strip's message about the kept work (Windows-1252).
   std::string keptTitle_;

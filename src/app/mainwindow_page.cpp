@@ -29,6 +29,10 @@ void TForm1::CreateEasel(QBoxLayout* bevel) {
   VectView1->SetBorderStyle(bsNone);
   VectView1->SetParentCtl3D(false);
   VectView1->SetAutoFit(true);
+  // Pictures are reduced with a low-pass filter whenever the easel is at
+  // rest and when the page is flattened, so that fine detail does not turn
+  // into moiré on screen or on paper; a drag still stretches them fast.
+  VectView1->SetBitmapResampleFilter(rfSmooth);
   const auto tile = [](int density) {
     TPxBitmap wallpaper;
     CopyFromQImage(wallpaper, EaselWallpaper(density));

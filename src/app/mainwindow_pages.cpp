@@ -5,13 +5,15 @@
 // An output error ends the command where it happens, the pages after it are
 // skipped, and its message is shown in the application's error box.
 #include <QAbstractButton>
-#include <QFileDialog>
+#include <QApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "app/imagesavedialog.h"
 #include "app/mainwindow.h"
+#include "app/pdfsavedialog.h"
 #include "app/widgets/speedbutton.h"
 #include "output/pximagewriter.h"
 #include "palettes/pxmultiio.h"
@@ -22,20 +24,6 @@
 namespace quill {
 
 namespace {
-
-// The rows of "Save Pages As Images", each its text and then its pattern:
-// the dialog takes the last parentheses of a row as the row's patterns.
-const QStringList kImageFilters = {
-    QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"),
-    QStringLiteral("CompuServe Bitmap (GIF) (*.gif)"),
-    QStringLiteral("TIFF Bitmap (TIF) (*.tif)"),
-    QStringLiteral("PaintBrush (PCX) (*.pcx)"),
-    QStringLiteral("Portable Network Graphics (PNG) (*.png)"),
-    QStringLiteral("Windows Bitmap (BMP) (*.bmp)"),
-    QStringLiteral("OS/2 Bitmap (BMP) (*.bmp)"),
-};
-
-const QString kPdfFilter = QStringLiteral("Adobe Acrobat (*.pdf)");
 
 // What the print jobs are called: "Quillmere page 1", "Quillmere page 2"...
 constexpr const char* kPrintJobTitle = "Quillmere page";
@@ -86,27 +74,12 @@ void ShowingErrors(Command command) {
 }  // namespace
 
 void TForm1::BindPagesCommands() {
-  // The dialogs are Qt's own, alike on every desktop.
-  SaveImageDialog1 = new QFileDialog(this, QStringLiteral("Save Pages As Images"));
+  // The dialogs are Qt's own, alike on every desktop, with the options of
+  // the formats under the file list.
+  SaveImageDialog1 = new TImageSaveDialog(this);
   SaveImageDialog1->setObjectName(QStringLiteral("SaveImageDialog1"));
-  SaveImageDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveImageDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveImageDialog1->setFileMode(QFileDialog::AnyFile);
-  // The name chosen is not written itself: the pages go to numbered files
-  // beside it, which are replaced without a question.
-  SaveImageDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  // The first row is selected at first; later the dialog opens on the row
-  // chosen last.
-  SaveImageDialog1->setNameFilters(kImageFilters);
-  SaveImageDialog1->selectNameFilter(kImageFilters.front());
-
-  SaveDialog1 = new QFileDialog(this, QStringLiteral("Save Pages to Adobe Acrobat format file"));
+  SaveDialog1 = new TPdfSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setNameFilter(kPdfFilter);
-  SaveDialog1->setDefaultSuffix(QStringLiteral("pdf"));
 
   connect(LMDSpeedButton2, &QAbstractButton::clicked, this, [this] { LMDSpeedButton2Click(); });
   connect(bt_Copy, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_CopyClick(); }); });
@@ -181,7 +154,7 @@ void TForm1::bt_PrintClick() {
 }
 
 // Page i goes to "<folder>/<name>_<i>.<extension>" of the name chosen, in
-// the format of the extension, with the page's own settings.
+// the format of the extension, with the options chosen in the dialog.
 void TForm1::bt_SaveClick() {
   if (MultiView2->EntryCount() == 0) return;
   if (SaveImageDialog1->exec() != QDialog::Accepted) return;
@@ -190,16 +163,34 @@ void TForm1::bt_SaveClick() {
   std::string chosen = files.front().toStdString();
   // A name typed without an extension takes the one of the row chosen.
   if (ImageFileExtension(chosen).empty()) chosen += FilterExtension(SaveImageDialog1->selectedNameFilter());
-  for (int i = 0; i < MultiView2->EntryCount(); ++i) MultiView2->SaveEntryToFile(i, PageFileName(chosen, i + 1));
+  for (int i = 0; i < MultiView2->EntryCount(); ++i) {
+    if (TIOParamsVals* params = MultiView2->MultiIO().EntryParams(i)) SaveImageDialog1->ApplyOptions(*params);
+    MultiView2->SaveEntryToFile(i, PageFileName(chosen, i + 1));
+  }
 }
 
-// All pages, in palette order, as one PDF document; with no pages the file
-// is left empty.
+// All pages, in palette order, as one PDF document, stored as the dialog
+// says; with no pages the file is left empty. The dialog shows the size of
+// the document for each choice, sampled from the pages before it opens.
 void TForm1::bt_SaveToPdfClick() {
-  if (SaveDialog1->exec() != QDialog::Accepted) return;
+  TPxMultiIO& io = MultiView2->MultiIO();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TPdfSizeEstimate estimate = io.EstimatePdfSize();
+  QApplication::restoreOverrideCursor();
+  SaveDialog1->ShowSizes([&estimate](TPdfCompression compression, int quality) {
+    return estimate.Bytes(compression, quality);
+  });
+  const bool accepted = SaveDialog1->exec() == QDialog::Accepted;
+  SaveDialog1->ShowSizes({});
+  if (!accepted) return;
   const QStringList files = SaveDialog1->selectedFiles();
   if (files.isEmpty()) return;
-  MultiView2->MultiIO().WritePdfFile(files.front().toStdString());
+  for (int i = 0; i < MultiView2->EntryCount(); ++i)
+    if (TIOParamsVals* params = io.EntryParams(i)) {
+      params->PdfImageCompression = SaveDialog1->Compression();
+      params->JpegQuality = SaveDialog1->JpegQuality();
+    }
+  io.WritePdfFile(files.front().toStdString());
 }
 
 }  // namespace quill

@@ -44,7 +44,9 @@ TPxFont ArialCaptionFont() {
 
 // What both palettes share: one column of flat white cells with a grey
 // outline and a black inner border, a 3-pixel navy selection, several
-// entries selectable, the background and the tiled wallpaper.
+// entries selectable, the background and the tiled wallpaper, and
+// thumbnails reduced with a low-pass filter, so that thin lines of a page or
+// a photograph stay whole.
 std::unique_ptr<TPxMultiView> TForm1::CreatePalette(int cellSize) {
   auto view = std::make_unique<TPxMultiView>();
   view->SetThumbWidth(cellSize);
@@ -58,6 +60,7 @@ std::unique_ptr<TPxMultiView> TForm1::CreatePalette(int cellSize) {
   view->SetSelectionWidth(3);
   view->SetSelectionColor(clNavy);
   view->SetEnableMultiSelect(true);
+  view->SetThumbnailFilter(rfSmooth);
   view->SetFlatScrollBars(true);
   view->SetBackground(kPaletteBackground);
   view->SetBorderStyle(bsNone);

@@ -31,6 +31,11 @@ std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
   return form;
 }
 
+std::unique_ptr<QSettings> UserSettings() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmere"),
+                                     QStringLiteral("Quillmere"));
+}
+
 void AddPicturesToImagesPalette(TForm1& form, const QStringList& files) {
   QStringList paths;
   for (const QString& file : files)

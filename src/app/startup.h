@@ -1,5 +1,6 @@
 #pragma once
 // The program's start-up, up to the message loop.
+#include <QSettings>
 #include <QStringList>
 #include <memory>
 
@@ -13,6 +14,9 @@ namespace quill {
 // style dialog and the about box hidden, and closes the splash. The caller
 // shows the returned window and runs the message loop.
 std::unique_ptr<TForm1> StartUp(const TStartupClock& clock);
+
+// The user's settings of the program (~/.config/Quillmere/Quillmere.ini).
+std::unique_ptr<QSettings> UserSettings();
 
 // The files named on the command line go to the Images Palette as if they
 // were dropped onto the window; a name relative to the working folder is

@@ -114,6 +114,8 @@ void Resample(const TPxBitmap& source, TPxBitmap& target, TResampleFilter filter
     target.Assign(source);
   } else if (source.IsEmpty()) {
     return;  // no picture to scale
+  } else if (filter == rfSmooth) {
+    SmoothResample(source, target);
   } else if (!target.IsEmpty()) {
     const TPxBitmap* alpha = source.AlphaChannelOrNull();
     // The alpha channel is a third of the work of a colour picture.

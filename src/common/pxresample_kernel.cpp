@@ -152,26 +152,6 @@ void HorizontalBand(const TPxBitmap& source, const TTapTable& columns, TPxBitmap
   }
 }
 
-// Runs `pass` over bands of rows 0..rows - 1, all but the last on threads of
-// their own; the last band takes the rows left over by the division.
-template <typename Pass>
-void RunInBands(int rows, int bands, const Pass& pass) {
-  bands = std::clamp(bands, 1, std::max(rows, 1));
-  const int bandRows = rows / bands;
-  {
-    std::vector<std::jthread> workers;
-    for (int band = 0; band + 1 < bands; ++band) {
-      const int first = band * bandRows;
-      try {
-        workers.emplace_back([&pass, first, bandRows] { pass(first, first + bandRows); });
-      } catch (const std::system_error&) {
-        pass(first, first + bandRows);  // no thread to be had: run it here
-      }
-    }
-    pass((bands - 1) * bandRows, rows);
-  }  // the workers join here
-}
-
 void VerticalPass(const TPxBitmap& work, const TTapTable& rows, size_t rowBytes, TPxBitmap& target,
                   TProgressMeter& progress) {
   std::vector<int32_t> sums(rowBytes);
@@ -220,6 +200,23 @@ std::vector<std::vector<TKernelTap>> KernelContributors(int sourceSize, int targ
       list.push_back({Mirror(static_cast<int64_t>(std::floor(centre + 0.5L)), sourceSize), 1});
   }
   return contributors;
+}
+
+void RunInBands(int rows, int bands, const std::function<void(int, int)>& pass) {
+  bands = std::clamp(bands, 1, std::max(rows, 1));
+  const int bandRows = rows / bands;
+  {
+    std::vector<std::jthread> workers;
+    for (int band = 0; band + 1 < bands; ++band) {
+      const int first = band * bandRows;
+      try {
+        workers.emplace_back([&pass, first, bandRows] { pass(first, first + bandRows); });
+      } catch (const std::system_error&) {
+        pass(first, first + bandRows);  // no thread to be had: run it here
+      }
+    }
+    pass((bands - 1) * bandRows, rows);
+  }  // the workers join here
 }
 
 int KernelBandCount(const TPxBitmap& source) {

@@ -34,10 +34,10 @@ const TPxPictureStore::Entry* TPxPictureStore::Find(int entry) const {
 int TPxPictureStore::Store(std::unique_ptr<TPxBitmap> picture) {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (!entries_[i].picture) {
-      entries_[i] = Entry{std::move(picture), 1};
+      entries_[i] = Entry{std::move(picture), 1, ++lastStamp_};
       return static_cast<int>(i);
     }
-  entries_.push_back(Entry{std::move(picture), 1});
+  entries_.push_back(Entry{std::move(picture), 1, ++lastStamp_});
   return EntryCount() - 1;
 }
 
@@ -74,6 +74,15 @@ TPxBitmap* TPxPictureStore::Picture(int entry) const {
   return e != nullptr ? e->picture.get() : nullptr;
 }
 
+uint64_t TPxPictureStore::Stamp(int entry) const {
+  const Entry* e = Find(entry);
+  return e != nullptr ? e->stamp : 0;
+}
+
+void TPxPictureStore::Changed(int entry) {
+  if (Find(entry) != nullptr) entries_[entry].stamp = ++lastStamp_;
+}
+
 int TPxPictureStore::UseCount(int entry) const {
   const Entry* e = Find(entry);
   return e != nullptr ? e->users : 0;
@@ -83,7 +92,7 @@ int TPxPictureStore::ClearExcept(int keep) {
   std::unique_ptr<TPxBitmap> kept = Find(keep) != nullptr ? std::move(entries_[keep].picture) : nullptr;
   entries_.clear();
   if (!kept) return -1;
-  entries_.push_back(Entry{std::move(kept), 1});
+  entries_.push_back(Entry{std::move(kept), 1, ++lastStamp_});
   return 0;
 }
 

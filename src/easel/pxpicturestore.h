@@ -3,6 +3,11 @@
 // with a count of the objects that use it. An object names its picture by
 // entry index; -1 is none. Entries of released pictures stay empty until a
 // new picture takes the first empty one, so indexes never move.
+//
+// Each picture carries a stamp, new whenever a picture is stored and
+// renewed when its pixels change, so that what was made from a picture (a
+// smoothly scaled copy) can tell whether it still shows it.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +39,10 @@ class TPxPictureStore {
 
   // The picture itself (not a copy), or null.
   TPxBitmap* Picture(int entry) const;
+  // The stamp of the picture in `entry`; 0 for an empty or unknown one.
+  uint64_t Stamp(int entry) const;
+  // The pixels of the picture in `entry` changed: it gets a new stamp.
+  void Changed(int entry);
   // Users of an entry; 0 for an empty or unknown one.
   int UseCount(int entry) const;
   // Entries, empty ones included.
@@ -47,11 +56,13 @@ class TPxPictureStore {
   struct Entry {
     std::unique_ptr<TPxBitmap> picture;
     int users = 0;
+    uint64_t stamp = 0;
   };
   const Entry* Find(int entry) const;
   int Store(std::unique_ptr<TPxBitmap> picture);
 
   std::vector<Entry> entries_;
+  uint64_t lastStamp_ = 0;
 };
 
 }  // namespace quill

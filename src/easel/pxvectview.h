@@ -27,6 +27,7 @@
 #include "common/pxsoftshadow.h"
 #include "easel/pximageview.h"
 #include "easel/pxpicturestore.h"
+#include "easel/pxsmoothpictures.h"
 #include "easel/pxtextcontrol.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
@@ -173,11 +174,13 @@ class TPxVectView : public TPxImageView {
   void SetObjTransparency(int hobj, int32_t transparency);
   bool ObjAspectRatio(int hobj) const;
   void SetObjAspectRatio(int hobj, bool on);
-  // The stored picture itself (not a copy), or null.
+  // The stored picture itself (not a copy), or null. A caller that changes
+  // its pixels hands it back with SetObjBitmap so that they show.
   TPxBitmap* ObjBitmap(int hobj) const;
   // Stores a copy of `picture` in the picture store, shared with an equal
   // one when ShareBitmaps is on; null releases the object's picture. The
-  // caller keeps `picture`.
+  // caller keeps `picture`. The object's own stored picture is kept as it
+  // is, its pixels taken as changed.
   void SetObjBitmap(int hobj, const TPxBitmap* picture);
   // Copies the font record into the object and takes the font colour as the
   // pen colour.
@@ -269,7 +272,10 @@ class TPxVectView : public TPxImageView {
   // Pen widths follow the zoom.
   bool ZoomObjectsWidth() const { return zoomObjectsWidth_; }
   void SetZoomObjectsWidth(bool on);
-  // The filter pictures are stretched with; redraws.
+  // The filter pictures are stretched with while no object is dragged;
+  // redraws. rfSmooth reduces them with a low-pass filter (enlarged
+  // pictures keep the nearest pixel), keeping each scaled copy between
+  // redraws until the picture or its frame changes.
   TResampleFilter BitmapResampleFilter() const { return bitmapResampleFilter_; }
   void SetBitmapResampleFilter(TResampleFilter filter);
   bool SelectOnMouseDown() const { return selectOnMouseDown_; }
@@ -438,6 +444,7 @@ class TPxVectView : public TPxImageView {
 
   // drawing state
   TPxBitmap layer_;  // colour plane plus alpha channel, the destination's size
+  TPxSmoothPictures smoothPictures_;  // pictures scaled by rfSmooth, kept between screen passes
   bool dragPreview_ = false;
   bool dragPreviewTimer_ = false;
   bool objectDragging_ = false;

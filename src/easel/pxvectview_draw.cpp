@@ -75,7 +75,10 @@ void TPxVectView::DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bo
     pass.Zx = DeviceZoomFactorX();
     pass.Zy = DeviceZoomFactorY();
     pass.ShadowScale = DevicePixelRatio();
+    pass.ScaledPictures = &smoothPictures_;
     DrawPass(pass, hobj);
+    // Smoothly scaled pictures that a whole redraw did not show are let go.
+    if (hobj == kAllObjects) smoothPictures_.Sweep();
     return;
   }
 
@@ -99,9 +102,13 @@ void TPxVectView::DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth,
     working.ConvertTo(pxpf24RGB);
   }
   TPxBitmap& target = converted ? working : destination;
+  // Pictures scaled to the page serve this pass only (an object through the
+  // layer draws its picture twice); the screen's copies stay for the screen.
+  TPxSmoothPictures pagePictures;
   TDrawPass pass;
   pass.Destination = &target;
   pass.Page = true;
+  pass.ScaledPictures = &pagePictures;
   if (supersample) {
     // Without a smoothing backend the plain canvas draws every object at
     // twice the size into the layer, and each is shrunk to half with box

@@ -21,6 +21,9 @@ struct TPxVectView::TDrawPass {
   bool Preview = false;              // DragPreview: everything drawn directly
   bool Supersampled = false;         // every object through the double-size layer
   double Zx = 1.0, Zy = 1.0;         // destination pixels per page pixel
+  // Where pictures scaled by rfSmooth are kept: the view's own copies for a
+  // screen pass, kept for the next; the pass's own for a page pass.
+  TPxSmoothPictures* ScaledPictures = nullptr;
 };
 
 namespace drawing {

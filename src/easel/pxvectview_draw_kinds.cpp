@@ -1,6 +1,7 @@
 // TPxVectView: drawing one object by its kind onto a destination, the layer's
 // colour plane or the layer's alpha plane.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -146,38 +147,57 @@ void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const T
   const int opacity = std::clamp(object.Transparency, 0, 255);
   if (stored == nullptr || stored->IsEmpty() || clip.IsEmpty() || (opacity == 0 && !intoLayer)) return;
 
-  // The source as 24-bit colour, stretched to the frame first when a filter
-  // is set and no object is being dragged.
+  // Which source pixel each destination column and row of the clip shows.
+  std::vector<int> columns(static_cast<size_t>(clip.Width()));
+  std::vector<int> rows(static_cast<size_t>(clip.Height()));
   const TPxBitmap* source = stored;
   TPxBitmap converted;
-  if (source->PixelFormat() != pxpf24RGB) {
-    converted.Assign(*source);
-    converted.ConvertTo(pxpf24RGB);
-    source = &converted;
-  }
   TPxBitmap filtered;
-  if (bitmapResampleFilter_ != rfNone && !objectDragging_ && !pass.Preview && dw * dh <= kMaxFilteredPixels &&
-      (dw != source->Width() || dh != source->Height())) {
-    filtered.Allocate(static_cast<int>(dw), static_cast<int>(dh), pxpf24RGB);
-    Resample(*source, filtered, bitmapResampleFilter_);
-    if (filtered.PixelFormat() != pxpf24RGB) filtered.ConvertTo(pxpf24RGB);
-    source = &filtered;
+  const bool quiet = !objectDragging_ && !pass.Preview;
+  const bool reduced = dw < stored->Width() || dh < stored->Height();
+  if (bitmapResampleFilter_ == rfSmooth && quiet && reduced && pass.ScaledPictures != nullptr && dw <= INT32_MAX &&
+      dh <= INT32_MAX) {
+    // Scaled smoothly to the frame (on screen kept between redraws), then
+    // copied one to one.
+    const TRect drawn{clip.Left - frame.X1, clip.Top - frame.Y1, clip.Right - frame.X1, clip.Bottom - frame.Y1};
+    const TPxScaledPart part = pass.ScaledPictures->Scaled(*stored, pictures_.Stamp(object.Picture), static_cast<int>(dw),
+                                                      static_cast<int>(dh), drawn);
+    source = part.Pixels;
+    for (int x = clip.Left; x < clip.Right; ++x)
+      columns[static_cast<size_t>(x - clip.Left)] = x - frame.X1 - part.Origin.X;
+    for (int y = clip.Top; y < clip.Bottom; ++y) rows[static_cast<size_t>(y - clip.Top)] = y - frame.Y1 - part.Origin.Y;
+  } else {
+    // The source as 24-bit colour, stretched to the frame first when another
+    // filter is set and no object is being dragged.
+    if (source->PixelFormat() != pxpf24RGB) {
+      converted.Assign(*source);
+      converted.ConvertTo(pxpf24RGB);
+      source = &converted;
+    }
+    if (bitmapResampleFilter_ != rfNone && bitmapResampleFilter_ != rfSmooth && quiet &&
+        dw * dh <= kMaxFilteredPixels && (dw != source->Width() || dh != source->Height())) {
+      filtered.Allocate(static_cast<int>(dw), static_cast<int>(dh), pxpf24RGB);
+      Resample(*source, filtered, bitmapResampleFilter_);
+      if (filtered.PixelFormat() != pxpf24RGB) filtered.ConvertTo(pxpf24RGB);
+      source = &filtered;
+    }
+    // Each destination pixel takes one source pixel: the offset into the
+    // frame times source size over frame size, in 16.16 fixed point, truncated.
+    const int64_t stepX = (int64_t{source->Width()} << 16) / dw;
+    const int64_t stepY = (int64_t{source->Height()} << 16) / dh;
+    for (int x = clip.Left; x < clip.Right; ++x)
+      columns[static_cast<size_t>(x - clip.Left)] =
+          static_cast<int>(std::min<int64_t>(((int64_t{x} - frame.X1) * stepX) >> 16, source->Width() - 1));
+    for (int y = clip.Top; y < clip.Bottom; ++y)
+      rows[static_cast<size_t>(y - clip.Top)] =
+          static_cast<int>(std::min<int64_t>(((int64_t{y} - frame.Y1) * stepY) >> 16, source->Height() - 1));
   }
   const TPxBitmap* sourceAlpha = source->AlphaChannelOrNull();
   if (sourceAlpha != nullptr && sourceAlpha->Full()) sourceAlpha = nullptr;
 
-  // Each destination pixel takes one source pixel: the offset into the frame
-  // times source size over frame size, in 16.16 fixed point, truncated.
-  const int64_t stepX = (int64_t{source->Width()} << 16) / dw;
-  const int64_t stepY = (int64_t{source->Height()} << 16) / dh;
-  std::vector<int> columns(static_cast<size_t>(clip.Width()));
-  for (int x = clip.Left; x < clip.Right; ++x)
-    columns[static_cast<size_t>(x - clip.Left)] =
-        static_cast<int>(std::min<int64_t>(((int64_t{x} - frame.X1) * stepX) >> 16, source->Width() - 1));
-
   TPxBitmap* layerAlpha = intoLayer ? &target.AlphaChannel() : nullptr;
   for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const int sy = static_cast<int>(std::min<int64_t>(((int64_t{y} - frame.Y1) * stepY) >> 16, source->Height() - 1));
+    const int sy = rows[static_cast<size_t>(y - clip.Top)];
     const auto* src = reinterpret_cast<const TRGB*>(source->Scanline(sy));
     const uint8_t* a = sourceAlpha != nullptr ? sourceAlpha->Scanline(sy) : nullptr;
     auto* dst = reinterpret_cast<TRGB*>(target.Scanline(y)) + clip.Left;

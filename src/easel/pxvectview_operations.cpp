@@ -103,6 +103,7 @@ void TPxVectView::RotateObject(int hobj, TPxRotateCenter center, double angle) {
         // Turned in the store: every object sharing the entry shows it so.
         if (!picture->HasAlphaChannel()) picture->AlphaChannel().SetFull(true);
         RotateBitmap(*picture, angle);
+        pictures_.Changed(object->Picture);
       }
       break;
     case pxvkCurve:

@@ -121,9 +121,13 @@ TPxBitmap* TPxVectView::ObjBitmap(int hobj) const {
 
 void TPxVectView::SetObjBitmap(int hobj, const TPxBitmap* picture) {
   ChangeObject(hobj, [&](TPxVObject& o) {
-    // Handing an object its own stored picture changes nothing; releasing
-    // the entry first could free the very bitmap about to be stored.
-    if (picture != nullptr && picture == pictures_.Picture(o.Picture)) return;
+    // An object handed its own stored picture keeps it (releasing the entry
+    // first could free the very bitmap about to be stored); its pixels may
+    // have been changed in place.
+    if (picture != nullptr && picture == pictures_.Picture(o.Picture)) {
+      pictures_.Changed(o.Picture);
+      return;
+    }
     pictures_.Release(o.Picture);
     o.Picture = picture != nullptr ? pictures_.Add(*picture, shareBitmaps_) : -1;
   });

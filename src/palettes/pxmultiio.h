@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/pxioparams.h"
+#include "output/pdf/pdfsizeestimate.h"
 #include "output/pxprint.h"
 
 namespace quill {
@@ -56,6 +57,9 @@ class TPxMultiIO {
   // The same onto a stream, from its current position; an empty palette
   // writes nothing.
   void WritePdfStream(TPdfOutStream& stream);
+  // About how large that document would be with each page compression,
+  // sampled from the pages as they are now.
+  TPdfSizeEstimate EstimatePdfSize();
 
   // True while a film's frames are being read (their progress is raised
   // through OnProgress like any multi-frame file's).

@@ -63,4 +63,6 @@ void TPxMultiIO::WritePdfStream(TPdfOutStream& stream) {
   quill::WritePdfStream(TPalettePages(*this, view_), stream, Events(*this));
 }
 
+TPdfSizeEstimate TPxMultiIO::EstimatePdfSize() { return TPdfSizeEstimate(TPalettePages(*this, view_)); }
+
 }  // namespace quill

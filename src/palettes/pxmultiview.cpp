@@ -186,6 +186,12 @@ void TPxMultiView::SetEnlargeSmallImages(bool on) {
   Update();
 }
 
+void TPxMultiView::SetThumbnailFilter(TResampleFilter filter) {
+  if (filter == thumbnailFilter_) return;
+  thumbnailFilter_ = filter;
+  Update();
+}
+
 void TPxMultiView::SetCacheThumbnails(bool on) {
   if (on == cacheThumbnails_) return;
   cacheThumbnails_ = on;

@@ -28,6 +28,7 @@
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
 #include "common/pxdrawstyles.h"
+#include "common/pxresample.h"
 #include "common/pxfont.h"
 #include "common/pxsoftshadow.h"
 #include "palettes/pxvirtualimagelist.h"
@@ -212,6 +213,13 @@ class TPxMultiView : public TPxView {
   // Scale thumbnails of images smaller than the cell up to it.
   bool EnlargeSmallImages() const { return enlargeSmallImages_; }
   void SetEnlargeSmallImages(bool on);
+  // How thumbnails are reduced from their images: rfNone (the default)
+  // takes the nearest pixel, a bilevel image its box means (rfFastLinear);
+  // rfSmooth reduces every image with a low-pass filter, so that thin lines
+  // stay whole. Enlarged thumbnails keep the nearest pixel either way.
+  // Changing it renders the thumbnails again.
+  TResampleFilter ThumbnailFilter() const { return thumbnailFilter_; }
+  void SetThumbnailFilter(TResampleFilter filter);
   // Keep each rendered thumbnail in the ThumbnailStore.
   bool CacheThumbnails() const { return cacheThumbnails_; }
   void SetCacheThumbnails(bool on);
@@ -496,6 +504,7 @@ class TPxMultiView : public TPxView {
   bool drawImageBackground_ = false;
   bool fillThumbnailCells_ = true;
   bool enlargeSmallImages_ = true;
+  TResampleFilter thumbnailFilter_ = rfNone;
   bool cacheThumbnails_ = true;
   bool showCaptions_ = true;
   TPxBackgroundStyle backgroundStyle_ = pxbsSolid;

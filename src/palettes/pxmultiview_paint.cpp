@@ -202,14 +202,21 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   w = device.Length(w);
   h = device.Length(h);
 
-  const bool bilevelReduced = imageStore_->PixelFormat(entry.image) == pxpf1Bit && (w < w0 || h < h0);
+  const bool reduced = w < w0 || h < h0;
+  const bool bilevelReduced = imageStore_->PixelFormat(entry.image) == pxpf1Bit && reduced;
   TPxBitmap source;
-  if (bilevelReduced)
+  if (thumbnailFilter_ == rfSmooth && reduced) {
     imageStore_->ReadInto(entry.image, source);
-  else
-    ReadNearestRows(entry.image, h, source);
-  thumbnail.Allocate(w, h, source.PixelFormat());
-  Resample(source, thumbnail, bilevelReduced ? rfFastLinear : rfNone);
+    thumbnail.Allocate(w, h, pxpf24RGB);
+    SmoothResample(source, thumbnail);
+  } else {
+    if (bilevelReduced)
+      imageStore_->ReadInto(entry.image, source);
+    else
+      ReadNearestRows(entry.image, h, source);
+    thumbnail.Allocate(w, h, source.PixelFormat());
+    Resample(source, thumbnail, bilevelReduced ? rfFastLinear : rfNone);
+  }
   source.Free();
   if (thumbnail.PixelFormat() != pxpf24RGB) thumbnail.ConvertTo(pxpf24RGB);
 

@@ -328,6 +328,29 @@ TEST_F(AlbumProgram, ImageFilesAreNumberedPagesOfTheEaselsSize) {
   }
 }
 
+TEST_F(AlbumProgram, AFinelyStripedPictureReducedEightTimesComesOutFlatGrey) {
+  // One-pixel black and white columns, 8 × 2101 of them, fitted to the
+  // page's width: each page pixel covers eight stripes, which the low-pass
+  // filter averages to mid grey (the nearest pixel gave pure black blocks).
+  QImage stripes(8 * 2101, 80, QImage::Format_Grayscale8);
+  for (int y = 0; y < stripes.height(); ++y)
+    for (int x = 0; x < stripes.width(); ++x) stripes.scanLine(y)[x] = x % 2 != 0 ? 255 : 0;
+  ASSERT_TRUE(stripes.save(QString::fromStdString(Path("stripes.png")), "PNG"));
+  std::string output;
+  ASSERT_EQ(Album("--album striped.png stripes.png", &output), 0) << output;
+  const QImage page(QString::fromStdString(Path("striped_1.png")));
+  ASSERT_EQ(page.width(), 2100);
+  // The picture is 2101 × 10 pixels, centred: rows 1480 to 1489.
+  int low = 255, high = 0;
+  for (int y = 1482; y <= 1487; ++y)
+    for (int x = 8; x < 2092; ++x) {
+      low = std::min(low, qRed(page.pixel(x, y)));
+      high = std::max(high, qRed(page.pixel(x, y)));
+    }
+  EXPECT_GE(low, 124);
+  EXPECT_LE(high, 131);
+}
+
 TEST_F(AlbumProgram, PaperAndOrientationSetThePageAndTheMediaBox) {
   std::string output;
   ASSERT_EQ(Album("--paper letter --album letter.png portrait.png", &output), 0) << output;

@@ -8,18 +8,24 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -459,6 +465,161 @@ TEST_F(PagesCommands, SavingToPdfWritesEveryPageAndAnEmptyPaletteAnEmptyFile) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Cannot create file"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find(missing.string()), std::string::npos) << errors[0];
+}
+
+// A page whose right half is a photograph-like picture (shading, grain),
+// so that each way of storing it gives a file of its own size.
+void AddPhotoPage(TEaselView& easel, TPxMultiView& pages, const std::function<void()>& addPage, int seed) {
+  TPxBitmap picture(600, 800, pxpf24RGB);
+  uint32_t grain = static_cast<uint32_t>(seed);
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.Scanline(y);
+    for (int x = 0; x < picture.Width() * 3; ++x) {
+      grain = grain * 1103515245u + 12345u;
+      p[x] = static_cast<uint8_t>((x / 3 + y * (seed + 1)) / 6 % 200 + (grain >> 16) % 40);
+    }
+  }
+  const int h = easel.AddObject();
+  easel.SetObjKind(h, pxvkPicture);
+  easel.SetObjBitmap(h, &picture);
+  easel.SetObjLeft(h, 1050);
+  easel.SetObjTop(h, 0);
+  easel.SetObjWidth(h, 1050);
+  easel.SetObjHeight(h, 1400);
+  const int before = pages.EntryCount();
+  addPage();
+  ASSERT_EQ(pages.EntryCount(), before + 1);
+}
+
+// "about 1.3 MB" or "655 kB" in bytes; 0 when it names no size.
+double LabelBytes(const QString& text) {
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("([0-9.]+) (kB|MB)")).match(text);
+  if (!match.hasMatch()) return 0;
+  return match.captured(1).toDouble() * (match.captured(2) == QStringLiteral("MB") ? 1e6 : 1e3);
+}
+
+TEST_F(PagesCommands, ThePdfDialogOffersThreeWaysToStoreThePagesWithTheirSizes) {
+  for (int i = 0; i < 2; ++i) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, i);
+  struct Case {
+    const char* choice;  // the radio button
+    int quality;         // 0: left as it is
+    const char* label;
+    const char* filter;  // in the file; "" for none
+  } cases[] = {
+      {"pdfJpeg", 0, "pdfJpegSize", "/DCTDecode"},
+      {"pdfJpeg", 60, "pdfJpegSize", "/DCTDecode"},
+      {"pdfLzw", 0, "pdfLzwSize", "/LZWDecode"},
+      {"pdfNone", 0, "pdfNoneSize", ""},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.choice) + " " + std::to_string(c.quality));
+    QString sizeText;
+    ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+      auto* quality = dialog->findChild<QSpinBox*>(QStringLiteral("pdfJpegQuality"));
+      ASSERT_NE(quality, nullptr);
+      if (first) {
+        // As it first opens: JPEG at quality 90, within 50 to 100.
+        EXPECT_TRUE(dialog->findChild<QRadioButton*>(QStringLiteral("pdfJpeg"))->isChecked());
+        EXPECT_EQ(dialog->findChild<QRadioButton*>(QStringLiteral("pdfJpeg"))->text(), "JPEG, quality");
+        EXPECT_EQ(dialog->findChild<QRadioButton*>(QStringLiteral("pdfLzw"))->text(), "Lossless (LZW)");
+        EXPECT_EQ(dialog->findChild<QRadioButton*>(QStringLiteral("pdfNone"))->text(), "None (largest)");
+        EXPECT_EQ(quality->value(), 90);
+        EXPECT_EQ(quality->minimum(), 50);
+        EXPECT_EQ(quality->maximum(), 100);
+        first = false;
+      }
+      dialog->findChild<QRadioButton*>(QString::fromLatin1(c.choice))->setChecked(true);
+      if (c.quality != 0) quality->setValue(c.quality);
+      sizeText = dialog->findChild<QLabel*>(QString::fromLatin1(c.label))->text();
+      dialog->setOption(QFileDialog::DontConfirmOverwrite);
+      Type("album.pdf")(dialog);
+    });
+    const fs::path pdf = folder / "album.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (*c.filter != '\0') {
+      EXPECT_NE(bytes.find(std::string("/Filter /") + (c.filter + 1)), std::string::npos);
+    } else {
+      EXPECT_EQ(bytes.find("/Filter"), std::string::npos);
+    }
+    const double shown = LabelBytes(sizeText);
+    EXPECT_NEAR(shown / static_cast<double>(bytes.size()), 1.0, 0.10)
+        << sizeText.toStdString() << " for a file of " << bytes.size() << " bytes";
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PagesCommands, ThePdfChoiceIsRememberedInTheSettings) {
+  const QString file = QString::fromStdString((folder / "settings.ini").string());
+  form->UseSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+  AddPage(clRed);
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+    dialog->findChild<QSpinBox*>(QStringLiteral("pdfJpegQuality"))->setValue(72);
+    dialog->findChild<QRadioButton*>(QStringLiteral("pdfLzw"))->setChecked(true);
+    Type("kept.pdf")(dialog);
+  });
+  // A cancelled dialog keeps nothing.
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+    dialog->findChild<QRadioButton*>(QStringLiteral("pdfNone"))->setChecked(true);
+    dialog->reject();
+  });
+
+  // The next start: a new window with the same settings.
+  form.reset();
+  form = std::make_unique<TForm1>(fake.Clock());
+  form->UseSettings(std::make_unique<QSettings>(file, QSettings::IniFormat));
+  form->show();
+  AddPage(clBlue);
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+    EXPECT_TRUE(dialog->findChild<QRadioButton*>(QStringLiteral("pdfLzw"))->isChecked());
+    EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("pdfJpegQuality"))->value(), 72);
+    dialog->reject();
+  });
+}
+
+TEST_F(PagesCommands, TheImageDialogsOptionsReachTheSavedPages) {
+  AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, 3);
+  // What ImageMagick reads back: the JPEG quality, the TIFF compression.
+  auto identify = [this](const char* format, const char* name) {
+    QProcess process;
+    process.start(QStringLiteral("identify"),
+                  {QStringLiteral("-format"), QString::fromLatin1(format), QString::fromStdString((folder / name).string())});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toStdString();
+  };
+  auto save = [this](const char* name, const std::function<void(QFileDialog*)>& options) {
+    ClickAndAnswer("bt_Save", "SaveImageDialog1", [&](QFileDialog* dialog) {
+      options(dialog);
+      Type(name)(dialog);
+    });
+  };
+  auto spin = [](QFileDialog* dialog, const char* name) { return dialog->findChild<QSpinBox*>(QString::fromLatin1(name)); };
+
+  // As the dialog first opens, the defaults of a page's record.
+  save("plain.jpg", [&](QFileDialog* dialog) {
+    EXPECT_EQ(spin(dialog, "jpegQuality")->value(), 80);
+    EXPECT_EQ(spin(dialog, "pngCompression")->value(), 5);
+    EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("tiffCompression"))->currentText(), "None");
+  });
+  EXPECT_EQ(identify("%Q", "plain_1.jpg"), "80");
+  save("low.jpg", [&](QFileDialog* dialog) { spin(dialog, "jpegQuality")->setValue(37); });
+  EXPECT_EQ(identify("%Q", "low_1.jpg"), "37");
+
+  save("packed.tif", [&](QFileDialog* dialog) {
+    auto* tiff = dialog->findChild<QComboBox*>(QStringLiteral("tiffCompression"));
+    tiff->setCurrentIndex(tiff->findText(QStringLiteral("LZW")));
+  });
+  EXPECT_EQ(identify("%C", "packed_1.tif"), "LZW");
+
+  save("stored.png", [&](QFileDialog* dialog) { spin(dialog, "pngCompression")->setValue(0); });
+  save("tight.png", [&](QFileDialog* dialog) { spin(dialog, "pngCompression")->setValue(9); });
+  // Level 0 stores the rows as they are: over 3 bytes a pixel.
+  EXPECT_GT(fs::file_size(folder / "stored_1.png"), 3u * 2100 * 2970);
+  EXPECT_LT(fs::file_size(folder / "tight_1.png"), fs::file_size(folder / "stored_1.png") / 2);
+  EXPECT_TRUE(errors.empty());
 }
 
 // --- printing --------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // resolution through DrawObjectsTo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "easel/pxvectview.h"
@@ -214,6 +216,117 @@ TEST_F(VectDrawTest, PicturesUseTheResampleFilterExceptWhileDragged) {
   for (int y = 0; y < 15; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(page.PixelRGB(5 + x, 5 + y), picture.PixelRGB((x * ((4 << 16) / 20)) >> 16, (y * ((3 << 16) / 15)) >> 16))
           << x << "," << y;
+}
+
+// Columns of one-pixel stripes, black and white in turn.
+TPxBitmap Stripes(int width, int height) {
+  TPxBitmap bitmap(width, height, pxpf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) reinterpret_cast<TRGB*>(bitmap.Scanline(y))[x] = x % 2 != 0 ? kWhite : kBlack;
+  return bitmap;
+}
+
+// The smallest and largest red level inside `rect`.
+std::pair<int, int> RedRange(const TPxBitmap& bitmap, const TRect& rect) {
+  int low = 255, high = 0;
+  for (int y = rect.Top; y < rect.Bottom; ++y)
+    for (int x = rect.Left; x < rect.Right; ++x) {
+      low = std::min<int>(low, bitmap.PixelRGB(x, y).r);
+      high = std::max<int>(high, bitmap.PixelRGB(x, y).r);
+    }
+  return {low, high};
+}
+
+TEST_F(VectDrawTest, FinelyStripedPictureReducedEightTimesFlattensToGreyWithTheSmoothFilter) {
+  // 640 stripes in an 80-pixel frame: by the nearest pixel each page pixel
+  // takes one stripe, every eighth, all of them black (moiré at its worst);
+  // the smooth filter averages them to mid grey.
+  const int h = Add(pxvkPicture, TPxVFrame{10, 10, 89, 29});
+  const TPxBitmap stripes = Stripes(640, 160);
+  view.SetObjBitmap(h, &stripes);
+  struct Case {
+    TResampleFilter filter;
+    int low, high;
+  };
+  for (const Case c : {Case{rfNone, 0, 0}, Case{rfSmooth, 125, 130}}) {
+    view.SetBitmapResampleFilter(c.filter);
+    const TPxBitmap page = DrawPage(clWhite);
+    const auto [low, high] = RedRange(page, TRect{13, 13, 87, 27});
+    EXPECT_GE(low, c.low) << int(c.filter);
+    EXPECT_LE(high, c.high) << int(c.filter);
+  }
+}
+
+TEST_F(VectDrawTest, DragPreviewStillStretchesPicturesWithoutAFilter) {
+  // Twice reduced on screen: stripes of one page pixel while the button is
+  // down (each screen pixel one source pixel), grey once it is released.
+  view.SetBitmapResampleFilter(rfSmooth);
+  const int h = Add(pxvkPicture, TPxVFrame{10, 10, 49, 29});
+  const TPxBitmap stripes = Stripes(80, 40);
+  view.SetObjBitmap(h, &stripes);
+  const TRect inside{12, 12, 48, 28};
+
+  host.buttonDown[mbLeft] = true;
+  view.Invalidate();
+  const TPxBitmap dragged = ShownPage();
+  ASSERT_TRUE(view.DragPreview());
+  EXPECT_EQ(RedRange(dragged, inside), (std::pair{0, 0})) << testing::Picture(dragged, clWhite);
+
+  host.buttonDown[mbLeft] = false;
+  host.TickTimers();
+  const auto [low, high] = RedRange(ShownPage(), inside);
+  EXPECT_GE(low, 125);
+  EXPECT_LE(high, 130);
+
+  // Dragging an object (the grips' drag) stretches without a filter too.
+  view.SetObjectDragging(true);
+  view.Invalidate();
+  EXPECT_EQ(RedRange(ShownPage(), inside), (std::pair{0, 0}));
+}
+
+TEST_F(VectDrawTest, SmoothlyReducedPictureOnScreenFollowsChangesToItsPixels) {
+  // A picture black above and white below, reduced into its frame and kept
+  // so between redraws: turned half round, or changed in place and handed
+  // back, it shows anew although its frame and size stay.
+  view.SetBitmapResampleFilter(rfSmooth);
+  TPxBitmap picture(40, 40, pxpf24RGB);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) reinterpret_cast<TRGB*>(picture.Scanline(y))[x] = y < 20 ? kBlack : kWhite;
+  const int h = Add(pxvkPicture, TPxVFrame{10, 10, 29, 29});
+  view.SetObjBitmap(h, &picture);
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), kBlack);
+
+  view.RotateObject(h, rcObject, 180);
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), kWhite);
+
+  TPxBitmap* stored = view.ObjBitmap(h);
+  stored->Fill(clBlue);
+  view.SetObjBitmap(h, stored);
+  EXPECT_EQ(ShownPage().PixelRGB(20, 12), ToRGB(clBlue));
+}
+
+TEST(SmoothPictures, CopiesAreKeptWhileAskedForAndMadeAgainForAnotherStampOrFrame) {
+  TPxBitmap picture(64, 64, pxpf24RGB);
+  picture.Fill(clRed);
+  TPxSmoothPictures copies;
+  const TRect all{0, 0, 32, 32};
+  const TPxBitmap* first = copies.Scaled(picture, 1, 32, 32, all).Pixels;
+  EXPECT_EQ(copies.Scaled(picture, 1, 32, 32, TRect{4, 4, 8, 8}).Pixels, first);
+  copies.Scaled(picture, 2, 32, 32, all);   // the picture changed
+  copies.Scaled(picture, 2, 16, 32, all);   // its frame changed
+  EXPECT_EQ(copies.CopyCount(), 3);
+  copies.Sweep();                            // all asked for since the start
+  EXPECT_EQ(copies.CopyCount(), 3);
+  copies.Scaled(picture, 2, 16, 32, all);
+  copies.Sweep();                            // only one asked for since
+  EXPECT_EQ(copies.CopyCount(), 1);
+
+  // A frame too large to keep whole is scaled in the part that is drawn,
+  // which then sits at its place in the frame.
+  const TPxScaledPart part = copies.Scaled(picture, 2, 5000, 5000, TRect{100, 200, 140, 230});
+  EXPECT_EQ(part.Origin, (TPoint{100, 200}));
+  EXPECT_EQ(part.Pixels->Width(), 40);
+  EXPECT_EQ(part.Pixels->Height(), 30);
 }
 
 TEST_F(VectDrawTest, ZoomedPictureCoversWholeScreenPixels) {

@@ -4,6 +4,7 @@
 // white cells with grey outlines and a black inner border, multi-selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,46 @@ TEST_F(MultiViewPaint, TheThumbnailIsTheNearestPixelScalingOfTheWholeImage) {
       ASSERT_EQ(thumbnail.PixelRGB(x, y), expected.PixelRGB(x, y)) << x << "," << y;
       ASSERT_EQ(thumbnail.AlphaChannel().Scanline(y)[x], expected.AlphaChannel().Scanline(y)[x]) << x << "," << y;
     }
+}
+
+TEST_F(MultiViewPaint, WithTheSmoothFilterThinLinesStayWholeInTheThumbnail) {
+  // A white picture with a two-pixel horizontal line and a vertical one,
+  // reduced ten times. The nearest pixel takes rows and columns 0, 10, 20...
+  // and misses both lines; the smooth filter keeps them as grey lines, dark
+  // in every column and row they cross.
+  TPxBitmap page = Solid(1100, 1100, clWhite);
+  for (int x = 100; x < 1000; ++x)
+    for (const int y : {505, 506}) reinterpret_cast<TRGB*>(page.Scanline(y))[x] = TRGB{};
+  for (int y = 100; y < 1000; ++y)
+    for (const int x : {303, 304}) reinterpret_cast<TRGB*>(page.Scanline(y))[x] = TRGB{};
+  view.AddEntryFromBitmap(page);
+
+  struct Case {
+    TResampleFilter filter;
+    bool linesShow;
+  };
+  for (const Case c : {Case{rfNone, false}, Case{rfSmooth, true}}) {
+    view.SetThumbnailFilter(c.filter);
+    host.PaintAll();
+    TPxBitmap thumbnail;
+    view.ThumbnailStore().ReadInto(view.EntryThumbnail(0), thumbnail);
+    ASSERT_EQ(thumbnail.Width(), 110);
+    // The darkest level of the rows 48..52 in each column the horizontal
+    // line crosses, and of the columns 28..32 in each row of the vertical one.
+    int lightestOfLine = 0;
+    for (int i = 12; i < 98; ++i) {
+      int darkestAcross = 255, darkestAlong = 255;
+      for (int k = -2; k <= 2; ++k) {
+        darkestAcross = std::min<int>(darkestAcross, thumbnail.PixelRGB(i, 50 + k).r);
+        darkestAlong = std::min<int>(darkestAlong, thumbnail.PixelRGB(30 + k, i).r);
+      }
+      lightestOfLine = std::max({lightestOfLine, darkestAcross, darkestAlong});
+    }
+    if (c.linesShow)
+      EXPECT_LT(lightestOfLine, 225) << "a gap in a line";
+    else
+      EXPECT_EQ(lightestOfLine, 255) << "the nearest pixel misses the lines";
+  }
 }
 
 TEST_F(MultiViewPaint, TheThumbnailIsRenderedOnceAndRenderedAgainAfterUpdate) {
