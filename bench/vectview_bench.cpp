@@ -93,7 +93,9 @@ BENCHMARK(BM_EaselDragPreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // repainted at full quality (arg 1: 0) and while the mouse button is held
 // (DragPreview, arg 1: 1). Every repaint composes the whole BackBuffer,
 // whose size in megabytes is reported: it grows with the ratio squared,
-// and the layer of shadowed objects is as large again plus its alpha.
+// and the layer of shadowed objects is as large again plus its alpha. The
+// CPU time is the whole process's, the raster worker's included: on a busy
+// machine it tells the work apart from the waiting.
 void BM_EaselRepaintAtRatio(benchmark::State& state) {
   TEasel easel(1600, 1000, static_cast<double>(state.range(0)) / 100);
   const bool preview = state.range(1) == 1;
@@ -113,7 +115,8 @@ BENCHMARK(BM_EaselRepaintAtRatio)
     ->ArgsProduct({{100, 200}, {0, 1}})
     ->ArgNames({"ratio%", "preview"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
   TEasel easel;
