@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils xclip poppler-utils qpdf
+  # The window under a real window manager: the session test drives it
+  # with xdotool
+  openbox xdotool
   imagemagick python3-pil img2pdf bc
   libcups2-dev cups printer-driver-cups-pdf
   # DICOM and video reading

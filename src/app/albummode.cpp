@@ -15,6 +15,7 @@
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "system/atomicfile.h"
+#include "system/stagedfiles.h"
 
 namespace quill {
 
@@ -46,25 +47,27 @@ std::string OpenError(const std::string& path) {
 
 // Image files are written under hidden names beside their final ones and
 // renamed into place only once every page is written, so a failure leaves
-// no part of the album and every earlier file as it was.
+// no part of the album and every earlier file as it was. The hidden names
+// are staged files (system/stagedfiles.h): an interrupted album removes
+// them, and one killed outright leaves them to the next write's cleaning.
 class TStagedPages {
  public:
   explicit TStagedPages(const std::string& output) : output_(output) {}
   ~TStagedPages() {
     for (const std::string& staged : staged_)
-      if (!staged.empty()) std::remove(staged.c_str());
+      if (!staged.empty()) platform::RemoveStagedFile(staged);
   }
   TStagedPages(const TStagedPages&) = delete;
   TStagedPages& operator=(const TStagedPages&) = delete;
 
   void Write(const TPxBitmap& page, const TIOParamsVals& params, int number) {
-    const std::string target = AlbumPageFileName(output_, number);
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string target = NumberedFileName(output_, number);
     const std::string extension = ImageFileExtension(target);
-    // The staged name keeps the extension, which picks the writer.
-    const std::string staged = folder + "." + BaseName(target) + ".album-" + std::to_string(::getpid()) +
-                               target.substr(target.size() - extension.size());
+    // The staged name keeps the extension as written, which picks the writer.
+    std::string staged;
+    const int fd = platform::CreateStagedFile(target, target.substr(target.size() - extension.size()), staged);
+    if (fd < 0) throw platform::CannotCreateFileError(target, std::strerror(errno));
+    ::close(fd);
     staged_.push_back(staged);
     finals_.push_back(target);
     try {
@@ -80,8 +83,8 @@ class TStagedPages {
 
   void Commit() {
     for (size_t i = 0; i < staged_.size(); ++i) {
-      if (std::rename(staged_[i].c_str(), finals_[i].c_str()) != 0)
-        throw platform::CannotCreateFileError(finals_[i], std::strerror(errno));
+      if (const int error = platform::CommitStagedFile(staged_[i], finals_[i]); error != 0)
+        throw platform::CannotCreateFileError(finals_[i], std::strerror(error));
       staged_[i].clear();
     }
     staged_.clear();
@@ -233,11 +236,22 @@ void CentreObjectOnPage(TPxVectView& easel, int hobj) {
   easel.SetObjTop(hobj, Div(easel.ViewBitmap().Height() - easel.ObjHeight(hobj), 2));
 }
 
+int PagePoints(int pixels) { return static_cast<int>(Round(pixels * 72.0 / kPagePixelsPerInch)); }
+
+void DescribePaperPage(TIOParamsVals& record, int width, int height) {
+  record.DpiX = kPagePixelsPerInch;
+  record.DpiY = kPagePixelsPerInch;
+  record.PdfMediaWidth = PagePoints(width);
+  record.PdfMediaHeight = PagePoints(height);
+}
+
 int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
   pages.ClearSelection();
   easel.ClearRegionSelection();
   easel.CopyObjectsToBack(true);
   const int index = pages.AddEntryFromBitmap(easel.ViewBitmap());
+  if (TIOParamsVals* record = pages.MultiIO().EntryParams(index))
+    DescribePaperPage(*record, easel.ViewBitmap().Width(), easel.ViewBitmap().Height());
   easel.RemoveAllObjects();
   for (int i = 0; i < pages.EntryCount(); ++i) {
     TPxMText* caption = pages.TopCaption(i);
@@ -249,18 +263,12 @@ int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
   return index;
 }
 
-std::string AlbumPageFileName(const std::string& output, int number) {
-  const std::string extension = ImageFileExtension(output);
-  const std::string stem = output.substr(0, output.size() - extension.size());
-  return stem + "_" + std::to_string(number) + output.substr(output.size() - extension.size());
-}
-
 // --- the album --------------------------------------------------------------------
 
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   const bool pdf = ImageFileExtension(settings.output) == ".pdf";
   try {
-    CheckWritable(pdf ? settings.output : AlbumPageFileName(settings.output, 1));
+    CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
   } catch (const std::exception& error) {
     progress.Failed(error.what());
     return kExitCannotWrite;
@@ -270,6 +278,9 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   TPxMultiView pages;
   ConfigureAlbumPalette(images);
   ConfigureAlbumPalette(pages);
+  // The fit leaves a strip of at most a point beside each page image: it
+  // takes the page's colour too, not the viewer's white.
+  pages.MultiIO().SetPdfPageFill(settings.pageColor);
   TPxVectView easel;
   // Pictures are reduced onto the page with a low-pass filter, as the
   // window's pages are.
@@ -310,8 +321,6 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
           CentreObjectOnPage(easel, h);
           const int page = AddPageToPalette(easel, pages);
           TIOParamsVals* params = pages.MultiIO().EntryParams(page);
-          params->PdfMediaWidth = settings.MediaWidth();
-          params->PdfMediaHeight = settings.MediaHeight();
           // Photographs go into the document as JPEG, as cameras keep them:
           // an A4 page stored raw would weigh 18 MB.
           params->PdfImageCompression = TPdfCompression::PdfJpeg;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/commandline.h"
+#include "common/pxioparams.h"
 
 namespace quill {
 
@@ -66,17 +67,24 @@ void FitObjectsToPage(TPxVectView& easel);
 // Moves object `hobj` to the middle of the page: left = (page width - object
 // width) div 2, likewise top.
 void CentreObjectOnPage(TPxVectView& easel, int hobj);
+// A page is the paper's size in tenths of a millimetre: 254 pixels per inch.
+inline constexpr int kPagePixelsPerInch = 254;
+// The side of a page of `pixels` page pixels in PDF points, Round(pixels x
+// 72 / 254): 595 for the 2100 pixels of A4's width.
+int PagePoints(int pixels);
+// Gives the record of a page of `width` x `height` page pixels its true
+// size: a resolution of 254 pixels per inch, so that a saved page prints at
+// its paper's size, and a PDF media box of that paper in points.
+void DescribePaperPage(TIOParamsVals& record, int width, int height);
+
 // "Add" beside the Pages Palette: flattens the objects into the page with
-// antialiasing, appends the page to `pages`, removes the objects and numbers
-// the pages. Returns the new page's index.
+// antialiasing, appends the page to `pages` with its size described
+// (DescribePaperPage), removes the objects and numbers the pages. Returns
+// the new page's index.
 int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages);
 
 // Makes the album `settings` describes and writes it; returns the exit
 // status (kExitDone, kExitSkipped or kExitCannotWrite).
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress);
-
-// The name page `number` (from 1) of an album of image files is written to:
-// the output's name without its extension, "_", the number, the extension.
-std::string AlbumPageFileName(const std::string& output, int number);
 
 }  // namespace quill

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string_view>
 
 #include "app/albummode.h"
 #include "app/help/helpdocument.h"
 #include "common/numbers.h"
 #include "output/pximagewriter.h"
+#include "system/stagedfiles.h"
 
 #ifndef QUILL_VERSION
 #define QUILL_VERSION "unknown"
@@ -68,9 +71,56 @@ QSizeF OrientedMillimetres(const TAlbumSettings& settings) {
   return settings.orientation == QPageLayout::Landscape ? size.transposed() : size;
 }
 
-int Points(int hundredths) { return static_cast<int>(Round(hundredths / 100.0 / 25.4 * 72.0)); }
-
 std::string LocalBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// The option of the table an argument names ("--album", "-album",
+// "--album=x"), or null for a positional argument.
+const TCommandOption* OptionNamed(const std::string& argument) {
+  if (argument.size() < 2 || argument[0] != '-') return nullptr;
+  std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
+  name = name.substr(0, name.find('='));
+  for (const TCommandOption& option : kOptions)
+    if (name == option.name || name == option.shortName) return &option;
+  return nullptr;
+}
+
+// The bytes of the positional arguments and of the --album value, found by
+// walking the arguments as the option parser does.
+struct TArgumentBytes {
+  std::vector<std::string> positional;
+  std::string albumValue;
+  bool hasAlbumValue = false;
+};
+
+TArgumentBytes SplitBytes(const std::vector<std::string>& arguments) {
+  TArgumentBytes split;
+  bool optionsEnded = false;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      split.positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const TCommandOption* option = OptionNamed(argument);
+    if (option == nullptr || *option->valueName == '\0') continue;
+    const size_t equals = argument.find('=');
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    }
+    if (std::string_view(option->name) == "album") {
+      split.albumValue = value;
+      split.hasAlbumValue = true;
+    }
+  }
+  return split;
+}
 
 void Print(FILE* stream, const QString& text) {
   const QByteArray bytes = text.toLocal8Bit();
@@ -85,14 +135,15 @@ TCommandLine UsageError(const QString& error) {
   return command;
 }
 
-// Reads the album's settings out of a parser that has parsed.
-TCommandLine AlbumCommand(const QCommandLineParser& parser) {
+// Reads the album's settings out of a parser that has parsed; file names
+// are taken from `bytes`.
+TCommandLine AlbumCommand(const QCommandLineParser& parser, const TArgumentBytes& bytes) {
   TCommandLine command;
   command.mode = TCommandLine::clAlbum;
   TAlbumSettings& album = command.album;
   const QString output = parser.value(QStringLiteral("album"));
   if (output.isEmpty()) return UsageError(QStringLiteral("--album needs a file name"));
-  album.output = LocalBytes(output);
+  album.output = bytes.hasAlbumValue ? bytes.albumValue : LocalBytes(output);
   const std::string extension = ImageFileExtension(album.output);
   if (extension != ".pdf" && !HasImageWriter(extension))
     return UsageError(QStringLiteral("no writer for the file name \"%1\": give it an extension such as "
@@ -121,9 +172,8 @@ TCommandLine AlbumCommand(const QCommandLineParser& parser) {
                                static_cast<uint8_t>(colour.blue()));
   }
 
-  const QStringList pictures = parser.positionalArguments();
-  if (pictures.isEmpty()) return UsageError(QStringLiteral("no pictures to make the album of"));
-  for (const QString& picture : pictures) album.pictures.push_back(LocalBytes(picture));
+  if (bytes.positional.empty()) return UsageError(QStringLiteral("no pictures to make the album of"));
+  album.pictures = bytes.positional;
   return command;
 }
 
@@ -173,12 +223,24 @@ std::span<const TCommandOption> CommandOptions() { return kOptions; }
 
 int TAlbumSettings::PageWidth() const { return Div(Hundredths(OrientedMillimetres(*this).width()), 10); }
 int TAlbumSettings::PageHeight() const { return Div(Hundredths(OrientedMillimetres(*this).height()), 10); }
-int TAlbumSettings::MediaWidth() const { return Points(Hundredths(OrientedMillimetres(*this).width())); }
-int TAlbumSettings::MediaHeight() const { return Points(Hundredths(OrientedMillimetres(*this).height())); }
 
 QStringList ArgumentList(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+  return arguments;
+}
+
+TArguments TArguments::FromArgv(int argc, char** argv) {
+  TArguments arguments;
+  arguments.text = ArgumentList(argc, argv);
+  for (int i = 0; i < argc; ++i) arguments.bytes.emplace_back(argv[i]);
+  return arguments;
+}
+
+TArguments TArguments::FromText(const QStringList& text) {
+  TArguments arguments;
+  arguments.text = text;
+  for (const QString& argument : text) arguments.bytes.push_back(LocalBytes(argument));
   return arguments;
 }
 
@@ -197,7 +259,9 @@ bool IsCommandLineMode(const QStringList& arguments) {
   return false;
 }
 
-TCommandLine ParseCommandLine(const QStringList& arguments) {
+TCommandLine ParseCommandLine(const QStringList& arguments) { return ParseCommandLine(TArguments::FromText(arguments)); }
+
+TCommandLine ParseCommandLine(const TArguments& arguments) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const TCommandOption& option : kOptions) {
@@ -206,7 +270,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     parser.addOption(parsed);
   }
   parser.addPositionalArgument(QString::fromLatin1(kPicturesArgument), QString::fromUtf8(kPicturesDescription));
-  if (!parser.parse(arguments)) return UsageError(parser.errorText());
+  if (!parser.parse(arguments.text)) return UsageError(parser.errorText());
+  // The parser and the walk over the bytes agree on what is positional;
+  // should they ever not, the names are taken from the text.
+  TArgumentBytes bytes = SplitBytes(arguments.bytes);
+  if (bytes.positional.size() != static_cast<size_t>(parser.positionalArguments().size())) {
+    bytes.positional.clear();
+    for (const QString& name : parser.positionalArguments()) bytes.positional.push_back(LocalBytes(name));
+  }
 
   if (parser.isSet(QStringLiteral("help"))) {
     TCommandLine command;
@@ -220,14 +291,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(QStringLiteral("album"))) {
     if (parser.isSet(QStringLiteral("fresh"))) return UsageError(QStringLiteral("--fresh belongs to the window, not to --album"));
-    return AlbumCommand(parser);
+    return AlbumCommand(parser, bytes);
   }
   for (const char* albumOnly : {"paper", "landscape", "color"}) {
     if (parser.isSet(QLatin1String(albumOnly)))
       return UsageError(QStringLiteral("--%1 belongs to --album").arg(QLatin1String(albumOnly)));
   }
   TCommandLine command;
-  command.files = parser.positionalArguments();
+  command.files = bytes.positional;
   command.fresh = parser.isSet(QStringLiteral("fresh"));
   return command;
 }
@@ -287,7 +358,7 @@ QString ManualPage() {
 int RunCommandLine(int argc, char** argv) {
   const QStringList arguments = ArgumentList(argc, argv);
   const QString program = arguments.isEmpty() ? QStringLiteral("quillmere") : arguments.first().section(QLatin1Char('/'), -1);
-  const TCommandLine command = ParseCommandLine(arguments);
+  const TCommandLine command = ParseCommandLine(TArguments::FromArgv(argc, argv));
   switch (command.mode) {
     case TCommandLine::clHelp: Print(stdout, HelpText(program) + GuideLine()); return kExitDone;
     case TCommandLine::clVersion: Print(stdout, VersionText()); return kExitDone;
@@ -299,6 +370,11 @@ int RunCommandLine(int argc, char** argv) {
       return kExitUsage;
     case TCommandLine::clAlbum: break;
   }
+  // Ctrl-C, a closed terminal or a stop request removes what the album has
+  // staged beside its output and ends with 128 + the signal. Before any
+  // thread starts, so that every one of them leaves the signals to the one
+  // that cleans up.
+  platform::RemoveStagedFilesOnSignals();
   // No window is shown, so no display is needed: fonts and bitmaps work on
   // the offscreen platform, over SSH and in scripts alike.
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -306,7 +382,15 @@ int RunCommandLine(int argc, char** argv) {
   QGuiApplication app(qtArgc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Quillmere"));
   TAlbumProgress progress(stderr, program.toStdString());
-  return MakeAlbum(command.album, progress);
+  try {
+    return MakeAlbum(command.album, progress);
+  } catch (const std::exception& error) {
+    // What the album could not even begin with (the temporary stores of
+    // its palettes refused by a full disk or a file-size limit, say) is
+    // reported like any failed write.
+    progress.Failed(error.what());
+    return kExitCannotWrite;
+  }
 }
 
 }  // namespace quill

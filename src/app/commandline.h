@@ -56,9 +56,6 @@ struct TAlbumSettings {
   // the orientation applied (A4 portrait 2100 x 2970).
   int PageWidth() const;
   int PageHeight() const;
-  // The PDF media box in points, rounded (A4 portrait 595 x 842).
-  int MediaWidth() const;
-  int MediaHeight() const;
 };
 
 struct TCommandLine {
@@ -66,8 +63,23 @@ struct TCommandLine {
   TMode mode = clWindow;
   QString error;              // for clUsageError, one line without the program name
   TAlbumSettings album;       // for clAlbum
-  QStringList files;          // for clWindow: the files to add to the Images Palette
+  // For clWindow: the files to add to the Images Palette, as given (bytes).
+  std::vector<std::string> files;
   bool fresh = false;         // for clWindow: start empty, leaving the kept work alone
+};
+
+// The arguments as the program received them (the program's name first):
+// as text, decoded from the locale's encoding, for the option parser, and
+// as the bytes they were. File names are taken as bytes, which need not
+// be valid in any encoding: a name whose bytes are not UTF-8 still names
+// its file.
+struct TArguments {
+  QStringList text;
+  std::vector<std::string> bytes;
+
+  static TArguments FromArgv(int argc, char** argv);
+  // Arguments known as text only; their bytes are the locale's encoding.
+  static TArguments FromText(const QStringList& text);
 };
 
 // True when the arguments (the program's name first) ask for a mode that
@@ -77,6 +89,7 @@ struct TCommandLine {
 bool IsCommandLineMode(const QStringList& arguments);
 
 // Reads the arguments (the program's name first).
+TCommandLine ParseCommandLine(const TArguments& arguments);
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
 // The arguments as the program received them.

@@ -1,5 +1,7 @@
 #include "app/keptwork.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +39,13 @@ QString Base64(const void* data, size_t size) {
 }
 
 QString Base64(const std::string& bytes) { return Base64(bytes.data(), bytes.size()); }
+
+// Whether `path` is an entry of the kind `type` (S_IFREG, S_IFDIR) itself,
+// not a symbolic link to one.
+bool IsPlainEntry(const std::string& path, mode_t type) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
 
 // --- reading values, every one checked ----------------------------------------------
 
@@ -688,7 +697,7 @@ TKeptWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const
       const std::string path = folder + "/" + name.toStdString();
       const std::string old = target + "/" + name.toStdString();
       if (exists(path)) continue;  // the same picture twice
-      if (exists(old) && platform::LinkOrCopyFile(old, path)) {
+      if (IsPlainEntry(old, S_IFREG) && platform::LinkOrCopyFile(old, path)) {
         // Unchanged since the last write.
       } else if (image.Role == TKeptImage::krEntry) {
         TPxBitmap bitmap;
@@ -716,6 +725,11 @@ TKeptWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const
 // --- reading ----------------------------------------------------------------------------------
 
 TKeptWork ReadKeptManifest(const std::string& folder) {
+  // Kept work is the program's own folder of plain files: a link, here or
+  // inside, could lead anywhere, so the work is refused (and set aside).
+  if (!IsPlainEntry(folder, S_IFDIR)) Damaged(QStringLiteral("the kept work is not a folder of its own"));
+  if (!IsPlainEntry(folder + "/" + kKeptManifestName, S_IFREG))
+    Damaged(QStringLiteral("the manifest is missing or not a plain file"));
   QFile file(QString::fromStdString(folder + "/" + kKeptManifestName));
   if (!file.open(QIODevice::ReadOnly)) Damaged(QStringLiteral("the manifest cannot be read"));
   // A manifest is small; one of more than 256 MiB is not ours.
@@ -729,7 +743,9 @@ TKeptWork ReadKeptManifest(const std::string& folder) {
 
 TPxBitmap ReadKeptImage(const std::string& folder, const QString& name, int width, int height) {
   if (!IsKeptImageName(name)) Damaged(QStringLiteral("\"%1\" is not a file of the folder").arg(name));
-  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(folder + "/" + name.toStdString());
+  const std::string path = folder + "/" + name.toStdString();
+  if (!IsPlainEntry(path, S_IFREG)) Damaged(QStringLiteral("the image \"%1\" is missing or not a plain file").arg(name));
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(path);
   if (!stream) Damaged(QStringLiteral("the image \"%1\" is missing").arg(name));
   TPxBitmap bitmap;
   TIOParamsVals params;
@@ -752,9 +768,13 @@ TKeptWorkPlace TKeptWorkPlace::UserDefault() {
 }
 
 std::string TKeptWorkPlace::Readable() const {
-  if (QFileInfo::exists(QString::fromStdString(Current()))) return Current();
+  // Whatever is named "work" is read, a link too, and refused if it is not
+  // the program's folder, so that it is set aside rather than overwritten.
+  struct stat info {};
+  if (::lstat(Current().c_str(), &info) == 0) return Current();
   const std::string aside = Current() + ".old";
-  if (QFileInfo::exists(QString::fromStdString(aside + "/" + kKeptManifestName))) return aside;
+  if (IsPlainEntry(aside, S_IFDIR) && QFileInfo::exists(QString::fromStdString(aside + "/" + kKeptManifestName)))
+    return aside;
   return {};
 }
 

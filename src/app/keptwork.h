@@ -175,6 +175,9 @@ class TKeptWorkPlace {
 
   const std::string& Base() const { return base_; }
   std::string Current() const { return base_ + "/work"; }
+  // The file a window locks while it owns the kept work ("work.lock"
+  // beside it): a second window finds it taken and leaves the work alone.
+  std::string LockFile() const { return base_ + "/work.lock"; }
   // The folder to read: Current(), or the one a replacement interrupted
   // between its two renames left aside; empty when there is none.
   std::string Readable() const;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/mainwindow.h"
+#include "system/folderswap.h"
 
 namespace quill {
 
@@ -34,13 +35,29 @@ void TKeptWorkKeeper::JoinWorker() {
 
 QString TKeptWorkKeeper::Restore() {
   QString message;
+  // Only one window owns the kept work: one that closed last would replace
+  // the other's.
+  try {
+    platform::MakePrivateFolder(place_.Base());
+  } catch (const std::exception&) {
+  }
+  if (lock_.Take(place_.LockFile()) == platform::TFileLock::flHeldElsewhere) {
+    stopped_ = true;
+    return QStringLiteral("Another Quillmere window keeps its work in %1; the work of this window is not kept "
+                          "when it closes.")
+        .arg(QString::fromStdString(place_.Base()));
+  }
   place_.RemoveLeftovers();
   const std::string folder = place_.Readable();
+  bool restored = false;
   if (!fresh_ && !folder.empty()) {
     restoring_ = true;
+    form_.ShowKeptWorkMessage(QStringLiteral("Your work of the last session is coming back…"));
     try {
       form_.RestoreWork(folder, files_);
       restoring_ = false;
+      restored = true;
+      message = QStringLiteral("Your work of the last session is back.");
     } catch (const EKeptWorkCancelled&) {
       // The window was closed while the work came back: the kept work stays
       // as it is, and nothing more is written.
@@ -69,7 +86,7 @@ QString TKeptWorkKeeper::Restore() {
   startFingerprint_ = form_.WorkFingerprint(files_);
   lastSeen_ = startFingerprint_;
   // What was just read back needs no writing; a fresh start has written nothing.
-  if (!fresh_ && !folder.empty() && message.isEmpty()) lastWritten_ = startFingerprint_;
+  if (restored) lastWritten_ = startFingerprint_;
   changedAt_ = std::chrono::steady_clock::now();
   timer_.start();
   return message;
@@ -207,6 +224,8 @@ void TKeptWorkKeeper::WriteOnClose() {
     // The window closes all the same; the work kept last stays whole.
     std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());
   }
+  // The window no longer owns the kept work once it is written.
+  lock_.Release();
 }
 
 }  // namespace quill

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/keptwork.h"
+#include "system/filelock.h"
 
 namespace quill {
 
@@ -33,9 +34,12 @@ class TKeptWorkKeeper : public QObject {
   TKeptWorkKeeper(TForm1& form, TKeptWorkPlace place, bool fresh);
   ~TKeptWorkKeeper() override;
 
-  // Brings the kept work back into the window (unless fresh) and starts
-  // polling. Damaged kept work, or work of a newer version, is set aside and
-  // the window stays empty; the returned text says so (empty otherwise).
+  // Takes the kept work's lock, brings the kept work back into the window
+  // (unless fresh) and starts polling; the help strip says that the work is
+  // coming back while it does. Damaged kept work, or work of a newer
+  // version, is set aside and the window stays empty. When another window
+  // holds the lock, nothing is read nor ever written. The returned text
+  // tells the user what happened (empty when there was nothing to bring back).
   QString Restore();
   // Writes the work now, on the calling (interface) thread, after giving up
   // a background write; then stops. Called before the window empties.
@@ -62,6 +66,8 @@ class TKeptWorkKeeper : public QObject {
 
   TForm1& form_;
   TKeptWorkPlace place_;
+  // Held while this window owns the kept work.
+  platform::TFileLock lock_;
   bool fresh_;
   // Names this run's entry files apart from those of earlier runs.
   QString runId_;

@@ -58,6 +58,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
 void TForm1::FormShow() { setAcceptDrops(true); }
 
 bool TForm1::FormCloseQuery() {
+  SaveSettings();
   // The work is kept before anything is released.
   if (keeper_) keeper_->WriteOnClose();
   ++closeCount_;

@@ -19,7 +19,9 @@
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/help/helpdocument.h"
 #include "app/keptworkkeeper.h"
@@ -102,12 +104,15 @@ class TForm1 : public QWidget {
   // empty after the window was closed.
   const TPxBitmap& BlankPage() const { return blankPage_; }
 
-  // Where the window keeps what it remembers between runs; without this
-  // call it remembers nothing (the tests run so).
-  void UseSettings(std::unique_ptr<QSettings> settings);
-
   // How "Help" opens the guide; tests replace the desktop's opener.
   void SetDocumentOpener(TDocumentOpener opener) { openDocument_ = std::move(opener); }
+
+  // --- settings (mainwindow_settings.cpp) -------------------------------------
+  // Keeps the window's place and size, the file dialogs' folders and the
+  // PDF dialog's choice in `settings` from now on, and brings back what it
+  // holds from an earlier run. Without this call the window reads and
+  // writes no settings (the tests run so).
+  void UseSettings(std::unique_ptr<QSettings> settings);
 
   // --- kept work (mainwindow_kept.cpp) ---------------------------------------
   // Brings back the work kept in `place` (unless `fresh`) and keeps the
@@ -139,10 +144,15 @@ class TForm1 : public QWidget {
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
   TPxMultiView& PagesPalette() const { return *MultiView2; }
 
-  // Takes files as if they were dropped onto the window (the files named on
-  // the command line come this way): the kinds a drop takes, captioned with
-  // their names. Refused, like a drop, while the open command reads files.
-  void DropFiles(const QStringList& paths);
+  // Takes files (paths as bytes) as if they were dropped onto the window
+  // (the files named on the command line come this way): the kinds a drop
+  // takes, captioned with their names. Refused, like a drop, while the open
+  // command reads files.
+  void DropFiles(const std::vector<std::string>& paths);
+  // Files another start of the program handed over (paths as bytes): the
+  // window comes to the front at once, and takes them as a drop as soon as
+  // it could take a drop (no file command reading, no dialog open).
+  void OpenHandedOverFiles(std::vector<std::string> paths);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -169,6 +179,13 @@ class TForm1 : public QWidget {
   void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
   // The pressed tool button's name.
   QString ToolButtonName() const;
+
+  // --- settings (mainwindow_settings.cpp) -------------------------------------
+  // Opens `dialog` in the folder it was last used in, and remembers the
+  // folder of each use.
+  void RememberFolder(QFileDialog* dialog);
+  // Writes the window's place and size.
+  void SaveSettings();
 
   // --- layout (mainwindow_layout.cpp) -------------------------------------------
   void CreateLayout();
@@ -268,15 +285,19 @@ class TForm1 : public QWidget {
   void BindImagesCommands();
   void btnOpenImageClick();
   // Adds the pictures of files dropped onto the window, in the order given.
-  void WMDropFiles(const QStringList& paths);
+  void WMDropFiles(const std::vector<std::string>& paths);
   void bt_PasteClick();
   void btnDeleteAllImagesClick();
-  // "Frame N" at the top of every entry, and with `sizes` "W x H" as the
-  // info caption; all on white.
-  void RenumberImages(bool sizes);
+  // "Frame N" at the top of every entry and "W x H" as its info caption;
+  // all on white.
+  void RenumberImages();
   // Reads one file into new entries at the end of the Images Palette; they
   // are captioned with the file's name.
-  void AddImageFile(const QString& path);
+  void AddImageFile(const std::string& path);
+  // Takes the files handed over so far, or tries again shortly while the
+  // window could not take a drop.
+  void TakeHandedOverFiles();
+  void BringToFront();
   void ShowLoading(int fileCount);
   void HideLoading();
 
@@ -318,6 +339,9 @@ class TForm1 : public QWidget {
   bool loadingImages_ = false;
   // Counts the closes of the window; a load that sees it change stops.
   unsigned closeCount_ = 0;
+  // Lists of files handed over by later starts, not yet taken.
+  std::vector<std::vector<std::string>> handedOver_;
+  bool handOverRetry_ = false;
 
   Tftext* ftext_ = nullptr;
   TAboutBox* aboutBox_ = nullptr;

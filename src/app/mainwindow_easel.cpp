@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -19,6 +21,7 @@
 #include "app/widgets/speedbutton.h"
 #include "common/numbers.h"
 #include "palettes/pxmultiview.h"
+#include "platform/widgets/qtinput.h"
 #include "common/pxmemoeditcharinfo.h"
 
 namespace quill {
@@ -90,7 +93,12 @@ void TForm1::BindTextStyleDialog() {
     bt_Selection->setChecked(true);
     bt_SelectionClick();
   };
-  ftext_->OnFocusEasel = [this] { VectView1Host->setFocus(); };
+  ftext_->OnFocusEasel = [this] { VectView1Host->SetFocus(); };
+  ftext_->EditorClaimsKey = [this](const QKeyEvent& key) {
+    const uint16_t code = VirtualKeyOf(&key);
+    return VectView1->EditedObject() >= 0 && code != 0 &&
+           VectView1->TextEditor().ClaimsKey(code, ShiftStateOf(key.modifiers(), QGuiApplication::mouseButtons()));
+  };
 }
 
 // --- page commands ------------------------------------------------------------
@@ -214,6 +222,8 @@ void TForm1::ShowAntialiasing() {
 // --- drawing settings ---------------------------------------------------------------
 
 void TForm1::bt_ColorShapeClick() {
+  // On the brush colour, whatever was browsed and cancelled before.
+  ColorDialog2->setCurrentColor(ToQColor(brushColor_));
   if (ColorDialog2->exec() != QDialog::Accepted) return;
   brushColor_ = FromQColor(ColorDialog2->currentColor());
   Shape2->SetFill(brushColor_);
@@ -226,6 +236,7 @@ void TForm1::bt_ColorShapeClick() {
 }
 
 void TForm1::LMDSpeedButton6Click() {
+  ColorDialog3->setCurrentColor(ToQColor(penColor_));
   if (ColorDialog3->exec() != QDialog::Accepted) return;
   penColor_ = FromQColor(ColorDialog3->currentColor());
   Shape3->SetFill(penColor_);
@@ -371,8 +382,7 @@ void TForm1::VectView1ActivateTextEdit() {
   ftext_->Text2Controls();
   ftext_->show();
   // Typing goes on in the easel's editor, not in the dialog.
-  VectView1Host->activateWindow();
-  VectView1Host->setFocus();
+  VectView1Host->SetFocus();
 }
 
 void TForm1::VectView1DeactivateTextEdit() {

@@ -4,6 +4,7 @@
 // captions: "Frame N" at the top, the file's name (or "Clipboard") at the
 // bottom, and for dropped files the picture's size as the info caption.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,9 +14,11 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 #include <QUrl>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "app/openimagedialog.h"
@@ -28,6 +31,8 @@ namespace quill {
 namespace {
 
 const QString kLoadingText = QStringLiteral("Loading Images...");
+// How often files handed over are offered again while the window is busy.
+constexpr int kHandOverRetryMilliseconds = 200;
 
 // The extensions taken from dropped files, compared with the lower-cased
 // extension of each path. Narrower than the open dialog's filter: only kinds
@@ -38,24 +43,35 @@ constexpr std::array<const char*, 22> kDroppedExtensions = {
 // Photographs as phones, cameras and the web make them today.
 constexpr std::array<const char*, 5> kDroppedModernExtensions = {".heic", ".heif", ".avif", ".webp", ".jxl"};
 
-bool IsDroppablePicture(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return false;
-  const QString extension = name.mid(dot).toLower();
+// The file name of a path (bytes): what follows its last "/".
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDroppablePicture(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (const char* accepted : kDroppedExtensions)
-    if (extension == QLatin1String(accepted)) return true;
+    if (extension == accepted) return true;
   for (const char* accepted : kDroppedModernExtensions)
-    if (extension == QLatin1String(accepted)) return true;
+    if (extension == accepted) return true;
   return false;
 }
 
-// The local files among the dragged items, in the order given.
-QStringList DroppedPaths(const QMimeData* data) {
-  QStringList paths;
+// The local files among the dragged items, in the order given, as the
+// bytes of their names: a URL's percent-escapes are undone byte by byte, so
+// a name that is not UTF-8 keeps its bytes.
+std::vector<std::string> DroppedPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
   if (data == nullptr || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
+    if (url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+      paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   return paths;
 }
 
@@ -78,17 +94,16 @@ void TForm1::BindImagesCommands() {
 
 // --- captions and the status strip ------------------------------------------------
 
-void TForm1::RenumberImages(bool sizes) {
+void TForm1::RenumberImages() {
   TPxMultiView& palette = *MultiView1;
   for (int i = 0; i < palette.EntryCount(); ++i) {
     SetWhiteCaption(palette.TopCaption(i), FrameCaption(i));
-    if (sizes)
-      SetWhiteCaption(palette.InfoCaption(i),
-                      std::to_string(palette.EntryWidth(i)) + " x " + std::to_string(palette.EntryHeight(i)));
+    SetWhiteCaption(palette.InfoCaption(i),
+                    std::to_string(palette.EntryWidth(i)) + " x " + std::to_string(palette.EntryHeight(i)));
   }
 }
 
-void TForm1::AddImageFile(const QString& path) {
+void TForm1::AddImageFile(const std::string& path) {
   TPxMultiView& palette = *MultiView1;
   const int first = palette.EntryCount();
   // With nothing selected the new entries go to the end of the palette.
@@ -113,8 +128,8 @@ void TForm1::AddImageFile(const QString& path) {
       window.ProgressBar2->setValue(value);
     }
   } end{*this, palette, fileMaximum, fileValue};
-  io.InsertFromFile(QFile::encodeName(path).toStdString());
-  const std::string name = QFileInfo(path).fileName().toStdString();
+  io.InsertFromFile(path);
+  const std::string name = QFile::decodeName(QByteArray::fromStdString(FileNameOf(path))).toStdString();
   for (int i = first; i < palette.EntryCount(); ++i) SetWhiteCaption(palette.BottomCaption(i), name);
 }
 
@@ -171,16 +186,18 @@ void TForm1::btnOpenImageClick() {
     ProgressBar2->setValue(j);
     const QString& file = files[j - 1];
     if (file.isEmpty()) continue;
-    AddImageFile(file);
+    AddImageFile(QFile::encodeName(file).toStdString());
   }
   if (!closed) {
-    RenumberImages(false);
+    // The size lines too, as a drop writes them: a picture's size is worth
+    // seeing however it came.
+    RenumberImages();
     MultiView1->StepSelection(pxsdLast);
   }
 }
 
 // Reads the dropped files in one go, without letting messages through.
-void TForm1::WMDropFiles(const QStringList& paths) {
+void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   ProgressBar2->setMaximum(static_cast<int>(paths.size()));
   ProgressBar2->show();
   struct TDropEnd {
@@ -188,16 +205,16 @@ void TForm1::WMDropFiles(const QStringList& paths) {
     ~TDropEnd() { window.HideLoading(); }
   } end{*this};
 
-  for (int j = 1; j <= paths.size(); ++j) {
-    ProgressBar2->setValue(j);
-    const QString& path = paths[j - 1];
+  for (size_t j = 1; j <= paths.size(); ++j) {
+    ProgressBar2->setValue(static_cast<int>(j));
+    const std::string& path = paths[j - 1];
     if (!IsDroppablePicture(path)) continue;
     Panel5Caption->setText(kLoadingText);
     Panel5->repaint();
-    if (!path.isEmpty()) AddImageFile(path);
+    if (!path.empty()) AddImageFile(path);
   }
   if (MultiView1->EntryCount() > 0) {
-    RenumberImages(true);
+    RenumberImages();
     MultiView1->SetSelectedIndex(0);
   }
 }
@@ -233,22 +250,22 @@ void TForm1::btnDeleteAllImagesClick() {
 // Drops are taken while the window accepts them (from its first showing to
 // its destruction), except while the open-dialog command is reading files.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!loadingImages_ && !DroppedPaths(event->mimeData()).isEmpty())
+  if (!loadingImages_ && !DroppedPaths(event->mimeData()).empty())
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (!loadingImages_ && !DroppedPaths(event->mimeData()).isEmpty())
+  if (!loadingImages_ && !DroppedPaths(event->mimeData()).empty())
     event->acceptProposedAction();
   else
     event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QStringList paths = DroppedPaths(event->mimeData());
-  if (loadingImages_ || paths.isEmpty()) {
+  const std::vector<std::string> paths = DroppedPaths(event->mimeData());
+  if (loadingImages_ || paths.empty()) {
     event->ignore();
     return;
   }
@@ -256,8 +273,43 @@ void TForm1::dropEvent(QDropEvent* event) {
   WMDropFiles(paths);
 }
 
-void TForm1::DropFiles(const QStringList& paths) {
-  if (!loadingImages_ && !paths.isEmpty()) WMDropFiles(paths);
+void TForm1::DropFiles(const std::vector<std::string>& paths) {
+  if (!loadingImages_ && !paths.empty()) WMDropFiles(paths);
+}
+
+// --- files handed over by a later start -------------------------------------------------
+
+void TForm1::OpenHandedOverFiles(std::vector<std::string> paths) {
+  BringToFront();
+  handedOver_.push_back(std::move(paths));
+  TakeHandedOverFiles();
+}
+
+void TForm1::TakeHandedOverFiles() {
+  if (handedOver_.empty() || closeCount_ > 0) return;
+  // A drop is refused while the open command reads files, and cannot reach
+  // a window behind a dialog: the files wait meanwhile instead of being lost.
+  if (loadingImages_ || QApplication::activeModalWidget() != nullptr) {
+    if (!handOverRetry_) {
+      handOverRetry_ = true;
+      QTimer::singleShot(kHandOverRetryMilliseconds, this, [this] {
+        handOverRetry_ = false;
+        TakeHandedOverFiles();
+      });
+    }
+    return;
+  }
+  const std::vector<std::vector<std::string>> lists = std::move(handedOver_);
+  handedOver_.clear();
+  for (const std::vector<std::string>& paths : lists)
+    if (!paths.empty()) WMDropFiles(paths);
+}
+
+void TForm1::BringToFront() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
 }
 
 }  // namespace quill

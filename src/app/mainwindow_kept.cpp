@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <future>
 
+#include "app/albummode.h"
 #include "app/help/helprichview.h"
 #include "app/keptworkkeeper.h"
 #include "app/mainwindow.h"
@@ -280,7 +281,11 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
       ApplyCaption(view.TopCaption(i), e.Top);
       ApplyCaption(view.BottomCaption(i), e.Bottom);
       ApplyCaption(view.InfoCaption(i), e.Info);
-      if (TIOParamsVals* params = view.MultiIO().EntryParams(i)) *params = e.Params;
+      if (TIOParamsVals* params = view.MultiIO().EntryParams(i)) {
+        *params = e.Params;
+        // Pages kept before pages knew their paper: their size tells it.
+        if (palette == 1 && params->DpiX == 0) DescribePaperPage(*params, e.Width, e.Height);
+      }
       view.SetEntryBackground(i, e.Background);
       view.SetEntryDelay(i, e.Delay);
       files[{palette, view.EntryImageSerial(i)}] = e.File;

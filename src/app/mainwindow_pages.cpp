@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/albummode.h"
 #include "app/imagesavedialog.h"
 #include "app/mainwindow.h"
 #include "app/pdfsavedialog.h"
@@ -35,15 +36,6 @@ std::string FilterExtension(const QString& filter) {
   const qsizetype close = filter.lastIndexOf(u')');
   if (star < 0 || close <= star + 2) return {};
   return filter.mid(star + 2, close - star - 2).toStdString();
-}
-
-// The file page `number` (counted from 1) is saved to, for the name
-// `chosen` from the dialog: "/out/card.png" gives "/out/card_1.png",
-// "/out/card_2.png"...
-std::string PageFileName(const std::string& chosen, int number) {
-  const std::string extension = ImageFileExtension(chosen);
-  const std::string stem = chosen.substr(0, chosen.size() - extension.size());
-  return stem + "_" + std::to_string(number) + extension;
 }
 
 // The printer and paper of the page setup, as the print jobs take them: the
@@ -102,7 +94,11 @@ void TForm1::LMDSpeedButton2Click() {
   // copy of the page, and the easel shows it on without the objects, which
   // can no longer be moved or changed.
   VectView1->CopyObjectsToBack(true);
-  MultiView2->AddEntryFromBitmap(VectView1->ViewBitmap());
+  const int page = MultiView2->AddEntryFromBitmap(VectView1->ViewBitmap());
+  // The page keeps the paper it was made on: printed at its size when saved
+  // as an image, and on a PDF page of that paper and orientation.
+  if (TIOParamsVals* record = MultiView2->MultiIO().EntryParams(page))
+    DescribePaperPage(*record, VectView1->ViewBitmap().Width(), VectView1->ViewBitmap().Height());
   VectView1->RemoveAllObjects();
   MultiView2->Invalidate();
   RenumberPages();
@@ -165,7 +161,7 @@ void TForm1::bt_SaveClick() {
   if (ImageFileExtension(chosen).empty()) chosen += FilterExtension(SaveImageDialog1->selectedNameFilter());
   for (int i = 0; i < MultiView2->EntryCount(); ++i) {
     if (TIOParamsVals* params = MultiView2->MultiIO().EntryParams(i)) SaveImageDialog1->ApplyOptions(*params);
-    MultiView2->SaveEntryToFile(i, PageFileName(chosen, i + 1));
+    MultiView2->SaveEntryToFile(i, NumberedFileName(chosen, i + 1));
   }
 }
 

@@ -4,7 +4,8 @@
 // The main window's creation waits until the millisecond tick count, taken
 // in whole seconds, has advanced by three from its value at entry, so the
 // splash stays up for two to three seconds; then it sleeps one millisecond.
-// No messages are processed meanwhile. The clock is injected so the rule can
+// Input is not taken meanwhile; the program's clock answers requests to
+// paint while it sleeps (startup.h). The clock is injected so the rule can
 // be checked without waiting.
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,12 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 #include "app/artwork.h"
@@ -84,16 +86,18 @@ Tftext::Tftext(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTo
   bar->addWidget(FontName);
   AddSeparator(bar);
 
-  // The size is chosen with the arrows only: the text field is read-only,
-  // the arrows are not.
+  // The arrows step the size by 2; a whole number from 2 to 400 may be
+  // typed too, taken on Enter or when the field loses the focus. Anything
+  // else goes back to the size shown before.
   UpDown1 = new QSpinBox(this);
   UpDown1->setObjectName(QStringLiteral("UpDown1"));
   UpDown1->setRange(2, 400);
   UpDown1->setSingleStep(2);
   UpDown1->setValue(40);
+  UpDown1->setKeyboardTracking(false);
+  UpDown1->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
   FontSize = UpDown1->findChild<QLineEdit*>();
   FontSize->setObjectName(QStringLiteral("FontSize"));
-  FontSize->setReadOnly(true);
   FontSize->setToolTip(QStringLiteral("Font Size"));
   UpDown1->setMinimumWidth(kFontSizeWidth + 24);
   bar->addWidget(UpDown1);
@@ -127,8 +131,21 @@ Tftext::Tftext(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTo
   for (QToolButton* b : {BoldButton, ItalicButton, UnderlineButton, LeftAlign, CenterAlign, RightAlign, JustifyAlign})
     connect(b, &QToolButton::clicked, this, [this] { Controls2Text(); });
   connect(ColorSelect, &QToolButton::clicked, this, [this] { ColorSelectClick(); });
+  // Typing goes on in the text box while the buttons and the list are
+  // clicked: the window takes no keyboard focus (and is shown without it),
+  // except while a size is typed into its field.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  FontSize->installEventFilter(this);
+  connect(UpDown1, &QAbstractSpinBox::editingFinished, this, [this] { GiveKeyboardBack(); });
 
   FormCreate();
+}
+
+Tftext::~Tftext() {
+  // The size field's focus goes as the window goes: nothing is applied then.
+  UpDown1->disconnect(this);
+  FontName->disconnect(this);
 }
 
 QToolButton* Tftext::AddToolButton(const char* name, const char* glyph, const char* hint, bool checkable) {
@@ -147,11 +164,19 @@ void Tftext::FormCreate() {
   FillFontList();
 }
 
+QString Tftext::FamilyName(const QString& databaseName) {
+  // A family several foundries provide is listed by the font database as
+  // "Family [Foundry]", once for each.
+  const qsizetype bracket = databaseName.lastIndexOf(QLatin1String(" ["));
+  if (bracket > 0 && databaseName.endsWith(QLatin1Char(']'))) return databaseName.left(bracket);
+  return databaseName;
+}
+
 QStringList Tftext::FontFamilies() {
   QStringList faces;
   for (const QString& family : QFontDatabase::families()) {
     if (QFontDatabase::isPrivateFamily(family)) continue;
-    faces.append(family.left(kFaceNameLength));
+    faces.append(FamilyName(family).left(kFaceNameLength));
   }
   for (const char* alias : kAliasFaces) {
     const QString name = QString::fromLatin1(alias);
@@ -206,9 +231,8 @@ void Tftext::Controls2Text() {
   font.Italic = ItalicButton->isChecked() ? 1 : 0;
   font.Underline = UnderlineButton->isChecked() ? 1 : 0;
   font.SetFace(FontName->currentText().toLatin1().toStdString());
-  bool isNumber = false;
-  const int points = FontSize->text().toInt(&isNumber);
-  font.Height = PointsToHeight(isNumber ? points : 8);
+  // The size taken last: text still being typed counts once it is entered.
+  font.Height = PointsToHeight(UpDown1->value());
   info.Font.Color = ColourOf(ColorSelect);
   if (LeftAlign->isChecked()) info.Alignment = 0;
   if (CenterAlign->isChecked()) info.Alignment = 2;
@@ -239,6 +263,35 @@ void Tftext::closeEvent(QCloseEvent* event) {
   // FormCloseQuery: closing ends the editing; it is never refused.
   event->accept();
   if (OnCloseRequest) OnCloseRequest();
+}
+
+void Tftext::reject() { close(); }
+
+bool Tftext::event(QEvent* event) {
+  // A key the size field does not take for itself is no shortcut of the
+  // main window while the editor claims it.
+  if (event->type() == QEvent::ShortcutOverride && EditorClaimsKey &&
+      EditorClaimsKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QDialog::event(event);
+}
+
+bool Tftext::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FontSize && event->type() == QEvent::MouseButtonPress) TakeKeyboard();
+  return QDialog::eventFilter(watched, event);
+}
+
+void Tftext::TakeKeyboard() {
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+  activateWindow();
+  FontSize->setFocus(Qt::MouseFocusReason);
+}
+
+void Tftext::GiveKeyboardBack() {
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+  if (isVisible() && OnFocusEasel) OnFocusEasel();
 }
 
 }  // namespace quill

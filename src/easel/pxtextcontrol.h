@@ -42,9 +42,12 @@
 // (primitives, formatting), _keys (keys, typing, mouse, painting),
 // _clipboard (copy and paste).
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -210,6 +213,10 @@ class TPxTextControl : public TPxView {
   // Positions of the last layout, relative to the box's top-left corner in
   // destination pixels (device pixels in the editor): of character `index`
   // (0 .. length) and of the caret. The caret the host shows is logical.
+  // The layout goes past the box only as far as the caret's line and the
+  // line after it (or as auto-grow needs); a character it did not reach
+  // reads kNotLaidOut, below every line.
+  static constexpr int kNotLaidOut = INT32_MAX;
   int CharX(int index) const;
   int CharLineTop(int index) const;
   int CaretX() const { return caretX_; }
@@ -217,6 +224,9 @@ class TPxTextControl : public TPxView {
   int CaretHeight() const { return caretHeight_; }
   // Characters measured since the control was made: the cache at work.
   int64_t MeasureCount() const { return measureCount_; }
+  // The capacity of the character buffers: a multiple of 256, more than the
+  // text holds.
+  size_t BufferCapacity() const { return indices_.capacity(); }
 
   // Forgets the measurements of the characters from `index` on.
   void ClearCaches(int index = 0);
@@ -278,6 +288,9 @@ class TPxTextControl : public TPxView {
   void FocusIn() override;
   void FocusOut() override;
   bool WantsAllKeys() const override { return true; }
+  // Every key of the editor's table (and Tab): while the editor has the
+  // focus, none of them is a shortcut of the window.
+  bool ClaimsKey(uint16_t key, TShiftState shift) const override;
 
   // After the editor's own handling of every key; the easel's key hook.
   TPxKeyEvent OnKeyDown;
@@ -302,7 +315,11 @@ class TPxTextControl : public TPxView {
   // from the selection on.
   template <typename Change>
   void ChangeSelectedFormats(Change change);
-  void InsertText(std::string_view text);
+  // Inserts `text` at the caret and moves the caret past it: each
+  // character in its own format of `formats` when given (the typing format
+  // ends as the last one's), else in the typing format.
+  void InsertText(std::string_view text, std::span<const TPxCharFormat> formats = {});
+  void TakeFocusBack();
   void ShowEditorCaret();
 
  protected:
@@ -318,7 +335,7 @@ class TPxTextControl : public TPxView {
   };
 
   // The caches one entry longer than the text, and the text buffers grown
-  // in 256-byte steps.
+  // to capacities that are multiples of 256.
   void SizeBuffers();
   // Pads or cuts the index array to the text, points stray indices at entry
   // 0 (making one when the table is empty) and counts the uses afresh.
@@ -333,6 +350,21 @@ class TPxTextControl : public TPxView {
   std::vector<int32_t> indices_;
   std::vector<TPxCharFormat> formats_;
   std::vector<TCharCache> cache_;
+  // Entries 0 .. laidOut_ - 1 of the cache hold positions of the last layout.
+  size_t laidOut_ = 0;
+  // What each font measures: its line metrics and the width of every
+  // character alone. A character's measurement depends on its font only, so
+  // a long text is measured in a few hundred calls to the font engine.
+  struct TFontMeasures {
+    TPxCharFormat Font{};  // face, height and style; the rest is zero
+    bool MetricsKnown = false;
+    int32_t Height = 0, InternalLeading = 0, Descent = 0;
+    std::array<int32_t, 256> Width{};
+    std::array<bool, 256> WidthKnown{};
+  };
+  std::vector<std::unique_ptr<TFontMeasures>> fontMeasures_;
+  TFontMeasures* lastMeasures_ = nullptr;
+  TFontMeasures& MeasuresOf(const TPxCharFormat& format);
 
   int caret_ = 0;
   int selStart_ = 0;

@@ -87,11 +87,7 @@ void TPxTextControl::PasteFromClipboard() {
   if (const auto block = ClipboardData(kTextMemoMimeType)) memo = ParseTextMemoBlock(*block);
   if (memo) {
     // Each character in its own format; the typing format ends as the last one's.
-    for (size_t i = 0; i < memo->Text.size(); ++i) {
-      typingFormat_ = memo->Formats[i];
-      typingFormat_.UseCount = 0;
-      InsertChar(memo->Text[i]);
-    }
+    InsertText(memo->Text, memo->Formats);
   } else if (const auto plain = ClipboardText()) {
     InsertText(TextFromClipboard(*plain));
   }

@@ -266,11 +266,26 @@ void TPxTextControl::ApplyCharInfo(const TPxMemoEditCharInfo& info) {
   ApplyFont(info.Font);
   if (info.Alignment != typingFormat_.Alignment) ApplyAlignment(info.Alignment);
   Changed();
-  if (Host() != nullptr && Host()->CanFocus()) Host()->SetFocus();
+  TakeFocusBack();
 }
 
-void TPxTextControl::InsertText(std::string_view text) {
-  for (char c : text) InsertChar(c);
+void TPxTextControl::InsertText(std::string_view text, std::span<const TPxCharFormat> formats) {
+  if (text.empty()) return;
+  // The whole run at once: text after the caret moves only once, however
+  // long the run.
+  const auto at = static_cast<size_t>(std::clamp(caret_, 0, TextLength()));
+  text_.insert(at, text);
+  indices_.insert(indices_.begin() + static_cast<std::ptrdiff_t>(at), text.size(), -1);
+  SizeBuffers();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i < formats.size()) {
+      typingFormat_ = formats[i];
+      typingFormat_.UseCount = 0;
+    }
+    SetCharFormat(static_cast<int>(at + i), typingFormat_);
+  }
+  ClearCaches(static_cast<int>(at));
+  caret_ = static_cast<int>(at + text.size());
 }
 
 }  // namespace quill

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "easel/pxtextcontrol.h"
 
@@ -10,8 +11,15 @@ namespace quill {
 
 namespace {
 
-// Buffers hold a multiple of 256 bytes, more than they need.
-size_t StepCapacity(size_t bytes) { return (bytes / 256 + 1) * 256; }
+// Buffers hold a multiple of 256 elements, more than they need. One that
+// must grow takes half as much again at least, so that a text typed or
+// pasted one character at a time is copied only a few times over.
+template <typename Buffer>
+void Reserve(Buffer& buffer, size_t needed) {
+  if (buffer.capacity() > needed) return;
+  const size_t wanted = std::max(needed + 1, buffer.capacity() + buffer.capacity() / 2);
+  buffer.reserve((wanted + 255) / 256 * 256);
+}
 
 }  // namespace
 
@@ -37,6 +45,7 @@ std::optional<std::string> TPxTextControl::TakeText() {
   textLent_ = false;
   caret_ = selStart_ = selEnd_ = 0;
   cache_.clear();
+  laidOut_ = 0;
   return text;
 }
 
@@ -96,11 +105,41 @@ bool TPxTextControl::FormatsConsistent() const {
 
 void TPxTextControl::SizeBuffers() {
   const size_t length = text_.size();
-  if (text_.capacity() <= length) text_.reserve(StepCapacity(length));
-  if (indices_.capacity() <= length) indices_.reserve(StepCapacity(length));
+  Reserve(text_, length);
+  Reserve(indices_, length);
   indices_.resize(length, 0);
-  if (cache_.capacity() <= length + 1) cache_.reserve(StepCapacity(length + 1));
+  Reserve(cache_, length + 1);
   cache_.resize(length + 1);
+  laidOut_ = std::min(laidOut_, cache_.size());
+}
+
+// --- measurements ----------------------------------------------------------------
+
+namespace {
+
+// Fonts measure alike when face, height and style are equal.
+bool SameFont(const TPxCharFormat& a, const TPxCharFormat& b) {
+  return a.Height == b.Height && a.Style == b.Style && a.FaceName[0] == b.FaceName[0] &&
+         std::memcmp(a.FaceName + 1, b.FaceName + 1, a.FaceName[0]) == 0;
+}
+
+// A text of more fonts than this starts its measurements afresh.
+constexpr size_t kMaxMeasuredFonts = 64;
+
+}  // namespace
+
+TPxTextControl::TFontMeasures& TPxTextControl::MeasuresOf(const TPxCharFormat& format) {
+  if (lastMeasures_ != nullptr && SameFont(lastMeasures_->Font, format)) return *lastMeasures_;
+  for (const auto& measures : fontMeasures_)
+    if (SameFont(measures->Font, format)) return *(lastMeasures_ = measures.get());
+  if (fontMeasures_.size() >= kMaxMeasuredFonts) fontMeasures_.clear();
+  auto measures = std::make_unique<TFontMeasures>();
+  SetFaceName(measures->Font, FaceNameOf(format));
+  measures->Font.Height = format.Height;
+  measures->Font.Style = format.Style;
+  lastMeasures_ = measures.get();
+  fontMeasures_.push_back(std::move(measures));
+  return *lastMeasures_;
 }
 
 // --- formats -------------------------------------------------------------------
@@ -187,11 +226,13 @@ void TPxTextControl::Update() {
 
 int TPxTextControl::CharX(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= cache_.size()) return 0;
+  if (static_cast<size_t>(index) >= laidOut_) return kNotLaidOut;
   return cache_[static_cast<size_t>(index)].X;
 }
 
 int TPxTextControl::CharLineTop(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= cache_.size()) return 0;
+  if (static_cast<size_t>(index) >= laidOut_) return kNotLaidOut;
   return cache_[static_cast<size_t>(index)].Top;
 }
 

@@ -1,6 +1,7 @@
 // TPxTextControl as the in-place editor: typing, keys, the mouse, painting
 // over the page picture and the caret.
 #include <algorithm>
+#include <string_view>
 
 #include "common/numbers.h"
 #include "easel/pxtextcontrol.h"
@@ -109,16 +110,25 @@ void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
         case 'C': CopyToClipboard(); break;
         case 'X': CutToClipboard(); break;
         case 'V': PasteFromClipboard(); break;
+        case 'A':
+          // The whole text, the caret after it.
+          caret_ = length;
+          SetSelection(0, length);
+          TypingFormatFromCaret();
+          Changed();
+          break;
         case 'F':
           if (!lockFont_ && dialogs_ != nullptr) {
             TPxMemoEditCharInfo info = CurrentCharInfo();
             if (dialogs_->ChooseFont(info.Font)) ApplyFont(info.Font);
+            TakeFocusBack();
           }
           break;
         case 'G':
           if (!lockFont_ && dialogs_ != nullptr) {
             TColor color = typingFormat_.BackColor;
             if (dialogs_->ChooseColor(color)) ApplyBackColor(color);
+            TakeFocusBack();
           }
           break;
         default: break;
@@ -130,6 +140,32 @@ void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
     Changed();
   }
   if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+bool TPxTextControl::ClaimsKey(uint16_t key, TShiftState shift) const {
+  switch (key) {
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_RETURN:
+    case VK_TAB:
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT: return true;
+    case VK_F1:
+    case VK_F2: return (shift & ssShift) != 0;
+    default: break;
+  }
+  constexpr std::string_view kCtrlLetters = "LERJBIUCXVFGA";
+  return (shift & ssCtrl) != 0 && key < 128 && kCtrlLetters.find(static_cast<char>(key)) != std::string_view::npos;
+}
+
+void TPxTextControl::TakeFocusBack() {
+  // Typing goes on in the editor once a dialog it opened has closed.
+  if (Host() != nullptr && Host()->CanFocus()) Host()->SetFocus();
 }
 
 void TPxTextControl::EnsureLayout() {

@@ -90,6 +90,7 @@ class TPxTextControl::TLayout {
     ti_ = static_cast<int32_t>(Trunc(h * top / 100)) + 1;
     aw_ = static_cast<int32_t>(Trunc(w - w * right / 100 - w * left / 100)) - 2;
     ah_ = static_cast<int32_t>(Trunc(h - h * bottom / 100 - h * top / 100)) - 2;
+    if (c_.lockFont_) controlFormat_ = c_.ControlFormat();
   }
 
   void Run();
@@ -97,6 +98,16 @@ class TPxTextControl::TLayout {
  private:
   void DrawBox();
   void SetTextClip();
+  // The format a character is laid out in: its own, or the control's in
+  // lock-font mode.
+  const TPxCharFormat& FormatOf(int index) const {
+    return c_.lockFont_ ? controlFormat_ : c_.EffectiveFormat(index);
+  }
+  // Whether a line from `top` (page pixels below the text area's top),
+  // `height` high, meets the clip rectangle, in destination pixels.
+  bool MeetsClip(int32_t top, int32_t height) const;
+  // Whether a line from `top` lies wholly below the clip rectangle.
+  bool BelowClip(int32_t top) const { return y0_ + (static_cast<long double>(ti_) + top) * zoom_ >= clip_.Bottom; }
   // The font and brush of a character for measuring or drawing.
   void Select(int index, bool zoomedFont, bool selected);
   void Measure(int index);
@@ -120,6 +131,7 @@ class TPxTextControl::TLayout {
   TRect clip_;
   std::vector<TCollected> collected_;
   bool caretPlaced_ = false;
+  TPxCharFormat controlFormat_{};
 };
 
 void TPxTextControl::LayoutAndPaint(TPxCanvas& canvas, int x0, int y0, int width, int height) {
@@ -152,8 +164,14 @@ void TPxTextControl::TLayout::SetTextClip() {
   plain_.SetClipRect(clip_);
 }
 
+bool TPxTextControl::TLayout::MeetsClip(int32_t top, int32_t height) const {
+  const long double from = y0_ + (static_cast<long double>(ti_) + top) * zoom_;
+  const long double to = from + static_cast<long double>(height) * zoom_;
+  return to > clip_.Top && from < clip_.Bottom;
+}
+
 void TPxTextControl::TLayout::Select(int index, bool zoomedFont, bool selected) {
-  const TPxCharFormat format = c_.lockFont_ ? c_.ControlFormat() : c_.EffectiveFormat(index);
+  const TPxCharFormat& format = FormatOf(index);
   TPxFont font = FontOf(format, zoomedFont ? zoom_ : 1.0L);
   TCanvasBrush& brush = plain_.Brush();
   if (c_.drawingAlpha_) {
@@ -174,18 +192,34 @@ void TPxTextControl::TLayout::Select(int index, bool zoomedFont, bool selected) 
 void TPxTextControl::TLayout::Measure(int index) {
   TCharCache& entry = c_.cache_[static_cast<size_t>(index)];
   if (entry.Measured) return;
-  Select(index, false, false);
+  TFontMeasures& font = c_.MeasuresOf(FormatOf(index));
   const char ch = Printable(c_.text_[static_cast<size_t>(index)]);
-  entry.Width = plain_.TextWidth(std::string_view(&ch, 1));
-  if (c_.fixedLineHeight_ != 0) {
+  const auto code = static_cast<unsigned char>(ch);
+  const bool fixed = c_.fixedLineHeight_ != 0;
+  if (!font.WidthKnown[code] || (!fixed && !font.MetricsKnown)) {
+    // Asked of the font engine once per font and character.
+    Select(index, false, false);
+    if (!font.WidthKnown[code]) {
+      font.Width[code] = plain_.TextWidth(std::string_view(&ch, 1));
+      font.WidthKnown[code] = true;
+    }
+    if (!fixed && !font.MetricsKnown) {
+      const TTextMetric m = plain_.TextMetrics();
+      font.Height = m.Height;
+      font.InternalLeading = std::abs(m.InternalLeading);
+      font.Descent = std::abs(m.Descent);
+      font.MetricsKnown = true;
+    }
+  }
+  entry.Width = font.Width[code];
+  if (fixed) {
     entry.Height = std::abs(c_.fixedLineHeight_);
     entry.InternalLeading = 0;
     entry.Descent = 0;
   } else {
-    const TTextMetric m = plain_.TextMetrics();
-    entry.Height = m.Height;
-    entry.InternalLeading = std::abs(m.InternalLeading);
-    entry.Descent = std::abs(m.Descent);
+    entry.Height = font.Height;
+    entry.InternalLeading = font.InternalLeading;
+    entry.Descent = font.Descent;
   }
   entry.Measured = true;
   ++c_.measureCount_;
@@ -277,8 +311,17 @@ void TPxTextControl::TLayout::Run() {
   int lastMeasured = -1;
   TLineMaxima maxima;
   bool stopped = false;
+  // Below the box the layout goes on only as far as the caret needs: its
+  // own line, for where it stands, and the line after it, for Down.
+  bool cut = false;
+  int linesAfterCaret = 0;
 
   while (lineStart < length) {
+    if (!live && caretPlaced_ && linesAfterCaret >= 1 && BelowClip(lineTop)) {
+      cut = true;
+      break;
+    }
+    const bool caretBeforeLine = caretPlaced_;
     // --- measuring pass -----------------------------------------------------
     if (lastMeasured >= 0) {
       const TCharCache& last = c_.cache_[static_cast<size_t>(lastMeasured)];
@@ -346,6 +389,8 @@ void TPxTextControl::TLayout::Run() {
       break;
     }
     const int32_t top = ti_ + lineTop;
+    // Lines outside the clip rectangle are placed but not drawn.
+    const bool drawn = MeetsClip(lineTop, maxima.Height);
     const auto xOf = [&](int i) {
       return static_cast<int32_t>(Trunc(static_cast<long double>(c_.cache_[static_cast<size_t>(i)].X) * factor) +
                                   offset);
@@ -357,11 +402,13 @@ void TPxTextControl::TLayout::Run() {
       entry.X = li_ + xi;
       entry.Top = top;
       if (i == caret && !caretPlaced_) PlaceCaret(entry.X, top, maxima.Height);
-      Emit(i, x0_ + li_ + xi, baseline);
-      // The widened gaps of a justified line carry the character's
-      // background and underline on to the next one.
-      if (factor != 1 && !zoomed_ && i + 1 < end && next > xi + entry.Width)
-        FillWithBlanks(x0_ + li_ + xi + entry.Width, x0_ + li_ + next, baseline);
+      if (drawn) {
+        Emit(i, x0_ + li_ + xi, baseline);
+        // The widened gaps of a justified line carry the character's
+        // background and underline on to the next one.
+        if (factor != 1 && !zoomed_ && i + 1 < end && next > xi + entry.Width)
+          FillWithBlanks(x0_ + li_ + xi + entry.Width, x0_ + li_ + next, baseline);
+      }
       xi = next;
     }
     if (caret == end && end == length && !caretPlaced_ && text[static_cast<size_t>(last)] != kLineFeed) {
@@ -371,12 +418,13 @@ void TPxTextControl::TLayout::Run() {
 
     lineTop += maxima.Height + c_.extraLineSpacing_;
     lineStart = end;
+    if (caretBeforeLine) ++linesAfterCaret;
   }
   // Entries 0 .. laidOut - 1 hold positions of this layout.
   size_t laidOut = static_cast<size_t>(lineStart);
 
   // The end position: where a character typed at the end would go.
-  if (!stopped && length > 0) {
+  if (!stopped && !cut && length > 0) {
     TCharCache& endEntry = c_.cache_[static_cast<size_t>(length)];
     const TCharCache& last = c_.cache_[static_cast<size_t>(length - 1)];
     if (text.back() == kLineFeed) {
@@ -406,6 +454,7 @@ void TPxTextControl::TLayout::Run() {
     PlaceCaret(li_, ti_ + lineTop, maxima.Height);
   }
 
+  c_.laidOut_ = laidOut;
   if (zoomed_) DrawCollected();
 
   if (zoomed_) {

@@ -410,6 +410,14 @@ class TPxVectView : public TPxImageView {
   void SelectDoubleClick(int x, int y);
   void MoveRubberBand(TShiftState shift, int x, int y);
   void DragGrip(TShiftState shift, int x, int y);
+  // The frame the grips of a selected object stand on, in client pixels:
+  // sorted for every kind but lines and curves.
+  TPxVFrame GripFrame(const TPxVObject& object) const;
+  // The same frame in the destination pixels of a drawing pass.
+  TPxVFrame GripFrame(const TDrawPass& pass, const TPxVObject& object) const;
+  // Before the first step of a drag: the selected objects whose grips stand
+  // on their sorted frame are resized through it.
+  void SortFramesForResize();
   void ResizeByGrip(TPxVObject& object, int grip, int dx, int dy, bool keepAspect);
   void FinishDrag();
   void HoverMove(TShiftState shift, int x, int y);

@@ -332,7 +332,7 @@ void TPxVectView::DrawGrips(TPxBitmap& target) {
   for (const int hobj : selection_) {
     const TPxVObject* object = Object(hobj);
     if (object == nullptr || (object->Style & pxvsSelectable) == 0) continue;
-    const TPxVFrame f = DestinationFrame(pass, *object);
+    const TPxVFrame f = GripFrame(pass, *object);
     const TPxVFrame n = Normalized(f);
     if (n.X2 < shown.Left || n.X1 >= shown.Right || n.Y2 < shown.Top || n.Y1 >= shown.Bottom) continue;
     std::vector<TPoint> points;

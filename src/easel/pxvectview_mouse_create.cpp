@@ -172,8 +172,9 @@ void TPxVectView::FinishCreation() {
   slots_.push_back(std::make_unique<TPxVObject>(CopyForNewObject(source)));
   zOrder_.push_back(handle);
   DeselectAllObjects();
+  // The handler may change the tool (the window returns to the selection
+  // tool after every object); the new object is selected all the same.
   if (OnNewObject) OnNewObject(this, handle);
-  const bool cancelled = creating_ == pxvkNone;  // the handler changed the tool
   creating_ = pxvkNone;
   grip_ = pxgNone;
   rubberBand_ = false;
@@ -181,10 +182,10 @@ void TPxVectView::FinishCreation() {
     Redraw();
     return;  // the handler removed it
   }
-  if (!cancelled) SelectObject(handle);
+  SelectObject(handle);
   if (kind == pxvkText && editNewText_)
     StartTextEdit(handle);
-  else if (!cancelled)
+  else
     RaiseVectorialChanged();
   Redraw();
 }

@@ -39,7 +39,35 @@ int CursorOfGrip(int grip) {
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A line's grips are its two ends, and a curve is drawn mirrored when its
+// corners are swapped; every other kind looks the same with its corners in
+// either order, and its grips are those of the sorted frame.
+bool ResizedThroughSortedFrame(const TPxVObject& object) {
+  return object.Kind != pxvkLine && object.Kind != pxvkCurve;
+}
+
 }  // namespace
+
+TPxVFrame TPxVectView::GripFrame(const TPxVObject& object) const {
+  const TPxVFrame f = ViewFrame(object);
+  return ResizedThroughSortedFrame(object) ? Normalized(f) : f;
+}
+
+TPxVFrame TPxVectView::GripFrame(const TDrawPass& pass, const TPxVObject& object) const {
+  const TPxVFrame f = DestinationFrame(pass, object);
+  return ResizedThroughSortedFrame(object) ? Normalized(f) : f;
+}
+
+void TPxVectView::SortFramesForResize() {
+  // A quarter turn leaves a picture's or an ellipse's corners swapped; the
+  // grips are read from the sorted frame, so the drag works on it too.
+  for (const int h : selection_) {
+    TPxVObject& object = *slots_[h];
+    if (!ResizedThroughSortedFrame(object)) continue;
+    object.Frame = Normalized(object.Frame);
+    object.SavedFrame = Normalized(object.SavedFrame);
+  }
+}
 
 TPxGripHit TPxVectView::GripAt(int x, int y) const {
   const TRect shown = VisibleBitmapRect();
@@ -49,7 +77,7 @@ TPxGripHit TPxVectView::GripAt(int x, int y) const {
   for (int i = 0; i < SelObjectsCount(); ++i) {
     const int h = selection_[i];
     const TPxVObject& object = *slots_[h];
-    const TPxVFrame f = ViewFrame(object);
+    const TPxVFrame f = GripFrame(object);
     const TPxVFrame n = Normalized(f);
     if (n.X2 < shown.Left || n.X1 >= shown.Right || n.Y2 < shown.Top || n.Y1 >= shown.Bottom) continue;
     int grip = pxgNone;
@@ -165,12 +193,15 @@ void TPxVectView::ResizeByGrip(TPxVObject& object, int grip, int dx, int dy, boo
 }
 
 void TPxVectView::DragGrip(TShiftState shift, int x, int y) {
+  if (!objectDragging_) SortFramesForResize();
   objectDragging_ = true;
   AutoScroll(x, y);
-  current_ = TPoint{x, y};
+  // The pointer counts where it stands over the page shown: past the
+  // page's edge it cannot push an object beyond every later reach.
+  current_ = ClampToShown(x, y);
   const TPoint down = MouseDownPoint();
-  const TPoint total{static_cast<int>(TruncMul(ZoomInverseX(), int64_t{x} - down.X)),
-                     static_cast<int>(TruncMul(ZoomInverseY(), int64_t{y} - down.Y))};
+  const TPoint total{static_cast<int>(TruncMul(ZoomInverseX(), int64_t{current_.X} - down.X)),
+                     static_cast<int>(TruncMul(ZoomInverseY(), int64_t{current_.Y} - down.Y))};
   const TPoint step{total.X - applied_.X, total.Y - applied_.Y};
   applied_ = total;
   if (step.X == 0 && step.Y == 0) return;

@@ -223,7 +223,7 @@ void TPxVectView::SelectDoubleClick(int x, int y) {
 
 void TPxVectView::MoveRubberBand(TShiftState shift, int x, int y) {
   HideXor();
-  current_ = TPoint{x, y};
+  current_ = ClampToShown(x, y);
   const TPoint down = MouseDownPoint();
   if ((shift & ssShift) == 0) DeselectAllObjects();
   const TPoint a = PagePoint(down), b = PagePoint(current_);

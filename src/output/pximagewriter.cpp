@@ -70,6 +70,11 @@ std::string ImageFileExtension(const std::string& fileName) {
   return extension;
 }
 
+std::string NumberedFileName(const std::string& fileName, int number) {
+  const size_t stem = fileName.size() - ImageFileExtension(fileName).size();
+  return fileName.substr(0, stem) + "_" + std::to_string(number) + fileName.substr(stem);
+}
+
 bool HasImageWriter(const std::string& extension) { return static_cast<bool>(FindWriter(extension)); }
 
 void RegisterImageWriter(const std::string& extension, TImageWriter writer) {

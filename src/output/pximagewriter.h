@@ -46,6 +46,11 @@ bool WriteImageFile(const TPxBitmap& page, const TIOParamsVals& params, const st
 // The extension of `fileName` by the rule above ("" when there is none).
 std::string ImageFileExtension(const std::string& fileName);
 
+// The file page `number` (from 1) of several goes to: `fileName` without its
+// extension, "_", the number, then the extension as it was written (its
+// case kept): "/out/card.JPG" gives "/out/card_1.JPG", "/out/card_2.JPG"...
+std::string NumberedFileName(const std::string& fileName, int number);
+
 // True when the extension (as ImageFileExtension gives it) selects a writer.
 bool HasImageWriter(const std::string& extension);
 

@@ -8,6 +8,7 @@
 // pxmultiio_pdf.cpp.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ class TPxMultiIO {
   // About how large that document would be with each page compression,
   // sampled from the pages as they are now.
   TPdfSizeEstimate EstimatePdfSize();
+  // A colour every PDF page is filled with before its image, edge to edge;
+  // none by default, and the pages hold their images alone.
+  void SetPdfPageFill(std::optional<TColor> colour) { pdfPageFill_ = colour; }
+  std::optional<TColor> PdfPageFill() const { return pdfPageFill_; }
 
   // True while a film's frames are being read (their progress is raised
   // through OnProgress like any multi-frame file's).
@@ -97,6 +102,7 @@ class TPxMultiIO {
   TPxMultiView* view_ = nullptr;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   bool aborting_ = false;
+  std::optional<TColor> pdfPageFill_;
   bool loadingFilm_ = false;
 };
 

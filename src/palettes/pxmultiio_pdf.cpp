@@ -33,6 +33,7 @@ class TPalettePages : public TPdfPageSource {
     height = view_->EntryHeight(index);
     return true;
   }
+  std::optional<TColor> PageFill(int) const override { return io_.PdfPageFill(); }
 
  private:
   TPxMultiIO& io_;

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
+
+#include "system/stagedfiles.h"
 
 namespace quill::platform {
 
@@ -24,18 +25,6 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
   return 022;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a write to `path` lands in: `path` itself, or the file a symbolic
@@ -60,22 +49,15 @@ EInOutError CannotCreateFileError(const std::string& fileName, const std::string
 TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)) {
   if (target_.empty() || target_.back() == '/') throw CannotCreateFileError(target_, std::strerror(EISDIR));
   destination_ = ResolvedTarget(target_);
+  // A folder cannot be replaced by a file: known now, before anything is
+  // written, rather than at the rename.
+  struct stat info {};
+  if (::stat(destination_.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw CannotCreateFileError(target_, std::strerror(EISDIR));
   // A hidden name beside the destination, so the rename stays within one
   // file system and a folder listing does not show the file while it grows.
-  const std::string folder = FolderOf(destination_);
-  std::vector<char> name;
-  int error = 0;
-  for (const std::string& pattern : {folder + "/." + BaseNameOf(destination_) + ".XXXXXX", folder + "/.quill.XXXXXX"}) {
-    name.assign(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    error = errno;
-    // A target name near the length limit leaves no room for the suffix: the
-    // short name serves then.
-    if (fd_ >= 0 || error != ENAMETOOLONG) break;
-  }
-  if (fd_ < 0) throw CannotCreateFileError(target_, std::strerror(error));
-  temporary_ = name.data();
+  fd_ = CreateStagedFile(destination_, "", temporary_);
+  if (fd_ < 0) throw CannotCreateFileError(target_, std::strerror(errno));
 }
 
 TAtomicFile::~TAtomicFile() { Discard(); }
@@ -83,7 +65,7 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 void TAtomicFile::Discard() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) RemoveStagedFile(temporary_);
   temporary_.clear();
 }
 
@@ -114,7 +96,7 @@ void TAtomicFile::Commit() {
   if (error == 0 && ::fsync(fd_) != 0) error = errno;
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  if (error == 0 && ::rename(temporary_.c_str(), destination_.c_str()) != 0) error = errno;
+  if (error == 0) error = CommitStagedFile(temporary_, destination_);
   if (error != 0) {
     Discard();
     throw CannotCreateFileError(target_, std::strerror(error));

@@ -3,15 +3,22 @@
 // qpdf and rendered by pdftoppm.
 #include "app/albummode.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QStringList>
 
 #include "app/commandline.h"
 #include "easel/pxvectview.h"
+#include "output/pximagewriter.h"
 #include "palettes/pxmultiview.h"
+#include "system/stagedfiles.h"
 #include "pdftesting.h"
 
 namespace quill {
@@ -43,8 +50,8 @@ TEST(AlbumOptions, PapersGivePagesInTenthsOfAMillimetreAndMediaInPoints) {
     ASSERT_EQ(command.mode, TCommandLine::clAlbum) << c.paper << ": " << command.error.toStdString();
     EXPECT_EQ(command.album.PageWidth(), c.width) << c.paper;
     EXPECT_EQ(command.album.PageHeight(), c.height) << c.paper;
-    EXPECT_EQ(command.album.MediaWidth(), c.mediaWidth) << c.paper;
-    EXPECT_EQ(command.album.MediaHeight(), c.mediaHeight) << c.paper;
+    EXPECT_EQ(PagePoints(command.album.PageWidth()), c.mediaWidth) << c.paper;
+    EXPECT_EQ(PagePoints(command.album.PageHeight()), c.mediaHeight) << c.paper;
   }
   // A4 portrait on white when nothing is said.
   const TCommandLine plain = Parse({"--album", "x.pdf", "a.jpg", "b.png"});
@@ -86,9 +93,29 @@ TEST(AlbumOptions, UsageErrorsAndModes) {
     EXPECT_EQ(IsCommandLineMode(list), c.mode != TCommandLine::clWindow)
         << list.join(QLatin1Char(' ')).toStdString();
   }
-  EXPECT_EQ(Parse({"a.jpg", "b.png"}).files, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
+  EXPECT_EQ(Parse({"a.jpg", "b.png"}).files, (std::vector<std::string>{"a.jpg", "b.png"}));
   // Past "--" a name that looks like an option is a file.
   EXPECT_FALSE(IsCommandLineMode({QStringLiteral("quillmere"), QStringLiteral("--"), QStringLiteral("--album")}));
+}
+
+// File names are the bytes given, also those that are not UTF-8: two names
+// that read alike as text stay two names.
+TEST(AlbumOptions, FileNamesAreTakenAsTheirBytes) {
+  const auto parse = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "quillmere");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    return ParseCommandLine(TArguments::FromArgv(static_cast<int>(argv.size()), argv.data()));
+  };
+  const TCommandLine album = parse({"--album", "out\xff.pdf", "caf\xe9.jpg", "--color=red", "caf\xe8.jpg"});
+  ASSERT_EQ(album.mode, TCommandLine::clAlbum) << album.error.toStdString();
+  EXPECT_EQ(album.album.output, "out\xff.pdf");
+  EXPECT_EQ(album.album.pictures, (std::vector<std::string>{"caf\xe9.jpg", "caf\xe8.jpg"}));
+  EXPECT_EQ(parse({"--album=\xe9.png", "a.jpg"}).album.output, "\xe9.png");
+
+  const TCommandLine window = parse({"--fresh", "\xe9t\xe9.png", "--", "--album", "-x.png"});
+  ASSERT_EQ(window.mode, TCommandLine::clWindow) << window.error.toStdString();
+  EXPECT_EQ(window.files, (std::vector<std::string>{"\xe9t\xe9.png", "--album", "-x.png"}));
 }
 
 TEST(AlbumOptions, HelpAndManualPageListEveryOptionOfTheTable) {
@@ -102,9 +129,9 @@ TEST(AlbumOptions, HelpAndManualPageListEveryOptionOfTheTable) {
 }
 
 TEST(AlbumOptions, PageFilesAreNumberedBeforeTheExtension) {
-  EXPECT_EQ(AlbumPageFileName("/out/card.png", 2), "/out/card_2.png");
-  EXPECT_EQ(AlbumPageFileName("trip.JPG", 1), "trip_1.JPG");
-  EXPECT_EQ(AlbumPageFileName("dir.v2/page.tif", 10), "dir.v2/page_10.tif");
+  EXPECT_EQ(NumberedFileName("/out/card.png", 2), "/out/card_2.png");
+  EXPECT_EQ(NumberedFileName("trip.JPG", 1), "trip_1.JPG");
+  EXPECT_EQ(NumberedFileName("dir.v2/page.tif", 10), "dir.v2/page_10.tif");
 }
 
 // --- the page steps -----------------------------------------------------------------
@@ -323,6 +350,9 @@ TEST_F(AlbumProgram, ImageFilesAreNumberedPagesOfTheEaselsSize) {
     const QImage image(QString::fromStdString(Path("out_" + std::to_string(page) + ".png")));
     ASSERT_EQ(image.width(), 2100) << page;
     ASSERT_EQ(image.height(), 2970) << page;
+    // 254 pixels per inch, the page's own: 10000 per metre.
+    EXPECT_EQ(image.dotsPerMeterX(), 10000) << page;
+    EXPECT_EQ(image.dotsPerMeterY(), 10000) << page;
     const auto& p = placed[page - 1];
     ExpectPlaced(image, p.left, p.top, p.width, p.height, p.colour, "page " + std::to_string(page));
   }
@@ -372,6 +402,19 @@ TEST_F(AlbumProgram, PaperAndOrientationSetThePageAndTheMediaBox) {
   ASSERT_EQ(card.height, 595);
   EXPECT_TRUE(Near(card.At(421, 297), kLandscapeRed, 12)) << Text(card.At(421, 297));
   EXPECT_TRUE(Near(card.At(10, 297), kGreen, 2)) << Text(card.At(10, 297));  // the page colour
+  // The page image is 841 x 594 points of the 842 x 595 media box: the point
+  // left on the right and at the bottom has the page colour, not white. The
+  // content stream paints the media box first; seen at four pixels a point,
+  // the last pixels of the sheet are green.
+  EXPECT_EQ(QpdfStreamData(Path("card.pdf"), 4).substr(0, 28), "0 1 0 rg\n0 0 842 595 re\nf\nq\n");
+  std::string corner;
+  ASSERT_EQ(pdftesting::Run("pdftoppm -r 288 -x 3360 -y 2372 -W 8 -H 8 -singlefile " + Quote(Path("card.pdf")) + " " +
+                                Quote(Path("corner"))),
+            0);
+  const QImage edge(QString::fromStdString(Path("corner.ppm")));
+  ASSERT_EQ(edge.size(), QSize(8, 8));
+  for (const QPoint& p : {QPoint(7, 0), QPoint(0, 7), QPoint(7, 7)})
+    EXPECT_EQ(edge.pixel(p), qRgb(0, 255, 0)) << p.x() << ", " << p.y();
 }
 
 TEST_F(AlbumProgram, UnreadableInputsAreNamedAndSkippedTheRestWritten) {
@@ -415,6 +458,149 @@ TEST_F(AlbumProgram, AFailedAlbumLeavesExistingOutputsAsTheyWere) {
   EXPECT_NE(output.find("Cannot create file \"nofolder/album.pdf\""), std::string::npos) << output;
   EXPECT_EQ(Listing(), (std::set<std::string>{"landscape.jpg", "portrait.png", "two pages.tif", "notes.jpg", "old.pdf",
                                                "old_1.png"}));
+}
+
+// --- interrupted albums ------------------------------------------------------------------
+
+// The album program started in the background, in the scratch folder.
+class AlbumProcess : public AlbumProgram {
+ protected:
+  void TearDown() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    AlbumProgram::TearDown();
+  }
+
+  void Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{QUILLMERE};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&child_, QUILLMERE, &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // Waits until the album has staged a file beside its output.
+  bool WaitForStagedFile() const {
+    for (int i = 0; i < 120000; ++i) {
+      for (const std::string& name : Listing())
+        if (platform::IsStagedFileName(name)) return true;
+      ::usleep(1000);
+    }
+    return false;
+  }
+
+  // The album's exit: its status, or -signal when a signal ended it.
+  int Wait() {
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+
+  void Signal(int signal) const { ::kill(child_, signal); }
+
+  // Six pictures, so that the pages take a while to write.
+  static std::vector<std::string> ManyInputs() {
+    return {"landscape.jpg", "portrait.png", "two pages.tif", "landscape.jpg", "portrait.png", "two pages.tif"};
+  }
+
+  pid_t child_ = -1;
+};
+
+// Ctrl-C, SIGTERM or SIGHUP while the album is written leaves the folder as
+// it was, earlier outputs of the same names included, and the exit status
+// says which signal it was.
+TEST_F(AlbumProcess, AnInterruptedAlbumLeavesItsFolderAsItWas) {
+  WriteFile(Path("old_1.bmp"), "the page of last year");
+  WriteFile(Path("old.pdf"), "the album of last year");
+  const std::set<std::string> before = Listing();
+  const struct {
+    int signal;
+    const char* output;
+  } cases[] = {{SIGINT, "old.bmp"}, {SIGTERM, "old.pdf"}, {SIGHUP, "old.bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::vector<std::string> arguments{"--album", c.output};
+    for (const std::string& input : ManyInputs()) arguments.push_back(input);
+    Start(arguments);
+    ASSERT_TRUE(WaitForStagedFile());
+    Signal(c.signal);
+    EXPECT_EQ(Wait(), 128 + c.signal);
+    EXPECT_EQ(Listing(), before);
+  }
+  EXPECT_EQ(ReadFile(Path("old_1.bmp")), "the page of last year");
+  EXPECT_EQ(ReadFile(Path("old.pdf")), "the album of last year");
+}
+
+// Killed outright, the album cleans up nothing; the next album written into
+// the folder removes what it left, and nothing else.
+TEST_F(AlbumProcess, TheNextAlbumRemovesWhatAKilledOneLeft) {
+  const std::set<std::string> before = Listing();
+  std::vector<std::string> arguments{"--album", "killed.bmp"};
+  for (const std::string& input : ManyInputs()) arguments.push_back(input);
+  Start(arguments);
+  ASSERT_TRUE(WaitForStagedFile());
+  Signal(SIGKILL);
+  EXPECT_EQ(Wait(), -SIGKILL);
+  EXPECT_NE(Listing(), before);
+
+  std::string output;
+  ASSERT_EQ(Album("--album next.pdf portrait.png", &output), 0) << output;
+  std::set<std::string> expected = before;
+  expected.insert("next.pdf");
+  EXPECT_EQ(Listing(), expected);
+}
+
+// A picture whose name is not UTF-8 is read by its bytes.
+TEST_F(AlbumProgram, APictureNamedInAnotherEncodingIsRead) {
+  const std::string name = "caf\xe9.png";
+  ASSERT_EQ(::rename(Path("portrait.png").c_str(), Path(name).c_str()), 0);
+  std::string output;
+  ASSERT_EQ(Album("--album caf\xe9.pdf " + Quote(name), &output), 0) << output;
+  EXPECT_EQ(QpdfProblems(Path("caf\xe9.pdf")), "");
+  ::rename(Path(name).c_str(), Path("portrait.png").c_str());
+  ::unlink(Path("caf\xe9.pdf").c_str());
+}
+
+// A file-size limit is a write that fails, like a full disk: the album ends
+// with status 3 and a message, and leaves nothing behind. (The pages wait in
+// a temporary store at least as large as one page file, so that is where a
+// limit smaller than a page is met first.)
+TEST_F(AlbumProgram, AFileSizeLimitIsReportedAndLeavesNothing) {
+  const std::set<std::string> before = Listing();
+  std::string output;
+  EXPECT_EQ(pdftesting::Run("cd " + Quote(folder_) + " && ulimit -f 200 && exec " + Quote(QUILLMERE) +
+                                " --album big.bmp portrait.png",
+                            &output),
+            3)
+      << output;
+  EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+  EXPECT_EQ(Listing(), before);
+}
+
+// An output that is a folder is refused before any picture is read.
+TEST_F(AlbumProgram, AFolderAsTheOutputIsRefusedBeforeReading) {
+  ASSERT_EQ(::mkdir(Path("album.pdf").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(Path("card_1.png").c_str(), 0700), 0);
+  const std::set<std::string> before = Listing();
+  for (const char* output : {"album.pdf", "card.png"}) {
+    SCOPED_TRACE(output);
+    std::string text;
+    EXPECT_EQ(Album(std::string("--album ") + output + " " + Inputs(), &text), 3) << text;
+    EXPECT_NE(text.find("Is a directory"), std::string::npos) << text;
+    EXPECT_EQ(text.find("landscape.jpg"), std::string::npos) << text;  // no picture was read
+    EXPECT_EQ(Listing(), before);
+  }
+  ::rmdir(Path("album.pdf").c_str());
+  ::rmdir(Path("card_1.png").c_str());
 }
 
 }  // namespace

@@ -151,9 +151,12 @@ TEST(HelpDocument, WithoutAPdfProgramTheWarningIsShown) {
       return TShellOpenResult::NoAssociation;
     });
   }, &caption);
-  EXPECT_EQ(text, "Sorry, but there is no Adobe Acrobat or Adobe Acrobat Reader is installed on your system.");
-  EXPECT_EQ(caption, "Warning");
   EXPECT_EQ(opened, QCoreApplication::applicationDirPath() + "/quillmere_help.pdf");
+  // Any PDF viewer serves on this system: the message says that none is
+  // installed and where the guide is, to open it some other way.
+  EXPECT_EQ(text, "Sorry, no program to show PDF documents is installed on your system.\n\n"
+                  "The user guide is the file " + opened + "; it opens in any PDF viewer.");
+  EXPECT_EQ(caption, "Warning");
 }
 
 TEST(HelpDocument, OtherOutcomesShowNothing) {

@@ -115,6 +115,14 @@ class KeptWork : public ::testing::Test {
 
   TKeptWorkPlace Place() const { return TKeptWorkPlace(base.string()); }
   fs::path Current() const { return base / "work"; }
+  // The names beside the work: no stray folder should be among them.
+  std::set<std::string> BaseNames() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(base)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // The work and the lock a window takes on it, nothing else.
+  static std::set<std::string> WorkAndLock() { return {"work", "work.lock"}; }
 
   std::unique_ptr<TForm1> NewForm() {
     auto form = std::make_unique<TForm1>(fake.Clock());
@@ -315,7 +323,7 @@ TEST_F(KeptWork, ASecondWriteLinksTheUnchangedImagesAndTheFolderHoldsNoStrayFile
     // Unchanged files are links to those of the previous folder, which is gone.
     EXPECT_EQ(info.st_nlink, 1u) << e.path();
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+  EXPECT_EQ(BaseNames(), WorkAndLock());
 }
 
 TEST_F(KeptWork, AnInterruptedWriteLeavesThePreviousWorkWhole) {
@@ -334,7 +342,7 @@ TEST_F(KeptWork, AnInterruptedWriteLeavesThePreviousWorkWhole) {
                              }),
                EInOutError);
   EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
-  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+  EXPECT_EQ(BaseNames(), WorkAndLock());
 
   // A crash leaves its unfinished folder behind, and one between the two
   // renames of a replacement leaves the old folder aside: both still read.
@@ -359,7 +367,42 @@ TEST_F(KeptWork, ClosingWhileTheWorkComesBackKeepsTheWholeWork) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(form->Keeper()->Stopped());
   EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
-  EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator{}), 1);
+  EXPECT_EQ(BaseNames(), WorkAndLock());
+}
+
+// A second window (on another display, say) finds the kept work owned by
+// the first: it neither reads it nor ever writes it, and says so.
+TEST_F(KeptWork, ASecondWindowLeavesTheKeptWorkToTheFirst) {
+  WriteOnce();
+  auto first = NewForm();
+  // What the help strip says while the palettes fill.
+  QString during;
+  QMetaObject::invokeMethod(first.get(), [&] { during = HelpStrip(*first); }, Qt::QueuedConnection);
+  first->KeepWork(Place(), false);
+  EXPECT_TRUE(during.contains(QLatin1String("Your work of the last session is coming back"))) << during.toStdString();
+  EXPECT_EQ(first->ImagesPalette().EntryCount(), 2);
+  EXPECT_TRUE(HelpStrip(*first).contains(QLatin1String("Your work of the last session is back.")))
+      << HelpStrip(*first).toStdString();
+
+  auto second = NewForm();
+  second->KeepWork(Place(), false);
+  EXPECT_TRUE(IsEmptyStart(*second));
+  EXPECT_TRUE(second->Keeper()->Stopped());
+  EXPECT_TRUE(HelpStrip(*second).contains(QLatin1String("Another Quillmere window keeps its work")))
+      << HelpStrip(*second).toStdString();
+  second->ImagesPalette().AddEntryFromBitmap(Picture(8, 8, 1));
+  second->close();
+  EXPECT_EQ(ReadKeptManifest(Current().string()).Images.Entries.size(), 2u);
+
+  // The first window's work is the one kept; once it has closed, the next
+  // window owns the work again.
+  first->PagesPalette().RemoveAllEntries();
+  first->close();
+  EXPECT_EQ(ReadKeptManifest(Current().string()).Pages.Entries.size(), 0u);
+  auto third = NewForm();
+  third->KeepWork(Place(), false);
+  EXPECT_FALSE(third->Keeper()->Stopped());
+  EXPECT_EQ(third->ImagesPalette().EntryCount(), 2);
 }
 
 TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
@@ -391,6 +434,34 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
        "could not be read back"},
       {"missing image", [&](const fs::path& f) { fs::remove(firstEntryFile(f)); }, "could not be read back"},
       {"not JSON", [](const fs::path& f) { std::ofstream(f / kKeptManifestName) << "{\"format\":"; }, "could not be read back"},
+      // Links and anything but plain files lead out of the folder: refused.
+      {"a linked image",
+       [&](const fs::path& f) {
+         const fs::path png = firstEntryFile(f);
+         fs::copy_file(png, f.parent_path() / "elsewhere.png");
+         fs::remove(png);
+         fs::create_symlink(f.parent_path() / "elsewhere.png", png);
+       },
+       "could not be read back"},
+      {"a linked manifest",
+       [&](const fs::path& f) {
+         fs::copy_file(f / kKeptManifestName, f.parent_path() / "elsewhere.json");
+         fs::remove(f / kKeptManifestName);
+         fs::create_symlink(f.parent_path() / "elsewhere.json", f / kKeptManifestName);
+       },
+       "could not be read back"},
+      {"a pipe in the manifest's place (opening it would wait for ever)",
+       [&](const fs::path& f) {
+         fs::remove(f / kKeptManifestName);
+         ASSERT_EQ(::mkfifo((f / kKeptManifestName).c_str(), 0600), 0);
+       },
+       "could not be read back"},
+      {"the work a link to a folder elsewhere",
+       [&](const fs::path& f) {
+         fs::rename(f, f.parent_path() / "elsewhere");
+         fs::create_directory_symlink(f.parent_path() / "elsewhere", f);
+       },
+       "could not be read back"},
       {"file outside the folder",
        [&](const fs::path& f) {
          editManifest(f, [](QJsonObject& j) {
@@ -419,7 +490,11 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
     fs::remove_all(base);
     WriteOnce();
     c.damage(Current());
-    const std::string manifest = FileBytes(Current() / kKeptManifestName);
+    // A pipe is not read here either: it would wait for a writer.
+    const auto manifestOf = [](const fs::path& folder) {
+      return fs::is_fifo(folder / kKeptManifestName) ? std::string("(a pipe)") : FileBytes(folder / kKeptManifestName);
+    };
+    const std::string manifest = manifestOf(Current());
     auto form = NewForm();
     form->KeepWork(Place(), false);
     EXPECT_TRUE(IsEmptyStart(*form));
@@ -430,7 +505,7 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
     for (const auto& e : fs::directory_iterator(base))
       if (e.path().filename().string().starts_with("work.set-aside-")) {
         ++aside;
-        EXPECT_EQ(FileBytes(e.path() / kKeptManifestName), manifest);
+        EXPECT_EQ(manifestOf(e.path()), manifest);
         EXPECT_TRUE(HelpStrip(*form).contains(QString::fromStdString(e.path().filename().string())));
       }
     EXPECT_EQ(aside, 1);
@@ -441,7 +516,7 @@ TEST_F(KeptWork, FreshStartsEmptyAndLeavesTheKeptWorkUntouched) {
   const TCommandLine command = ParseCommandLine({QStringLiteral("quillmere"), QStringLiteral("--fresh"), QStringLiteral("a.png")});
   EXPECT_EQ(command.mode, TCommandLine::clWindow);
   EXPECT_TRUE(command.fresh);
-  EXPECT_EQ(command.files, QStringList{QStringLiteral("a.png")});
+  EXPECT_EQ(command.files, std::vector<std::string>{"a.png"});
   EXPECT_FALSE(IsCommandLineMode({QStringLiteral("quillmere"), QStringLiteral("--fresh")}));
   EXPECT_EQ(ParseCommandLine({QStringLiteral("quillmere"), QStringLiteral("--fresh"), QStringLiteral("--album"),
                               QStringLiteral("a.pdf"), QStringLiteral("b.png")})

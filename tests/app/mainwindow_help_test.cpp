@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/help/aboutbox.h"
+#include "app/help/helpdocument.h"
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
@@ -141,9 +142,9 @@ TEST_F(WindowHelp, HelpWarnsOnlyWhenNoProgramHandlesPdf) {
     asked = path;
     return TShellOpenResult::NoAssociation;
   });
-  EXPECT_EQ(MessageAfterClicking(button),
-            "Sorry, but there is no Adobe Acrobat or Adobe Acrobat Reader is installed on your system.");
+  const QString message = MessageAfterClicking(button);
   EXPECT_TRUE(asked.endsWith("/quillmere_help.pdf"));
+  EXPECT_EQ(message, NoPdfViewerMessage(asked));
 
   // The desktop's own opener, with no guide beside the test program: nothing.
   form->SetDocumentOpener(ShellOpen);

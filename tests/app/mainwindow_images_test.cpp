@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
@@ -164,7 +165,8 @@ TEST_F(ImagesCommands, OpeningThreeFilesWithAFourFrameGifGivesSixNumberedEntries
   EXPECT_EQ(Tops(), (std::vector<std::string>{"Frame 1", "Frame 2", "Frame 3", "Frame 4", "Frame 5", "Frame 6"}));
   EXPECT_EQ(Bottoms(), (std::vector<std::string>{"first.png", "anim.gif", "anim.gif", "anim.gif", "anim.gif",
                                                  "last.jpg"}));
-  EXPECT_EQ(Infos(), std::vector<std::string>(6));
+  // Every entry shows its size at once, as after a drop.
+  EXPECT_EQ(Infos(), (std::vector<std::string>{"5 x 4", "8 x 6", "8 x 6", "8 x 6", "8 x 6", "7 x 3"}));
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(Palette().TopCaption(i)->Background(), clWhite);
     EXPECT_EQ(Palette().BottomCaption(i)->Background(), clWhite);
@@ -395,13 +397,39 @@ TEST_F(ImagesCommands, CommandLineFilesAreTakenAsDropped) {
   Write("right.bmp", fx::Bmp(4, 5, 24));
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  AddPicturesToImagesPalette(*form, {QStringLiteral("left.png"), QStringLiteral("notes.txt"), QStringLiteral("right.bmp")});
+  AddPicturesToImagesPalette(*form, {"left.png", "notes.txt", "right.bmp"});
   QDir::setCurrent(before);
   EXPECT_EQ(Tops(), (std::vector<std::string>{"Frame 1", "Frame 2"}));
   EXPECT_EQ(Bottoms(), (std::vector<std::string>{"left.png", "right.bmp"}));
   EXPECT_EQ(Infos(), (std::vector<std::string>{"2 x 3", "4 x 5"}));
   EXPECT_EQ(Palette().SelectedIndex(), 0);
   ExpectStatusIdle();
+}
+
+// A name whose bytes are not UTF-8 (a Latin-1 "café", say) still names its
+// file, whether dropped or given on the command line.
+TEST_F(ImagesCommands, NamesThatAreNotUtf8AreReadByTheirBytes) {
+  const std::string folder = QFile::encodeName(dir.path()).toStdString();
+  fx::WriteFile(folder + "/caf\xe9.png", fx::Png(2, 3, 2, 8));
+  fx::WriteFile(folder + "/\xe9t\xe9.bmp", fx::Bmp(4, 5, 24));
+
+  QMimeData data;
+  data.setData(QStringLiteral("text/uri-list"),
+               "file://" + QByteArray::fromStdString(folder + "/caf\xe9.png").toPercentEncoding("/") + "\r\n");
+  const QPointF at(5, 5);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  AddPicturesToImagesPalette(*form, {"\xe9t\xe9.bmp"});
+  QDir::setCurrent(before);
+  EXPECT_EQ(Infos(), (std::vector<std::string>{"2 x 3", "4 x 5"}));
+  EXPECT_EQ(Palette().MultiIO().EntryParams(0)->FileName, folder + "/caf\xe9.png");
+  EXPECT_EQ(Palette().MultiIO().EntryParams(1)->FileName, folder + "/\xe9t\xe9.bmp");
 }
 
 TEST_F(ImagesCommands, KindsOnlyTheDialogOffersAreNotTakenFromDrops) {

@@ -32,7 +32,9 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "app/pagesetupdialog.h"
 #include "fakeclock.h"
+#include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/pxviewhost.h"
@@ -362,6 +364,7 @@ TEST_F(PagesCommands, TheDialogOffersTheSevenRowsAndAddsTheChosenRowsExtension) 
       {"photo.bmp", 0, "photo_1.bmp"},  // a typed extension wins over the row
       {"old", 6, "old_1.bmp"},          // OS/2 Bitmap writes a .bmp too
       {"trip.v2", 0, ""},               // an extension no writer claims: nothing
+      {"cap.JPG", 4, "cap_1.JPG"},      // the typed extension as it was typed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -386,6 +389,30 @@ TEST_F(PagesCommands, TheDialogOffersTheSevenRowsAndAddsTheChosenRowsExtension) 
     EXPECT_EQ(FilesInFolder(), expected);
     // Set the first row back for the next case.
     Find<QFileDialog>("SaveImageDialog1")->selectNameFilter(offered.front());
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A page is the paper in tenths of a millimetre: every file says 254 pixels
+// per inch, so that it prints at the paper's size (an A4 page at 210 x 297
+// mm, not at the 178 x 251 mm of 300 per inch).
+TEST_F(PagesCommands, SavedPagesCarryTheTrueResolution) {
+  AddPage(clRed);
+  for (const char* extension : {"jpg", "png", "bmp", "tif", "pcx"}) {
+    SCOPED_TRACE(extension);
+    const std::string typed = std::string("page.") + extension;
+    ClickAndAnswer("bt_Save", "SaveImageDialog1", Type(typed));
+    const std::string written = (folder / (std::string("page_1.") + extension)).string();
+    ASSERT_TRUE(fs::exists(written));
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-units"), QStringLiteral("PixelsPerInch"),
+                                                QStringLiteral("-format"), QStringLiteral("%x %y"),
+                                                QString::fromStdString(written)});
+    ASSERT_TRUE(identify.waitForFinished(60000));
+    const QStringList resolution = QString::fromUtf8(identify.readAllStandardOutput()).split(u' ');
+    ASSERT_EQ(resolution.size(), 2) << identify.readAllStandardError().toStdString();
+    EXPECT_NEAR(resolution[0].toDouble(), 254.0, 0.01);
+    EXPECT_NEAR(resolution[1].toDouble(), 254.0, 0.01);
   }
   EXPECT_TRUE(errors.empty());
 }
@@ -465,6 +492,49 @@ TEST_F(PagesCommands, SavingToPdfWritesEveryPageAndAnEmptyPaletteAnEmptyFile) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Cannot create file"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find(missing.string()), std::string::npos) << errors[0];
+}
+
+// Each page keeps the paper and orientation it was made on: a landscape
+// page after a portrait one gets a landscape sheet of its own, filled by
+// the page as a portrait page fills a portrait sheet.
+TEST_F(PagesCommands, PdfPagesKeepThePaperTheyWereMadeOn) {
+  AddPage(clRed);
+  QTimer::singleShot(0, form.get(), [this] {
+    auto* dialog = Find<TPageSetupDialog>("PageSetupDialog1");
+    dialog->findChild<QRadioButton*>(QStringLiteral("Landscape"))->setChecked(true);
+    dialog->accept();
+  });
+  Click("bt_PageSetup");
+  AddBox(0, 0, 2970, 2100, clBlue);
+  Click("LMDSpeedButton2");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Pages().MultiIO().EntryParams(i)->DpiX, 254);
+
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("both.pdf"));
+  const std::string pdf = (folder / "both.pdf").string();
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                         QStringLiteral("2"), QString::fromStdString(pdf)});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  const QString report = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842 pts"))))
+      << report.toStdString();
+  EXPECT_TRUE(report.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595 pts"))))
+      << report.toStdString();
+
+  // The landscape page at 72 per inch: blue from edge to edge, but for the
+  // point the fit leaves on the right and at the bottom.
+  const std::string rendered = (folder / "second").string();
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                            QStringLiteral("2"), QStringLiteral("-singlefile"),
+                                            QString::fromStdString(pdf), QString::fromStdString(rendered)});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  const QImage page(QString::fromStdString(rendered + ".ppm"));
+  ASSERT_EQ(page.size(), QSize(842, 595));
+  for (const QPoint& p : {QPoint(0, 0), QPoint(839, 0), QPoint(0, 592), QPoint(839, 592), QPoint(421, 297)}) {
+    const TColor pixel = PixelOf(page, p.x(), p.y());
+    EXPECT_TRUE(BlueOf(pixel) > 245 && RedOf(pixel) < 10 && GreenOf(pixel) < 10) << p.x() << ", " << p.y();
+  }
 }
 
 // A page whose right half is a photograph-like picture (shading, grain),

@@ -85,9 +85,12 @@ TEST_F(EaselTools, ShapeButtonsWriteTheTemplateAndOneDragMakesOneObject) {
     EXPECT_EQ(Easel().ObjKind(h), c.kind);
     EXPECT_NEAR(Easel().ObjLeft(h), 200, 10);
     EXPECT_NEAR(Easel().ObjWidth(h), 801, 20);
-    // The window goes back to the selection tool after each object.
+    // The window goes back to the selection tool after each object, and
+    // the new object is the one selected, its grips ready to take.
     EXPECT_TRUE(Button("bt_Selection")->isChecked());
     EXPECT_EQ(Easel().VectInteract(), pxvSelectObjects);
+    ASSERT_EQ(Easel().SelObjectsCount(), 1);
+    EXPECT_EQ(Easel().SelObjects(0), h);
   }
 }
 

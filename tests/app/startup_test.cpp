@@ -106,6 +106,36 @@ TEST(StartUp, ShowsTheSplashWhileTheWindowIsCreatedAndClosesItBeforeTheWindowSho
   EXPECT_EQ(form->AboutBox()->windowTitle(), QStringLiteral("About"));
 }
 
+// Under a window manager the splash is put on screen, and asked for its
+// picture, only after start-up has begun to hold: the hold answers requests
+// to paint, in the same whole seconds.
+TEST(StartUp, TheHoldAnswersRequestsToPaintTheSplash) {
+  class TCountingSplash : public TSplashForm {
+   public:
+    int paints = 0;
+
+   protected:
+    void paintEvent(QPaintEvent* event) override {
+      ++paints;
+      TSplashForm::paintEvent(event);
+    }
+  };
+  TCountingSplash splash;
+  splash.ShowAndPaint();
+  const int before = splash.paints;
+  TFakeClock fake;
+  fake.now = 42'500;
+  bool requested = false;
+  fake.whileSleeping = [&] {
+    if (requested) return;
+    splash.update();
+    requested = true;
+  };
+  HoldForSplash(AnsweringPaints(fake.Clock()));
+  EXPECT_GT(splash.paints, before);
+  EXPECT_EQ(fake.now, 45'001u) << "the hold keeps its length";
+}
+
 TEST(SplashForm, IsABorderlessOnTopWindowDeafToInputCentredOnTheDesktop) {
   TSplashForm splash;
   splash.ShowAndPaint();

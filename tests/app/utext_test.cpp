@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSet>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <vector>
 
@@ -72,11 +74,9 @@ TEST_F(TextStyle, AlignmentButtonsMapToTheirCodes) {
   EXPECT_TRUE(Find<QToolButton>("CenterAlign")->isChecked());
 }
 
-TEST_F(TextStyle, SizeStepsByTwoWithinItsBoundsAndIsNotTyped) {
+TEST_F(TextStyle, SizeStepsByTwoWithinItsBounds) {
   auto* upDown = Find<QSpinBox>("UpDown1");
   EXPECT_EQ(upDown->value(), 40);
-  EXPECT_TRUE(Find<QLineEdit>("FontSize")->isReadOnly());
-  EXPECT_FALSE(upDown->isReadOnly());  // the arrows still work
   upDown->setValue(3);
   upDown->stepDown();
   upDown->stepDown();
@@ -87,6 +87,69 @@ TEST_F(TextStyle, SizeStepsByTwoWithinItsBoundsAndIsNotTyped) {
   EXPECT_EQ(upDown->value(), 400);
   ASSERT_FALSE(applied.empty());
   EXPECT_EQ(applied.back().Font.LogFont.Height, PointsToHeight(400));
+}
+
+TEST_F(TextStyle, ATypedSizeAppliesOnEnterOrLeavingAndOtherTextGoesBack) {
+  dialog.Text2Controls();  // 100 points
+  dialog.show();
+  auto* field = Find<QLineEdit>("FontSize");
+  auto* upDown = Find<QSpinBox>("UpDown1");
+  // A click into the field gives the window the keyboard.
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  // Types `text` over the field's text ("" clears it), then presses Enter or
+  // leaves the field.
+  const auto type = [&](const char* text, bool enter) {
+    applied.clear();
+    upDown->setFocus();
+    field->selectAll();
+    if (*text == 0)
+      QTest::keyClick(field, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(field, QString::fromLatin1(text));
+    EXPECT_TRUE(applied.empty()) << text << ": nothing before it is entered";
+    if (enter)
+      QTest::keyClick(field, Qt::Key_Return);
+    else
+      Find<QComboBox>("FontName")->setFocus();  // the field loses the focus
+  };
+  struct {
+    const char* text;
+    bool enter;
+    int size;      // shown afterwards
+    bool applies;  // a new size reaches the text
+  } cases[] = {
+      {"118", true, 118, true},   // nine clicks of the arrows otherwise
+      {"117", false, 117, true},  // odd sizes too
+      {"1", false, 117, false},   // below the range: back to the size before
+      {"", true, 117, false},
+      {"x", true, 117, false},    // letters are not taken
+      {"2", true, 2, true},
+      {"400", false, 400, true},
+  };
+  for (const auto& c : cases) {
+    type(c.text, c.enter);
+    EXPECT_EQ(upDown->value(), c.size) << c.text;
+    EXPECT_EQ(field->text(), QString::number(c.size)) << c.text;
+    ASSERT_EQ(applied.size(), c.applies ? 1u : 0u) << c.text;
+    if (c.applies) {
+      EXPECT_EQ(applied[0].Font.LogFont.Height, PointsToHeight(c.size)) << c.text;
+    }
+  }
+  // The arrows still step by 2 from a typed odd size.
+  type("117", true);
+  upDown->stepUp();
+  EXPECT_EQ(upDown->value(), 119);
+}
+
+TEST_F(TextStyle, EachFamilyIsListedOnceWithoutItsFoundry) {
+  const std::pair<const char*, const char*> names[] = {
+      {"C059 [UKWN]", "C059"}, {"C059 [urw]", "C059"}, {"DejaVu Sans", "DejaVu Sans"}, {"[x]", "[x]"}};
+  for (const auto& [database, family] : names)
+    EXPECT_EQ(Tftext::FamilyName(QString::fromLatin1(database)), QString::fromLatin1(family)) << database;
+  const QStringList faces = Tftext::FontFamilies();
+  EXPECT_EQ(faces.size(), QSet<QString>(faces.begin(), faces.end()).size());
+  for (const QString& face : faces) EXPECT_FALSE(face.endsWith(QLatin1Char(']'))) << face.toStdString();
 }
 
 TEST_F(TextStyle, UnknownFaceLeavesNoSelection) {

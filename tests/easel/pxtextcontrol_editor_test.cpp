@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <tuple>
+#include <utility>
 
 #include "easel/pxtextcontrol_clipboard.h"
 #include "easel/pxvectview.h"
@@ -156,6 +158,31 @@ TEST_F(Editor, ShiftedCaretKeysSelectAndPlainOnesClear) {
   EXPECT_FALSE(c.HasSelection());
 }
 
+TEST_F(Editor, CtrlASelectsTheWholeTextWithTheCaretAfterIt) {
+  Open("ab\ncd", {Format(-12), Format(-20)}, {0, 0, 0, 0, 1});
+  c.SetCaret(1);
+  Key('A', ssCtrl);
+  EXPECT_EQ(c.SelStart(), 0);
+  EXPECT_EQ(c.SelEnd(), 5);
+  EXPECT_EQ(c.Caret(), 5);
+  EXPECT_EQ(c.TypingFormat().Height, -20);  // of the character before the caret
+  Type("Z");  // replaces it all
+  EXPECT_EQ(Text(), "Z");
+  // An empty text has nothing to select.
+  Key(VK_BACK);
+  Key('A', ssCtrl);
+  EXPECT_FALSE(c.HasSelection());
+  EXPECT_EQ(c.Caret(), 0);
+  // Every key of the editor's table is its own before the window's shortcuts.
+  for (const auto& [key, shift] : std::initializer_list<std::pair<uint16_t, TShiftState>>{
+           {VK_DELETE, 0}, {VK_BACK, 0}, {VK_RETURN, 0}, {VK_LEFT, ssShift}, {VK_HOME, ssCtrl}, {VK_F2, ssShift},
+           {'L', ssCtrl}, {'R', ssCtrl}, {'B', ssCtrl}, {'F', ssCtrl}, {'A', ssCtrl}, {'V', ssCtrl}})
+    EXPECT_TRUE(c.ClaimsKey(key, shift)) << key;
+  for (const auto& [key, shift] : std::initializer_list<std::pair<uint16_t, TShiftState>>{
+           {'N', ssCtrl}, {'T', ssCtrl}, {'S', ssCtrl}, {VK_F2, 0}, {VK_ESCAPE, 0}, {'B', 0}})
+    EXPECT_FALSE(c.ClaimsKey(key, shift)) << key;
+}
+
 TEST_F(Editor, DisplayLineMoves) {
   // Three display lines: two wrapped, then one after a line feed.
   Open("aaaa bbbb cccc dddd\nee");
@@ -185,6 +212,43 @@ TEST_F(Editor, DisplayLineMoves) {
   const int last = c.TextLength() - 2;  // "ee"
   for (int i = 0; i < 5; ++i) Key(VK_DOWN);
   EXPECT_GE(c.Caret(), last);
+}
+
+TEST_F(Editor, UpAndDownWorkFarBelowTheBox) {
+  // The box shows the first lines; the caret is on line 40 of 60.
+  std::string text;
+  for (int line = 0; line < 60; ++line) text += "row " + std::to_string(100 + line) + "\n";
+  Open(text);
+  c.SetCaret(40 * 8 + 3);
+  host.PaintAll();
+  Key(VK_DOWN);
+  EXPECT_EQ(c.Caret(), 41 * 8 + 3);
+  Key(VK_DOWN);
+  EXPECT_EQ(c.Caret(), 42 * 8 + 3);
+  Key(VK_UP);
+  Key(VK_UP);
+  Key(VK_UP);
+  EXPECT_EQ(c.Caret(), 39 * 8 + 3);
+  Key(VK_END);
+  EXPECT_EQ(c.Caret(), 39 * 8 + 7);  // before the line feed
+}
+
+TEST_F(Editor, BuffersGrowByHalfAgainToMultiplesOf256) {
+  Open("");
+  std::vector<size_t> capacities;
+  for (int i = 0; i < 20000; ++i) {
+    char ch = static_cast<char>('a' + i % 26);
+    c.KeyPress(ch);
+    if (capacities.empty() || capacities.back() != c.BufferCapacity()) {
+      capacities.push_back(c.BufferCapacity());
+      EXPECT_EQ(c.BufferCapacity() % 256, 0u);
+      EXPECT_GT(c.BufferCapacity(), static_cast<size_t>(c.TextLength()));
+    }
+  }
+  // Growing in fixed steps of 256 would take 79 copies of the whole text;
+  // growing by half again takes a dozen.
+  EXPECT_LE(capacities.size(), 13u);
+  EXPECT_EQ(c.TextLength(), 20000);
 }
 
 TEST_F(Editor, CtrlUOverABoldItalicFirstCharacterUnderlinesAllAlikeBoldItalic) {

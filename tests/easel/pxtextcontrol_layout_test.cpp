@@ -178,7 +178,9 @@ TEST(PxTextLayout, ACharacterWiderThanTheTextAreaStopsTheLayout) {
   // Only the first line is drawn (the frame is white).
   EXPECT_GT(ink.Right, ink.Left);
   EXPECT_LT(ink.Bottom, MetricsOf(-12).Height + 2);
-  EXPECT_LT(c.CharLineTop(3), 0 + 1 + MetricsOf(-12).Height + 1);
+  // The wide character and what follows it have no place.
+  EXPECT_EQ(c.CharLineTop(3), TPxTextControl::kNotLaidOut);
+  EXPECT_EQ(c.CharLineTop(5), TPxTextControl::kNotLaidOut);
 }
 
 TEST(PxTextLayout, JustifiedParagraphStretchesAllButItsLastLine) {
@@ -368,6 +370,35 @@ TEST(PxTextLayout, CachesKeepMeasurementsBeforeAnEdit) {
   c.ClearCaches(150);
   Draw(c, 300, 400);
   EXPECT_EQ(c.MeasureCount() - first - 1, 51);
+}
+
+TEST(PxTextLayout, BelowTheBoxTheLayoutGoesOnlyAsFarAsTheCaretNeeds) {
+  // A hundred lines of 8 characters in a box four lines high.
+  std::string text;
+  for (int line = 0; line < 100; ++line) text += "line" + std::to_string(100 + line) + "\n";
+  const int length = static_cast<int>(text.size());
+  TPxTextControl c;
+  Lend(c, text, {Format(-12)});
+  const TPxBitmap atStart = Draw(c, 200, 60);
+  // The lines shown and one more: a handful of lines measured, not a hundred.
+  EXPECT_LT(c.MeasureCount(), 8 * 8);
+  EXPECT_EQ(c.CharLineTop(8), c.CharLineTop(0) + MetricsOf(-12).Height);
+  EXPECT_EQ(c.CharLineTop(length - 1), TPxTextControl::kNotLaidOut);
+
+  // The caret's line and the one after it are laid out, not the one after that.
+  c.SetCaret(50 * 8 + 2);
+  Draw(c, 200, 60);
+  EXPECT_EQ(c.CharLineTop(50 * 8), c.CharLineTop(0) + 50 * MetricsOf(-12).Height);
+  EXPECT_EQ(c.CaretTop(), c.CharLineTop(50 * 8));
+  EXPECT_EQ(c.CharLineTop(51 * 8), c.CharLineTop(0) + 51 * MetricsOf(-12).Height);
+  EXPECT_EQ(c.CharLineTop(52 * 8), TPxTextControl::kNotLaidOut);
+
+  // With the caret at the end everything is laid out, and what the box
+  // shows is drawn as before: lines outside it are placed, not drawn.
+  c.SetCaret(length);
+  const TPxBitmap atEnd = Draw(c, 200, 60);
+  EXPECT_EQ(c.CharLineTop(length), c.CharLineTop(0) + 100 * MetricsOf(-12).Height);
+  EXPECT_TRUE(testing::SamePixels(atStart, atEnd));
 }
 
 TEST(PxTextLayout, AutoGrowResizesOnlyALiveEditor) {

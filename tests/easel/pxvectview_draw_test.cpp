@@ -402,6 +402,31 @@ TEST_F(VectDrawTest, DefaultShadowReachesSevenPixelsBeyondTheBounds) {
   EXPECT_EQ(InkBounds(page, clWhite), Widened(frame, 1 + 7)) << testing::Picture(page, clWhite);
 }
 
+TEST_F(VectDrawTest, DefaultShadowPixelsFollowTheBlurAndTheBlendExactly) {
+  // A 100 x 50 picture of grey 128 at (50, 40)-(149, 89) with the default
+  // shadow (radius 3, no offset, intensity 100, black) on a white page. In
+  // row 65, far from the top and bottom edges, the shadow left of the
+  // picture is the blurred coverage (Gaussian weights round(65536 g(i) / sum g),
+  // half-width 13), blended black over white: 255 + floor(a (0 - 255) / 256);
+  // the picture itself, fully covered, blends its grey in with weight 255.
+  SetPage(220, 140, clWhite);
+  TPxBitmap picture(100, 50, pxpf24RGB);
+  picture.Fill(RGBColor(128, 128, 128));
+  const int h = Add(pxvkPicture, TPxVFrame{50, 40, 149, 89});
+  view.SetObjBitmap(h, &picture);
+  view.Object(h)->SoftShadow.SetEnabled(true);
+  const TPxBitmap page = DrawPage(clWhite, false, 220, 140);
+  const uint8_t expected[] = {255, 255, 255, 255, 255, 255, 255, 253, 251, 247, 238,  // x = 35 .. 45
+                              224, 204, 177, 144, 128, 128, 128, 128, 128, 128, 128};  // x = 46 .. 56
+  for (int x = 35; x <= 56; ++x) {
+    const TRGB p = page.PixelRGB(x, 65);
+    EXPECT_EQ(p.r, expected[x - 35]) << "x = " << x;
+    EXPECT_TRUE(p.r == p.g && p.g == p.b) << "x = " << x;
+  }
+  // The right side mirrors the left.
+  for (int x = 143; x <= 164; ++x) EXPECT_EQ(page.PixelRGB(x, 65).r, expected[164 - x]) << "x = " << x;
+}
+
 TEST_F(VectDrawTest, ShadowIntensityDividesTheCoverage) {
   const int h = Add(pxvkEllipse, TPxVFrame{30, 20, 69, 59});
   view.Object(h)->SoftShadow.SetEnabled(true);

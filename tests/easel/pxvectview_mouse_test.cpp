@@ -141,7 +141,7 @@ TEST_F(VectMouseTest, CreationSelectsTheNewObjectAfterRaisingTheEvents) {
   EXPECT_EQ(view.VectInteract(), pxvPutBox);
 }
 
-TEST_F(VectMouseTest, TheWindowsNewObjectHandlerCutsCreationShortButTextStillOpens) {
+TEST_F(VectMouseTest, AHandlerThatChangesTheToolLeavesTheNewObjectSelected) {
   RecordEvents();
   // As the main window does: every tool makes one object, then selection.
   view.OnNewObject = [this](TPxView*, int h) {
@@ -150,14 +150,15 @@ TEST_F(VectMouseTest, TheWindowsNewObjectHandlerCutsCreationShortButTextStillOpe
   };
   view.SetVectInteract(pxvPutBox);
   Drag(C(10), C(10), C(50), C(30));
-  EXPECT_EQ(events, (std::vector<std::string>{"Changed", "Select", "New 0"}));
-  EXPECT_TRUE(Selection().empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"Changed", "Select", "New 0", "Select", "Changed"}));
+  EXPECT_EQ(Selection(), std::vector<int>{0});
   EXPECT_EQ(view.VectInteract(), pxvSelectObjects);
 
   events.clear();
   view.SetVectInteract(pxvPutText);
   Drag(C(60), C(60), C(160), C(120));
-  EXPECT_EQ(events, (std::vector<std::string>{"Changed", "Select", "New 1", "Activate"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"Changed", "Select", "New 1", "Select", "Activate"}));
+  EXPECT_EQ(Selection(), std::vector<int>{1});
   EXPECT_EQ(view.EditedObject(), 1);
 }
 
@@ -361,12 +362,90 @@ TEST_F(VectMouseTest, PressOnASelectedObjectKeepsTheSelectionUntilRelease) {
   Up(C(10), C(10));
   EXPECT_EQ(Selection(), std::vector<int>{a});
 
-  // Dragged instead, both move by the same page step, also over the edge.
+  // Dragged instead, both move by the same page step, also over the edge
+  // (the pointer counts at the page's edge once it leaves the page).
   view.SelectObject(b);
   Drag(C(10), C(10), C(-30), C(5));
-  EXPECT_EQ(FrameOf(a), (TPxVFrame{-40, -5, -20, 15}));
-  EXPECT_EQ(FrameOf(b), (TPxVFrame{60, 95, 80, 115}));
+  EXPECT_EQ(FrameOf(a), (TPxVFrame{-10, -5, 10, 15}));
+  EXPECT_EQ(FrameOf(b), (TPxVFrame{90, 95, 110, 115}));
   EXPECT_EQ(Selection(), (std::vector<int>{a, b}));
+}
+
+TEST_F(VectMouseTest, ThePointerIsHeldToTheShownPageWhileDragging) {
+  // Wherever the pointer goes, the point that moves an object stays on the
+  // page, so no drag can take an object out of every later reach.
+  struct Case {
+    const char* what;
+    TPxVFrame frame;
+    TPoint press;  // page point
+    TPoint to;     // client point, in the grey margin around the page
+    TPxVFrame expected;
+  };
+  const Case cases[] = {
+      {"body to the top-left margin", {10, 10, 30, 30}, {20, 20}, {3, 3}, {-10, -10, 10, 10}},
+      {"right edge past the page's right", {100, 50, 200, 100}, {200, 75}, {395, C(75)}, {100, 50, 299, 100}},
+      {"bottom-right corner into the bottom margin", {100, 50, 200, 100}, {200, 100}, {C(250), 290},
+       {100, 50, 250, 199}},
+      {"left edge past the page's left", {100, 50, 200, 100}, {100, 75}, {2, C(75)}, {0, 50, 200, 100}},
+  };
+  view.SetVectInteract(pxvSelectObjects);
+  for (const Case& c : cases) {
+    view.RemoveAllObjects();
+    const int h = Add(pxvkBox, c.frame);
+    view.SelectObject(h);
+    Drag(C(c.press.X), C(c.press.Y), c.to.X, c.to.Y);
+    EXPECT_EQ(FrameOf(h), c.expected) << c.what;
+  }
+  // The rubber band ends at the page's edge too: an object that reaches
+  // past the page is not wholly inside it.
+  view.RemoveAllObjects();
+  const int inside = Add(pxvkBox, {250, 150, 290, 190});
+  Add(pxvkBox, {260, 160, 320, 220});
+  view.SetMaxSelectionDistance(2);  // so the press hits nothing
+  Drag(C(200), C(100), 399, 299);
+  EXPECT_EQ(Selection(), std::vector<int>{inside});
+}
+
+TEST_F(VectMouseTest, AfterAQuarterTurnTheGripUnderThePointerMovesItsOwnEdge) {
+  // A turn about the page leaves a picture's or an ellipse's corners
+  // swapped: Y1 > Y2 after 90 degrees, X1 > X2 after 270. On the 300 x 200
+  // page, 90 degrees maps (x, y) to (y, 300 - x), 270 maps it to (200 - y, x).
+  struct Case {
+    TPxVObjectKind kind;
+    double angle;
+    TPxVFrame before;
+    TPxVFrame sorted;  // the frame as it shows after the turn
+  };
+  const Case cases[] = {
+      {pxvkPicture, 90, {150, 20, 209, 59}, {20, 91, 59, 150}},
+      {pxvkPicture, 270, {20, 10, 79, 49}, {151, 20, 190, 79}},
+      {pxvkEllipse, 90, {150, 20, 209, 59}, {20, 91, 59, 150}},
+      {pxvkEllipse, 270, {20, 10, 79, 49}, {151, 20, 190, 79}},
+  };
+  view.SetVectInteract(pxvSelectObjects);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " turned " + std::to_string(static_cast<int>(c.angle)));
+    view.RemoveAllObjects();
+    const int h = Add(c.kind, c.before);
+    view.RotateObject(h, rcPage, c.angle);
+    ASSERT_EQ(Normalized(FrameOf(h)), c.sorted);
+    ASSERT_NE(FrameOf(h), c.sorted);  // the corners are swapped
+    view.SelectObject(h);
+    const TPxVFrame& s = c.sorted;
+    const int midX = (s.X1 + s.X2) / 2, midY = (s.Y1 + s.Y2) / 2;
+    // The grips are those of the frame as it shows, cursors included.
+    EXPECT_EQ(view.GripAt(C(midX), C(s.Y2)).Grip, 9);
+    EXPECT_EQ(view.GripAt(C(s.X2), C(midY)).Grip, 7);
+    EXPECT_EQ(view.GripAt(C(s.X1), C(s.Y1)).Grip, 1);
+    // The bottom edge goes down, then the right edge right, then the
+    // top-left corner up and left; each takes its own edge along.
+    Drag(C(midX), C(s.Y2), C(midX), C(s.Y2 + 10));
+    EXPECT_EQ(FrameOf(h), (TPxVFrame{s.X1, s.Y1, s.X2, s.Y2 + 10}));
+    Drag(C(s.X2), C(midY), C(s.X2 + 10), C(midY));
+    EXPECT_EQ(FrameOf(h), (TPxVFrame{s.X1, s.Y1, s.X2 + 10, s.Y2 + 10}));
+    Drag(C(s.X1), C(s.Y1), C(s.X1 - 5), C(s.Y1 - 5));
+    EXPECT_EQ(FrameOf(h), (TPxVFrame{s.X1 - 5, s.Y1 - 5, s.X2 + 10, s.Y2 + 10}));
+  }
 }
 
 TEST_F(VectMouseTest, MovesStopAtThePageEdgeWhenMovingBeyondIsOff) {
@@ -459,13 +538,13 @@ TEST_F(VectMouseTest, ResizingByEdgesKeepsTheAspectWhenAsked) {
 }
 
 TEST_F(VectMouseTest, AltKeepsTheAspectAndFramesAreNormalisedOnRelease) {
-  const int b = Add(pxvkBox, {0, 0, 40, 20});
+  const int b = Add(pxvkBox, {40, 0, 80, 20});
   view.SelectObject(b);
   view.SetVectInteract(pxvSelectObjects);
-  Drag(C(40), C(20), C(60), C(20), ssAlt);  // corner 2, 20 wider
-  EXPECT_EQ(FrameOf(b), (TPxVFrame{0, 0, 60, 30}));
-  Drag(C(60), C(15), C(-20), C(15));  // right edge past the left one
-  EXPECT_EQ(FrameOf(b), (TPxVFrame{-20, 0, 0, 30}));
+  Drag(C(80), C(20), C(100), C(20), ssAlt);  // corner 2, 20 wider
+  EXPECT_EQ(FrameOf(b), (TPxVFrame{40, 0, 100, 30}));
+  Drag(C(100), C(15), C(20), C(15));  // right edge past the left one
+  EXPECT_EQ(FrameOf(b), (TPxVFrame{20, 0, 40, 30}));
 }
 
 // --- the in-place editor ---------------------------------------------------------------

@@ -188,6 +188,29 @@ TEST_F(VectOperationsTest, FlatteningDrawsTheObjectsWithoutGripsAndRaisesImageCh
   EXPECT_TRUE(testing::SamePixels(view.ViewBitmap(), expected));
   EXPECT_EQ(view.ViewBitmap().PixelRGB(50, 80), (TRGB{0, 0, 0}));
   EXPECT_EQ(view.ViewBitmap().PixelRGB(24, 24), (TRGB{0, 0, 255}));  // inside, not a grip
+  // Smoothed shapes have pixel centres on whole coordinates: the box's
+  // one-pixel outline covers columns and rows 20 .. 49 wholly, and the
+  // line's flat ends stop on the centres of pixels 10 and 90, covering half
+  // of each.
+  const TPxBitmap& page = view.ViewBitmap();
+  const struct {
+    int x, y;
+    TRGB colour;
+  } exact[] = {
+      {20, 20, {0, 0, 0}},     {49, 20, {0, 0, 0}},     {20, 49, {0, 0, 0}},       {49, 49, {0, 0, 0}},
+      {35, 20, {0, 0, 0}},     {20, 35, {0, 0, 0}},     {49, 35, {0, 0, 0}},       {35, 49, {0, 0, 0}},
+      {21, 21, {0, 0, 255}},   {48, 48, {0, 0, 255}},   {19, 35, {255, 255, 255}}, {50, 35, {255, 255, 255}},
+      {35, 19, {255, 255, 255}}, {35, 50, {255, 255, 255}},
+      {11, 80, {0, 0, 0}},     {89, 80, {0, 0, 0}},     {9, 80, {255, 255, 255}},  {91, 80, {255, 255, 255}},
+      {50, 79, {255, 255, 255}}, {50, 81, {255, 255, 255}},
+  };
+  for (const auto& p : exact) EXPECT_EQ(page.PixelRGB(p.x, p.y), p.colour) << p.x << "," << p.y;
+  for (const int x : {10, 90}) {
+    const TRGB end = page.PixelRGB(x, 80);
+    EXPECT_TRUE(end.r == end.g && end.g == end.b) << x;
+    EXPECT_GE(end.r, 127) << x;  // half covered: 255 - 128 or 255 - 127
+    EXPECT_LE(end.r, 128) << x;
+  }
   EXPECT_EQ(view.ObjectsCount(), 2);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,8 +45,11 @@ class TTestPages : public TPdfPageSource {
     return true;
   }
 
+  std::optional<TColor> PageFill(int) const override { return fill; }
+
   std::vector<TPxBitmap> pages;
   std::vector<TIOParamsVals> records;
+  std::optional<TColor> fill;
   bool tellsSize = true;
   mutable int copies = 0;
 };

@@ -119,6 +119,32 @@ TEST(PdfWriter, A4PageAt300DpiFillsTheWidth) {
   EXPECT_EQ(pages.copies, 1);
 }
 
+// A page with a fill colour paints its whole media box first, so that the
+// strip the fit leaves beside the image has the page's colour.
+TEST(PdfWriter, AFilledPagePaintsItsMediaBoxBeforeTheImage) {
+  const struct {
+    TColor colour;
+    const char* operators;
+  } cases[] = {
+      {RGBColor(255, 255, 255), "1 1 1 rg\n"},
+      {RGBColor(0, 0, 0), "0 0 0 rg\n"},
+      {RGBColor(0x10, 0x20, 0x30), "0.0627 0.1255 0.1882 rg\n"},
+      {RGBColor(255, 128, 0), "1 0.502 0 rg\n"},
+  };
+  for (const auto& c : cases) {
+    TTestPages pages;
+    pages.fill = c.colour;
+    TIOParamsVals landscape;
+    landscape.PdfMediaWidth = 842;
+    landscape.PdfMediaHeight = 595;
+    pages.Add(Quarters(2970, 2100, {kRed, kGreen, kBlue, kYellow}), landscape);
+    const TParsedPdf pdf = WriteToMemory(pages);
+    EXPECT_EQ(pdf.StreamData(4),
+              std::string(c.operators) + "0 0 842 595 re\nf\nq\n841 0 0 594 0 1 cm\n/lm1 Do\nQ")
+        << c.operators;
+  }
+}
+
 TEST(PdfWriter, SquareAndSinglePixelPagesArePlacedAtTheTopLeft) {
   for (const auto& [size, placement] : {std::pair{1000, "594 0 0 594 0 248 cm"},
                                         std::pair{1, "595 0 0 595 0 247 cm"}}) {

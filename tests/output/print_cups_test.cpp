@@ -122,9 +122,9 @@ TEST_F(PrintOnCups, EveryPageIsAJobFittedAndCentred) {
   const std::vector<TPrivateCups::TJob> jobs = cups_->Jobs();
   ASSERT_EQ(jobs.size(), 4u) << cups_->ErrorLog();
 
-  // Where the printable area sits on the sheet.
-  const QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-  const QRectF area = printer.pageLayout().paintRect(QPageLayout::Inch);
+  // Where the printable area sits on the sheet: the queue's printer prints
+  // the whole A4 sheet (its imageable area is "0 0 595 842").
+  const QRectF area(QPointF(0, 0), QPageSize(QPageSize::A4).size(QPageSize::Inch));
 
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
@@ -166,6 +166,63 @@ TEST_F(PrintOnCups, EveryPageIsAJobFittedAndCentred) {
     EXPECT_LT(difference.mean, 4.0);
     EXPECT_LT(difference.outliers, 0.01);
   }
+}
+
+// The queue's printer prints to the edges of the sheet (its imageable area
+// is the whole A4 sheet): an A4 page of the program, printed as the Pages
+// Palette prints it, fills the sheet's width to within one printer pixel,
+// which is all the truncation to whole pixels takes.
+TEST_F(PrintOnCups, AnA4PageFillsTheWholePrintableSheet) {
+  cups_->AddPdfQueue("QuillPdf", true);
+  const TColor red[4] = {clRed, clRed, clRed, clRed};
+  TPxMultiView palette;
+  TPxMultiIO io(&palette);
+  palette.AddEntryFromBitmap(Quarters(2100, 2970, red));
+  PrintPageJobs(TPrinterChoice{}, Title(), 1, [&](TPrintCanvas& canvas, int index) {
+    io.PrintPageImage(index, &canvas, 0, 0, 0, 0, VerticalCenter, HorizontalCenter, SizeFit, 0, 0, 1.0);
+  });
+  ASSERT_TRUE(cups_->WaitUntilIdle(std::chrono::seconds(180))) << cups_->ErrorLog();
+  const std::vector<TPrivateCups::TJob> jobs = cups_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << cups_->ErrorLog();
+  const fs::path pdf = TPrivateCups::PdfOfJob(jobs[0].Title);
+  ASSERT_FALSE(pdf.empty()) << cups_->ErrorLog();
+  pdfs_.push_back(pdf);
+
+  // The sheet at the printer's own resolution, one pixel a printer pixel:
+  // its middle row and its middle column (pdftoppm cuts a strip asked too
+  // long at the sheet's edge).
+  const int dpi = QPrinter(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution).resolution();
+  const auto strip = [&](int x, int y, int w, int h, const char* name) {
+    const fs::path out = cups_->Folder() / name;
+    cups_->Run({"/usr/bin/pdftoppm", "-r", std::to_string(dpi), "-x", std::to_string(x), "-y", std::to_string(y), "-W",
+                std::to_string(w), "-H", std::to_string(h), "-singlefile", pdf.string(), out.string()});
+    return QImage(QString::fromStdString(out.string() + ".ppm"));
+  };
+  const int longest = 12 * dpi;
+  const QImage row = strip(0, longest / 2, longest, 1, "row");
+  const QImage column = strip(longest / 2, 0, 1, longest, "column");
+  const int width = row.width(), height = column.height();
+  // An A4 sheet, to the point.
+  ASSERT_NEAR(width * 72.0 / dpi, 595.3, 1);
+  ASSERT_NEAR(height * 72.0 / dpi, 841.9, 1);
+  const auto redRun = [](auto pixel, int count) {
+    int first = count, last = -1;
+    for (int i = 0; i < count; ++i)
+      if (qRed(pixel(i)) > 200 && qGreen(pixel(i)) < 60) {
+        first = std::min(first, i);
+        last = i;
+      }
+    return std::pair{first, last};
+  };
+  const auto [left, right] = redRun([&](int x) { return row.pixel(x, 0); }, width);
+  const auto [top, bottom] = redRun([&](int y) { return column.pixel(0, y); }, height);
+  EXPECT_LE(left, 1);
+  EXPECT_GE(right, width - 2);
+  // Its height follows from its width, a hair less than the sheet's (the
+  // page is 297 / 210 as tall as wide, the sheet 842 / 595 points): centred
+  // to within the sheet's rounding to whole points.
+  EXPECT_NEAR(bottom - top + 1, (right - left + 1) * 2970.0 / 2100.0, 2);
+  EXPECT_NEAR(top, height - 1 - bottom, 6);
 }
 
 // A page that fails ends the run: its job is dropped and later pages are

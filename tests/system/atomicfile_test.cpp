@@ -120,7 +120,17 @@ TEST_F(AtomicFile, ErrorsNameTheTargetAndTheSystemsReason) {
   EXPECT_EQ(ErrorOf(underFile), "Cannot create file \"" + underFile + "\". Not a directory");
 
   EXPECT_EQ(ErrorOf(folder_ + "/"), "Cannot create file \"" + folder_ + "/\". Is a directory");
-  EXPECT_EQ(Listing(), std::set<std::string>{"plain"});
+
+  // A folder where the file should go is known at once, before anything is
+  // written, also through a link, and nothing is staged beside it.
+  const std::string folder = folder_ + "/album.pdf";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("album.pdf", (folder_ + "/linked.pdf").c_str()), 0);
+  EXPECT_EQ(ErrorOf(folder), "Cannot create file \"" + folder + "\". Is a directory");
+  EXPECT_EQ(ErrorOf(folder_ + "/linked.pdf"), "Cannot create file \"" + folder_ + "/linked.pdf\". Is a directory");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"plain", "album.pdf", "linked.pdf"}));
+  ::unlink((folder_ + "/linked.pdf").c_str());
+  ::rmdir(folder.c_str());
 }
 
 // Lowers the file-size limit of this process for its lifetime, with the

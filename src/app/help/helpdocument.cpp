@@ -31,12 +31,16 @@ QString HelpDocumentPath() {
   return found.isEmpty() ? QDir(folder).filePath(QLatin1String(kHelpDocumentName)) : found;
 }
 
+QString NoPdfViewerMessage(const QString& guide) {
+  return QStringLiteral("Sorry, no program to show PDF documents is installed on your system.\n\n"
+                        "The user guide is the file %1; it opens in any PDF viewer.")
+      .arg(guide);
+}
+
 void OpenHelpDocument(QWidget* owner, const TDocumentOpener& open) {
-  if (open(HelpDocumentPath()) != TShellOpenResult::NoAssociation) return;
-  QMessageBox::warning(
-      owner, QStringLiteral("Warning"),
-      QStringLiteral("Sorry, but there is no Adobe Acrobat or Adobe Acrobat Reader is installed on your system."),
-      QMessageBox::Ok);
+  const QString guide = HelpDocumentPath();
+  if (open(guide) != TShellOpenResult::NoAssociation) return;
+  QMessageBox::warning(owner, QStringLiteral("Warning"), NoPdfViewerMessage(guide), QMessageBox::Ok);
 }
 
 }  // namespace quill

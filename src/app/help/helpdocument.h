@@ -29,9 +29,13 @@ QString HelpDocumentPath();
 
 using TDocumentOpener = std::function<TShellOpenResult(const QString& path)>;
 
+// What the warning says when no program shows PDF documents: that none is
+// installed, and where the guide `guide` is.
+QString NoPdfViewerMessage(const QString& guide);
+
 // Opens the guide with the desktop's PDF program. When no program handles PDF
-// files, a warning box says so; any other failure, such as a missing file,
-// shows nothing.
+// files, a warning box says so and names the guide; any other failure, such
+// as a missing file, shows nothing.
 void OpenHelpDocument(QWidget* owner, const TDocumentOpener& open = ShellOpen);
 
 }  // namespace quill

@@ -1,6 +1,7 @@
 #include "output/pdf/pdfcollector.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -30,6 +31,25 @@ std::unique_ptr<TPxPDFNumericObject> Number(double value) {
 }
 std::unique_ptr<TPxPDFRefObject> Ref(const TPxPDFObject& target) {
   return std::make_unique<TPxPDFRefObject>(target);
+}
+
+// A colour channel as a PDF number from 0 to 1: at most four decimals,
+// written with a point whatever the locale says.
+std::string ColourComponent(uint8_t value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value / 255.0, std::chars_format::fixed, 4).ptr;
+  std::string number(text, end);
+  number.erase(number.find_last_not_of('0') + 1);
+  if (number.back() == '.') number.pop_back();
+  return number;
+}
+
+// The operators that fill the whole media box with `colour`, ahead of the
+// image.
+std::string PageFillOperators(TColor colour, int mediaWidth, int mediaHeight) {
+  return ColourComponent(RedOf(colour)) + " " + ColourComponent(GreenOf(colour)) + " " +
+         ColourComponent(BlueOf(colour)) + " rg\n0 0 " + std::to_string(mediaWidth) + " " +
+         std::to_string(mediaHeight) + " re\nf\n";
 }
 
 // One row of 24-bit pixels from blue-green-red to red-green-blue order.
@@ -286,7 +306,9 @@ void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params
   // 4. The fit and 5. the content stream drawing the image there.
   const TPdfFit fit = PdfFitImage(width, height, mediaWidth, mediaHeight);
   auto content = std::make_unique<TPxPDFStreamObject>();
-  content->SetData("q\n" + std::to_string(fit.Width) + " 0 0 " + std::to_string(fit.Height) +
+  const std::optional<TColor> fill = pdf.Source().PageFill(index);
+  content->SetData((fill ? PageFillOperators(*fill, mediaWidth, mediaHeight) : std::string()) +
+                   "q\n" + std::to_string(fit.Width) + " 0 0 " + std::to_string(fit.Height) +
                    " 0 " + std::to_string(mediaHeight - fit.Height) + " cm\n/lm" +
                    std::to_string(k) + " Do\nQ");
   TPxPDFStreamObject& contentObject = pdf.Register(std::move(content));

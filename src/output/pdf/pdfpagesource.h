@@ -1,7 +1,10 @@
 #pragma once
 // TPdfPageSource: what the PDF writer reads its pages from. The palettes'
 // input/output object is one; tests and benchmarks make their own.
+#include <optional>
+
 #include "common/pxbitmap.h"
+#include "common/pxcolor.h"
 #include "common/pxioparams.h"
 
 namespace quill {
@@ -22,6 +25,13 @@ class TPdfPageSource {
     (void)width;
     (void)height;
     return false;
+  }
+  // A colour the whole page is filled with before its image is drawn, so
+  // that the strip the fit leaves beside the image is not white; none by
+  // default, and the content stream is then the image alone.
+  virtual std::optional<TColor> PageFill(int index) const {
+    (void)index;
+    return std::nullopt;
   }
 };
 

@@ -86,6 +86,9 @@ class TPxView {
   // A control that takes Tab and the text of input methods (composed and
   // dead-key characters) itself instead of leaving Tab to focus moves.
   virtual bool WantsAllKeys() const { return false; }
+  // A key the control takes itself while it has the focus, before any
+  // keyboard shortcut of its window.
+  virtual bool ClaimsKey(uint16_t /*key*/, TShiftState /*shift*/) const { return false; }
   virtual void Scroll(TScrollBarKind bar, TScrollCode code, int position);
   virtual void TimerTick(int id);
   virtual void FocusIn();

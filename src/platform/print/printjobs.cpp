@@ -89,6 +89,24 @@ void SetUpPaper(QPrinter& printer, const TPrinterChoice& choice) {
   printer.setPageOrientation(choice.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+// The layout of a job: the paper and orientation chosen, with the printer's
+// own margins, the edges it cannot print on, as the margins. Qt starts a
+// printer's layout with margins of its own (10 points a side) inside
+// those; pages are fitted to the printable area, so those go. The printer
+// gives its margins for the sheet held upright; a landscape page is turned
+// a quarter counter-clockwise onto it, so its top edge lies on the sheet's
+// left, its left edge on the sheet's bottom.
+QPageLayout PrintableLayout(const QPageLayout& device) {
+  QPageLayout layout = device;
+  const QMarginsF sheet = device.minimumMargins();
+  const QMarginsF margins = device.orientation() == QPageLayout::Landscape
+                                ? QMarginsF(sheet.bottom(), sheet.left(), sheet.top(), sheet.right())
+                                : sheet;
+  layout.setMinimumMargins(margins);
+  layout.setMargins(margins);
+  return layout;
+}
+
 // One page drawn into a PDF document of the printer's resolution, paper and
 // printable area. The document is a temporary file of this process that
 // vanishes when the job is over, handed to the printer service only once the
@@ -107,7 +125,7 @@ void PrintOneJob(const QPrinterInfo& info, const TPrinterChoice& choice, const s
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(documentPath));
     printer.setResolution(device.resolution());
-    printer.setPageLayout(device.pageLayout());
+    printer.setPageLayout(PrintableLayout(device.pageLayout()));
     printer.setFullPage(false);
     printer.setDocName(QString::fromStdString(jobTitle));
     printer.setCreator(QStringLiteral("Quillmere"));

@@ -92,7 +92,15 @@ void TPxViewHost::ShowCursor(int number) {
     unsetCursor();
 }
 
-void TPxViewHost::SetFocus() { setFocus(Qt::MouseFocusReason); }
+void TPxViewHost::SetFocus() {
+  // As a window that takes the focus does on the desktop, the control's
+  // window becomes the active one: typing goes where the focus was set,
+  // even when another window of the program (a tool window) was active.
+  // Asked even when this window still counts as active: a click that
+  // activates a tool window may not have reached the program yet.
+  window()->activateWindow();
+  setFocus(Qt::MouseFocusReason);
+}
 bool TPxViewHost::Focused() const { return hasFocus(); }
 bool TPxViewHost::CanFocus() const { return isVisible() && isEnabled() && window()->isVisible(); }
 
@@ -339,6 +347,15 @@ bool TPxViewHost::event(QEvent* event) {
   // Moved to a screen of another density: repaint all, which recomposes the
   // control at the new ratio.
   if (event->type() == QEvent::ScreenChangeInternal) update();
+  // Before a shortcut of the window takes a key, the control may claim it.
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const uint16_t code = VirtualKeyOf(key);
+    if (code != 0 && view_.ClaimsKey(code, ShiftStateOf(key->modifiers(), QGuiApplication::mouseButtons()))) {
+      key->accept();
+      return true;
+    }
+  }
   // A control that wants every key gets Tab instead of the focus chain.
   if (event->type() == QEvent::KeyPress && view_.WantsAllKeys()) {
     auto* key = static_cast<QKeyEvent*>(event);

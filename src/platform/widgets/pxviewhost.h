@@ -27,6 +27,8 @@ class TPxViewHost : public QWidget, public IControlHost {
   ~TPxViewHost() override;
 
   TPxView& View() { return view_; }
+  // The window of the child control (PlaceChild), or null.
+  TPxViewHost* ChildHost() const { return child_.get(); }
 
   // IControlHost
   double DevicePixelRatio() const override;
