@@ -25,6 +25,8 @@ packages=(
   # entry's types come from, the validators and the manual page reader the
   # install test runs, and dpkg-shlibdeps for the package's dependencies.
   shared-mime-info desktop-file-utils appstream man-db groff-base bsdextrautils dpkg-dev
+  # lintian checks the package the package test packs
+  lintian
   # HD Photo (JPEG XR) reading and writing
   libjxr-dev
 )

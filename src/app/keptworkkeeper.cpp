@@ -49,14 +49,12 @@ QString TKeptWorkKeeper::Restore() {
   }
   place_.RemoveLeftovers();
   const std::string folder = place_.Readable();
-  bool restored = false;
   if (!fresh_ && !folder.empty()) {
     restoring_ = true;
     form_.ShowKeptWorkMessage(QStringLiteral("Your work of the last session is coming back…"));
     try {
       form_.RestoreWork(folder, files_);
       restoring_ = false;
-      restored = true;
       message = QStringLiteral("Your work of the last session is back.");
     } catch (const EKeptWorkCancelled&) {
       // The window was closed while the work came back: the kept work stays
@@ -83,13 +81,20 @@ QString TKeptWorkKeeper::Restore() {
                     .arg(QString::fromLocal8Bit(error.what()), QString::fromStdString(aside));
     }
   }
-  startFingerprint_ = form_.WorkFingerprint(files_);
-  lastSeen_ = startFingerprint_;
-  // What was just read back needs no writing; a fresh start has written nothing.
-  if (restored) lastWritten_ = startFingerprint_;
-  changedAt_ = std::chrono::steady_clock::now();
-  timer_.start();
+  // The window's own steps while the work came back are no changes, and
+  // what was just read back needs no writing. Work that could not be read
+  // back (the window starts empty) is written at the first change.
+  changeTold_ = false;
+  unwritten_ = false;
+  changedThisRun_ = false;
   return message;
+}
+
+void TKeptWorkKeeper::NoteChange() {
+  if (restoring_ || stopped_) return;
+  changeTold_ = true;
+  changedThisRun_ = true;
+  if (!timer_.isActive()) timer_.start();
 }
 
 void TKeptWorkKeeper::Poll(std::chrono::steady_clock::time_point now) {
@@ -98,15 +103,17 @@ void TKeptWorkKeeper::Poll(std::chrono::steady_clock::time_point now) {
     if (!workerDone_) return;
     WaitForWrite();
   }
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
-  const QByteArray fingerprint = form_.WorkFingerprint(files_);
-  if (fingerprint != lastSeen_) {
-    lastSeen_ = fingerprint;
+  if (changeTold_) {
+    changeTold_ = false;
+    unwritten_ = true;
     changedAt_ = now;
     return;
   }
-  if (fingerprint == lastWritten_) return;
-  if (!wroteOnce_ && fresh_ && fingerprint == startFingerprint_) return;
+  if (!unwritten_) {
+    timer_.stop();  // nothing waits to be written
+    return;
+  }
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
   if (now - changedAt_ < std::chrono::milliseconds(kQuietMilliseconds)) return;
   StartBackgroundWrite();
 }
@@ -119,12 +126,12 @@ void TKeptWorkKeeper::SetAsideBeforeFirstWrite() {
 void TKeptWorkKeeper::StartBackgroundWrite() {
   SetAsideBeforeFirstWrite();
   wroteOnce_ = true;
+  unwritten_ = false;
   TKeptSnapshot snapshot = form_.SnapshotWork(files_, runId_);
-  const QByteArray fingerprint = form_.WorkFingerprint(files_);
   cancel_ = false;
   workerDone_ = false;
   const unsigned generation = ++generation_;
-  worker_ = std::thread([this, snapshot = std::move(snapshot), fingerprint, generation]() mutable {
+  worker_ = std::thread([this, snapshot = std::move(snapshot), generation]() mutable {
     TResult result;
     try {
       std::vector<TKeptImage> images = snapshot.Images;
@@ -139,7 +146,6 @@ void TKeptWorkKeeper::StartBackgroundWrite() {
           result.files[{image.Palette, image.Serial}] = palette.Entries[static_cast<size_t>(image.Index)].File;
         }
       result.ok = true;
-      result.fingerprint = fingerprint;
     } catch (const EKeptWorkCancelled&) {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());
@@ -158,10 +164,10 @@ void TKeptWorkKeeper::WaitForWrite() {
   JoinWorker();
   TResult result = std::move(result_);
   result_ = TResult{};
-  if (result.ok) {
-    lastWritten_ = result.fingerprint;
+  if (result.ok)
     files_ = std::move(result.files);
-  }
+  else
+    unwritten_ = true;  // tried again at the next poll
 }
 
 bool TKeptWorkKeeper::FetchOnInterfaceThread(int palette, uint64_t serial, TPxBitmap& bitmap) {
@@ -209,9 +215,8 @@ void TKeptWorkKeeper::WriteOnClose() {
   cancel_ = false;
   result_ = TResult{};
   stopped_ = true;
-  const QByteArray fingerprint = form_.WorkFingerprint(files_);
-  // A fresh start that did nothing leaves the earlier kept work alone.
-  if (!wroteOnce_ && fresh_ && fingerprint == startFingerprint_) return;
+  // A fresh start that changed nothing leaves the earlier kept work alone.
+  if (!wroteOnce_ && fresh_ && !changedThisRun_) return;
   SetAsideBeforeFirstWrite();
   wroteOnce_ = true;
   try {
@@ -219,7 +224,6 @@ void TKeptWorkKeeper::WriteOnClose() {
                   [this](int palette, uint64_t serial, TPxBitmap& bitmap) {
                     return form_.CopyEntryImage(palette, serial, bitmap);
                   });
-    lastWritten_ = fingerprint;
   } catch (const std::exception& error) {
     // The window closes all the same; the work kept last stays whole.
     std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());

@@ -5,9 +5,9 @@
 // snapshot and lends one palette image at a time) and once more when the
 // window closes.
 //
-// Changes are noticed by polling a fingerprint of the work (the manifest
-// without pixels, the palette image serials and sampled rows of the easel's
-// pictures and page), never while a mouse button is held.
+// Changes are told by the window's change events (NoteChange): the work is
+// read only to be written, a few seconds after the last change and never
+// while a mouse button is held. An idle program reads nothing.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -45,8 +45,12 @@ class TKeptWorkKeeper : public QObject {
   // a background write; then stops. Called before the window empties.
   void WriteOnClose();
 
-  // One poll of the fingerprint; the timer calls it, tests call it directly
-  // with their own clock.
+  // Something in the work changed: the window calls this from its change
+  // events. Ignored while the kept work comes back.
+  void NoteChange();
+  // One look at the changes told since the last one: starts a write once
+  // the work has been quiet long enough. The timer calls it while changes
+  // wait to be written; tests call it directly with their own clock.
   void Poll(std::chrono::steady_clock::time_point now);
   bool Writing() const { return worker_.joinable(); }
   // Waits for a background write and takes its result.
@@ -58,8 +62,6 @@ class TKeptWorkKeeper : public QObject {
 
  private:
   void StartBackgroundWrite();
-  void FinishWrite(unsigned generation, bool ok, const TKeptWork& written, const QByteArray& fingerprint,
-                   TFileMap files);
   bool FetchOnInterfaceThread(int palette, uint64_t serial, TPxBitmap& bitmap);
   void SetAsideBeforeFirstWrite();
   void JoinWorker();
@@ -76,9 +78,11 @@ class TKeptWorkKeeper : public QObject {
   bool wroteOnce_ = false;
   QTimer timer_;
   TFileMap files_;
-  QByteArray startFingerprint_;
-  QByteArray lastSeen_;
-  QByteArray lastWritten_;
+  // A change told and not yet seen by a poll; a change seen and not yet
+  // written (since changedAt_); any change told in this run.
+  bool changeTold_ = false;
+  bool unwritten_ = false;
+  bool changedThisRun_ = false;
   std::chrono::steady_clock::time_point changedAt_{};
   std::thread worker_;
   std::atomic<bool> cancel_{false};
@@ -88,7 +92,6 @@ class TKeptWorkKeeper : public QObject {
   struct TResult {
     bool ok = false;
     TKeptWork written;
-    QByteArray fingerprint;
     TFileMap files;
   };
   TResult result_;

@@ -53,6 +53,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   cb_PenWidthChange();
   bt_AboutMouseExit();
   BindPagesCommands();
+  WatchWorkChanges();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }

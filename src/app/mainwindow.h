@@ -123,8 +123,8 @@ class TForm1 : public QWidget {
   // What the keeper writes: the drawing state, both palettes and the easel,
   // with copies of the easel's pictures and page.
   TKeptSnapshot SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const QString& runId) const;
-  // A cheap summary that changes whenever the work does.
-  QByteArray WorkFingerprint(const TKeptWorkKeeper::TFileMap& files) const;
+  // How often the work was read (serialised) to be kept.
+  int WorkReads() const { return workReads_; }
   // Copies the image of the palette entry whose image serial is `serial`
   // (palette 0 Images, 1 Pages); false when there is none.
   bool CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap);
@@ -174,6 +174,10 @@ class TForm1 : public QWidget {
   void cb_PenWidthChange();
 
   // --- kept work (mainwindow_kept.cpp) ---------------------------------------
+  // Tells the keeper of every change to the work: the commands of the
+  // window, the easel's and the palettes' change events.
+  void WatchWorkChanges();
+  void WorkChanged();
   TKeptWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
                       std::vector<const TPxBitmap*>* pictures) const;
   void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
@@ -447,6 +451,7 @@ class TForm1 : public QWidget {
   // Declared last, so it goes first: a background write ends before the
   // palettes and the easel it reads from.
   std::unique_ptr<TKeptWorkKeeper> keeper_;
+  mutable int workReads_ = 0;
 };
 
 }  // namespace quill

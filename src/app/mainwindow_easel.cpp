@@ -88,7 +88,10 @@ void TForm1::BindEaselCommands() {
 void TForm1::BindTextStyleDialog() {
   if (ftext_ == nullptr) return;
   ftext_->CurrentCharInfo = [this] { return VectView1->CurrentCharInfo(); };
-  ftext_->ApplyCharInfo = [this](const TPxMemoEditCharInfo& info) { VectView1->ApplyCharInfo(info); };
+  ftext_->ApplyCharInfo = [this](const TPxMemoEditCharInfo& info) {
+    VectView1->ApplyCharInfo(info);
+    WorkChanged();
+  };
   ftext_->OnCloseRequest = [this] {
     bt_Selection->setChecked(true);
     bt_SelectionClick();

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonDocument>
+#include <QAction>
+#include <QSlider>
+#include <functional>
 #include <future>
 
 #include "app/albummode.h"
@@ -69,27 +71,40 @@ TKeptPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::T
   return kept;
 }
 
-// Sampled rows of a picture: enough to notice a change between polls
-// without reading every pixel.
-void AddSampledRows(QByteArray& fingerprint, const TPxBitmap* picture) {
-  if (picture == nullptr || picture->IsEmpty()) {
-    fingerprint += "none;";
-    return;
-  }
-  fingerprint += QByteArray::number(picture->Width()) + 'x' + QByteArray::number(picture->Height()) + ':' +
-                 QByteArray::number(picture->PixelFormat()) + ':' + QByteArray::number(picture->HasAlphaChannel());
-  const size_t bytes = (static_cast<size_t>(picture->Width()) * static_cast<size_t>(picture->BitCount()) + 7) / 8;
-  constexpr int kRows = 97;
-  uint64_t h = 1469598103934665603ull;
-  for (int k = 0; k < kRows; ++k) {
-    const int y = static_cast<int>(static_cast<int64_t>(picture->Height() - 1) * k / (kRows - 1));
-    const uint8_t* row = picture->Scanline(y);
-    for (size_t i = 0; i < bytes; i += 7) h = (h ^ row[i]) * 1099511628211ull;
-  }
-  fingerprint += ':' + QByteArray::number(static_cast<qulonglong>(h)) + ';';
+// Runs `also` after what `event` did before.
+void Chain(TNotifyEvent& event, std::function<void()> also) {
+  event = [before = std::move(event), also = std::move(also)](TPxView* sender) {
+    if (before) before(sender);
+    also();
+  };
 }
 
 }  // namespace
+
+void TForm1::WorkChanged() {
+  if (keeper_) keeper_->NoteChange();
+}
+
+void TForm1::WatchWorkChanges() {
+  // Every command of the window: a command that changes nothing costs one
+  // write of unchanged work at most.
+  for (QAbstractButton* button : findChildren<QAbstractButton*>())
+    if (button->window() == this) connect(button, &QAbstractButton::clicked, this, [this] { WorkChanged(); });
+  for (QAction* action : findChildren<QAction*>())
+    connect(action, &QAction::triggered, this, [this] { WorkChanged(); });
+  connect(tb_Transparency, &QSlider::valueChanged, this, [this] { WorkChanged(); });
+  connect(cb_PenWidth, &QComboBox::currentIndexChanged, this, [this] { WorkChanged(); });
+  // The mouse and the keys on the easel and the palettes.
+  Chain(VectView1->OnVectorialChanged, [this] { WorkChanged(); });
+  Chain(VectView1->OnSelectObject, [this] { WorkChanged(); });
+  Chain(VectView1->OnImageChange, [this] { WorkChanged(); });
+  VectView1->OnTextKeyDown = [this, before = std::move(VectView1->OnTextKeyDown)](TPxView* sender, uint16_t& key,
+                                                                                  TShiftState shift) {
+    if (before) before(sender, key, shift);
+    WorkChanged();
+  };
+  for (TPxMultiView* palette : {MultiView1.get(), MultiView2.get()}) Chain(palette->OnContentChange, [this] { WorkChanged(); });
+}
 
 void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
   keeper_ = std::make_unique<TKeptWorkKeeper>(*this, place, fresh);
@@ -112,6 +127,7 @@ QString TForm1::ToolButtonName() const {
 
 TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId,
                             std::vector<TKeptImage>* images, std::vector<const TPxBitmap*>* pictures) const {
+  ++workReads_;
   TKeptWork w;
   w.PrinterName = printSetup_.printerName;
   w.PaperId = static_cast<int>(printSetup_.paper.id());
@@ -183,17 +199,6 @@ TKeptSnapshot TForm1::SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const
   }
   snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page)});
   return snapshot;
-}
-
-QByteArray TForm1::WorkFingerprint(const TKeptWorkKeeper::TFileMap& files) const {
-  std::vector<TKeptImage> images;
-  std::vector<const TPxBitmap*> pictures;
-  const TKeptWork work = KeptState(files, QStringLiteral("-"), &images, &pictures);
-  QByteArray fingerprint = QJsonDocument(KeptWorkToJson(work)).toJson(QJsonDocument::Compact);
-  for (const TKeptImage& image : images) fingerprint += QByteArray::number(static_cast<qulonglong>(image.Serial)) + ',';
-  for (const TPxBitmap* picture : pictures) AddSampledRows(fingerprint, picture);
-  AddSampledRows(fingerprint, &VectView1->ViewBitmap());
-  return fingerprint;
 }
 
 bool TForm1::CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap) {

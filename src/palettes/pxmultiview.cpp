@@ -41,7 +41,22 @@ void TPxMText::SetCaption(std::string_view text) {
   owner_.CaptionChanged(*this);
 }
 
+void TPxMText::SetBackground(TColor color) {
+  background_ = color;
+  owner_.ContentChanged();
+}
+
+void TPxMText::SetBackgroundStyle(TBrushStyle style) {
+  backgroundStyle_ = style;
+  owner_.ContentChanged();
+}
+
+void TPxMultiView::ContentChanged() {
+  if (!destroying_ && OnContentChange) OnContentChange(this);
+}
+
 void TPxMultiView::CaptionChanged(const TPxMText& caption) {
+  ContentChanged();
   if (caption.Position() == pxmtpInfo) {
     Repaint();
     return;

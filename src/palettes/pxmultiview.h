@@ -99,10 +99,10 @@ class TPxMText {
   const TPxFont& Font() const { return font_; }
   void SetFont(const TPxFont& font) { font_ = font; }
   TColor Background() const { return background_; }
-  void SetBackground(TColor color) { background_ = color; }
+  void SetBackground(TColor color);
   // bsSolid fills the caption's band first; bsClear writes the text only.
   TBrushStyle BackgroundStyle() const { return backgroundStyle_; }
-  void SetBackgroundStyle(TBrushStyle style) { backgroundStyle_ = style; }
+  void SetBackgroundStyle(TBrushStyle style);
   // A text too wide for the cell loses characters at its start (else at its
   // end), replaced by "...".
   bool CutAtStart() const { return cutAtStart_; }
@@ -394,6 +394,10 @@ class TPxMultiView : public TPxView {
   TIndexEvent OnImageSelect;
   TIndexEvent OnImageDeselect;
   TViewChangeEvent OnViewChange;
+  // After the palette's content changed: an entry added, inserted, removed,
+  // stored or written back, a caption, background or delay set, or the
+  // selection changed. Not raised while the palette is destroyed.
+  TNotifyEvent OnContentChange;
   // Raised through the MultiIO while it reads files.
   TProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
@@ -426,6 +430,7 @@ class TPxMultiView : public TPxView {
   void CreateStores();
   std::unique_ptr<TEntry> NewEntry();
   void CaptionChanged(const TPxMText& caption);
+  void ContentChanged();
   void Repaint();
 
   // entries (pxmultiview_entries.cpp)

@@ -20,6 +20,7 @@ int TPxMultiView::AddEntry() {
     index = EntryCount() - 1;
   }
   NotifyChangeListeners(pxmcInsert, {index});
+  ContentChanged();
   SelectEntry(index, false, false);
   LayOut();
   return index;
@@ -33,6 +34,7 @@ void TPxMultiView::InsertEntry(int index) {
     entries_.insert(entries_.begin() + index, NewEntry());
   }
   NotifyChangeListeners(pxmcInsert, {index});
+  ContentChanged();
   LayOut();
 }
 
@@ -66,6 +68,7 @@ void TPxMultiView::StoreInEntry(int index, int width, int height,
     imageStore_->SetSecondUserValue(record, height);
   }
   if (index == selectedIndex_) NotifyChangeListeners(pxmcNone, {index});
+  ContentChanged();
   LayOut();
 }
 
@@ -124,6 +127,7 @@ void TPxMultiView::RemoveEntry(int index) {
     entries_.erase(entries_.begin() + index);
   }
   NotifyChangeListeners(pxmcDelete, {index});
+  ContentChanged();
   const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
   if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
   LayOut();
@@ -150,6 +154,7 @@ void TPxMultiView::RemoveAllEntries() {
       entries_.erase(entries_.begin() + index);
     }
     NotifyChangeListeners(pxmcDelete, {index});
+    ContentChanged();
   }
   {
     std::lock_guard guard(lock_);
@@ -193,6 +198,7 @@ void TPxMultiView::CheckInBitmap(int index) {
     entry->imageSerial = ++lastImageSerial_;
     FreeThumbnail(*entry);
   }
+  ContentChanged();
   Repaint();
 }
 
@@ -265,6 +271,7 @@ TColor TPxMultiView::EntryBackground(int index) const {
 void TPxMultiView::SetEntryBackground(int index, TColor color) {
   if (TEntry* entry = Entry(index)) {
     entry->background = color;
+    ContentChanged();
     Repaint();
   }
 }
@@ -275,7 +282,10 @@ int TPxMultiView::EntryDelay(int index) const {
 }
 
 void TPxMultiView::SetEntryDelay(int index, int milliseconds) {
-  if (TEntry* entry = Entry(index)) entry->delay = milliseconds;
+  if (TEntry* entry = Entry(index)) {
+    entry->delay = milliseconds;
+    ContentChanged();
+  }
 }
 
 TPoint TPxMultiView::EntryPosition(int index) const {

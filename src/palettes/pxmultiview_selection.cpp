@@ -27,6 +27,7 @@ void TPxMultiView::SetSelection(const std::vector<int>& entries, int current) {
   }
   selectedIndex_ = current >= 0 && current < EntryCount() ? current : -1;
   NotifyChangeListeners(pxmcNone, selectedIndex_ >= 0 ? std::vector<int>{selectedIndex_} : std::vector<int>{});
+  ContentChanged();
   if (selectedIndex_ >= 0 && OnImageSelect) OnImageSelect(this, selectedIndex_);
   LayOut();
 }
@@ -39,6 +40,7 @@ void TPxMultiView::DeselectAll() {
   if (selectedIndex_ >= 0 && std::find(deselected.begin(), deselected.end(), selectedIndex_) == deselected.end())
     deselected.push_back(selectedIndex_);
   selectedIndex_ = -1;
+  ContentChanged();
   if (destroying_ || !OnImageDeselect) return;
   for (int index : deselected) OnImageDeselect(this, index);
 }
@@ -74,6 +76,7 @@ void TPxMultiView::SelectEntry(int index, bool multi, bool range) {
         } else {
           selectedIndex_ = -1;
           NotifyChangeListeners(pxmcNone, {});
+          ContentChanged();
           Repaint();
           return;
         }
@@ -84,6 +87,7 @@ void TPxMultiView::SelectEntry(int index, bool multi, bool range) {
   }
   selectedIndex_ = index;
   NotifyChangeListeners(pxmcNone, {index});
+  ContentChanged();
   if (OnImageSelect) OnImageSelect(this, index);
   Repaint();
 }

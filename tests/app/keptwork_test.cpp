@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSlider>
 #include <QTextBrowser>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "app/commandline.h"
@@ -580,6 +584,72 @@ TEST_F(KeptWork, ChangesAreWrittenInTheBackgroundAfterAQuietSpell) {
   // Nothing changed since: no further write.
   keeper.Poll(t0 + std::chrono::milliseconds(9000));
   EXPECT_FALSE(keeper.Writing());
+}
+
+TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  TKeptWorkKeeper& keeper = *form->Keeper();
+  TEaselView& easel = form->Easel();
+  easel.SetObjKind(-1, pxvkText);
+  const int text = easel.AddObject();
+  easel.Object(text)->Frame = TPxVFrame{100, 100, 700, 500};
+  easel.Object(text)->Text = std::string(2000, 'a');
+
+  auto now = std::chrono::steady_clock::now();
+  // Polls once a second for `seconds`, as the timer would.
+  const auto idle = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) keeper.Poll(now += std::chrono::seconds(1));
+  };
+  const int reads = form->WorkReads();
+  idle(30);
+  EXPECT_EQ(form->WorkReads(), reads) << "the idle window read its work";
+  EXPECT_FALSE(keeper.Writing());
+
+  const TPxVFrame unturned = easel.Object(text)->Frame;
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool(const TKeptWork&)> kept;
+  };
+  const Change changes[] = {
+      {"an entry added to the Images Palette", [&] { form->ImagesPalette().AddEntryFromBitmap(Picture(20, 10, 3)); },
+       [](const TKeptWork& w) { return w.Images.Entries.size() == 1; }},
+      {"its caption", [&] { form->ImagesPalette().TopCaption(0)->SetCaption("beach"); },
+       [](const TKeptWork& w) { return w.Images.Entries.at(0).Top.Text == "beach"; }},
+      {"a page added", [&] { form->PagesPalette().AddEntryFromBitmap(Picture(21, 30, 5)); },
+       [](const TKeptWork& w) { return w.Pages.Entries.size() == 1; }},
+      {"an object selected", [&] { easel.SelectObject(text); },
+       [&](const TKeptWork& w) { return w.Easel.Selection == std::vector<int>{text}; }},
+      {"the transparency slider", [&] { form->findChild<QSlider*>(QStringLiteral("tb_Transparency"))->setValue(77); },
+       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Transparency == 77; }},
+      {"Flip Left", [&] { form->findChild<QAction*>(QStringLiteral("FlipLeft2"))->trigger(); },
+       [&](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Frame != unturned; }},
+      {"the pen width", [&] { form->findChild<QComboBox*>(QStringLiteral("cb_PenWidth"))->setCurrentIndex(3); },
+       [](const TKeptWork& w) { return w.PenWidth == 4; }},
+      {"a letter typed into the text",
+       [&] {
+         easel.StartTextEdit(text);
+         // As the window's keyboard does: the key, then its character.
+         uint16_t key = 'X';
+         easel.TextEditor().KeyDown(key, ssShift);
+         char typed = 'X';
+         easel.TextEditor().KeyPress(typed);
+       },
+       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Text.value_or("").starts_with("Xaaa"); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    keeper.Poll(now += std::chrono::milliseconds(100));  // the change is seen
+    keeper.Poll(now += std::chrono::milliseconds(3100));  // and quiet since
+    ASSERT_TRUE(keeper.Writing());
+    keeper.WaitForWrite();
+    EXPECT_TRUE(change.kept(ReadKeptManifest(Current().string())));
+    const int written = form->WorkReads();
+    idle(10);
+    EXPECT_EQ(form->WorkReads(), written) << "read again without a change";
+  }
 }
 
 TEST(KeptWorkManifest, ObjectsAndRecordsSurviveTheirJson) {

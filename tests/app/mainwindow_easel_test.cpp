@@ -158,6 +158,25 @@ TEST_F(EaselCommands, BrushColourWithBorderedShapeLeavesTheOutline) {
   EXPECT_EQ(Easel().ObjPenColor(TEaselView::kTemplate), pen);
 }
 
+TEST_F(EaselCommands, ColourDialogsOpenOnTheCurrentColourAfterACancelledBrowse) {
+  for (const auto& [button, dialog] : {std::pair("bt_ColorShape", "ColorDialog2"), std::pair("LMDSpeedButton6", "ColorDialog3")}) {
+    SCOPED_TRACE(button);
+    ChooseColour(button, dialog, QColor(0, 255, 0));
+    // Red browsed, then cancelled: the colour stays green.
+    ClickAndAnswer<QColorDialog>(button, dialog, [](QColorDialog* d) {
+      d->setCurrentColor(QColor(255, 0, 0));
+      d->reject();
+    });
+    QColor opened;
+    ClickAndAnswer<QColorDialog>(button, dialog, [&opened](QColorDialog* d) {
+      opened = d->currentColor();
+      d->reject();
+    });
+    EXPECT_EQ(opened, QColor(0, 255, 0));
+  }
+  EXPECT_EQ(form->BrushColor(), clLime);
+}
+
 TEST_F(EaselCommands, SelectionShowsTheFirstSelectedObjectsValuesWithoutChangingAny) {
   const int first = AddBox(100);
   const int second = AddBox(255);

@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks what a desktop gets:
 # the program and its user guide, the icon at every size, the desktop entry
 # and the AppStream metadata (both validated), the manual page (rendered) and
-# the installed program's --help (the options, and the guide found in the
+# the package's licence and changelog, and the installed program's --help (the options, and the guide found in the
 # installed tree even when the working directory holds a decoy).
 #
 #   install_test.sh <build folder> <app id> <icon size>...
@@ -23,6 +23,7 @@ guide=$prefix/share/quillmere/quillmere_help.pdf
 entry=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 manual=$prefix/share/man/man1/quillmere.1.gz
+docs=$prefix/share/doc/quillmere
 
 [ -x "$program" ] || fail "no program at bin/quillmere"
 [ "$(head -c 5 "$guide" 2>/dev/null)" = "%PDF-" ] || fail "no PDF guide at share/quillmere"
@@ -52,8 +53,22 @@ for type in application/pdf application/postscript application/dicom; do
   [[ ";$mime" != *";$type;"* ]] || fail "MimeType offers $type"
 done
 
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+# Pedantic too: the one remark left is the capital letter of the id, which
+# names the desktop entry too (README, "Packaging").
+report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+remarks=$(grep -E '^[EWIP]: ' <<<"$report" | awk '{print $3}' | sort -u | tr '\n' ' ')
+[ "$remarks" = "cid-contains-uppercase-letter " ] || fail "appstreamcli validate --pedantic remarks: $report"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "launchable"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "project_license"
+grep -q '<release version="1.1" ' "$metainfo" || fail "no release 1.1 in the metadata"
+
+# The licence: GPL-3.0-or-later, in the machine-readable copyright file, and
+# a changelog whose latest entry is this version.
+grep -qx 'License: GPL-3+' "$docs/copyright" 2>/dev/null || fail "no GPL-3+ copyright at share/doc/quillmere"
+grep -q '/usr/share/common-licenses/GPL-3' "$docs/copyright" 2>/dev/null || fail "copyright does not name the licence text"
+version=$(ASAN_OPTIONS=detect_leaks=0 "$program" --version | sed -n 's/^Quillmere \([0-9.]*\).*/\1/p')
+zcat "$docs/changelog.gz" 2>/dev/null | head -1 | grep -q "^quillmere ($version) " ||
+  fail "the changelog's latest entry is not version $version"
 
 # --help from a folder that holds a decoy guide and a decoy ../share tree:
 # the program finds the one installed with it, never the working directory's.
