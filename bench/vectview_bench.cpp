@@ -1,7 +1,7 @@
 // The easel drawing its objects: a full repaint at fit zoom, the repaint
-// while the mouse button is held (DragPreview), the same objects drawn at
-// page resolution, flattening a page of large pictures, and the first
-// redraw at rest of a resized photograph.
+// while the mouse button is held (DragPreview), both again on a dense
+// screen, the same objects drawn at page resolution, flattening a page of
+// large pictures, and the first redraw at rest of a resized photograph.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -32,11 +32,15 @@ void ReportWaits(benchmark::State& state, long start) {
       static_cast<double>(WaitsSoFar() - start) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
+// The repaint scene, fitted into an easel of `width` × `height` logical
+// pixels on a screen of `ratio`.
 struct TEasel {
   TPxVectView view;
-  TTestHost host{view, kClientWidth, kClientHeight};
+  TTestHost host;
 
-  TEasel() {
+  explicit TEasel(int width = kClientWidth, int height = kClientHeight, double ratio = 1.0)
+      : host(view, width, height) {
+    host.ratio = ratio;
     view.SetBorderStyle(bsNone);
     view.SetAutoFit(true);
     view.ViewBitmap().Allocate(kPageWidth, kPageHeight, pxpf24RGB);
@@ -83,6 +87,36 @@ void BM_EaselDragPreviewRepaint(benchmark::State& state) {
   if (!easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
 }
 BENCHMARK(BM_EaselDragPreviewRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The easel on a screen of ratio 1 and 2 (arg 0: 100, 200): 1600 × 1000
+// logical pixels, 3200 × 2000 device pixels at ratio 2, the page fitted,
+// repainted at full quality (arg 1: 0) and while the mouse button is held
+// (DragPreview, arg 1: 1). Every repaint composes the whole BackBuffer,
+// whose size in megabytes is reported: it grows with the ratio squared,
+// and the layer of shadowed objects is as large again plus its alpha. The
+// CPU time is the whole process's, the raster worker's included: on a busy
+// machine it tells the work apart from the waiting.
+void BM_EaselRepaintAtRatio(benchmark::State& state) {
+  TEasel easel(1600, 1000, static_cast<double>(state.range(0)) / 100);
+  const bool preview = state.range(1) == 1;
+  if (preview) {
+    easel.host.buttonDown[mbLeft] = true;
+    easel.view.SetObjectDragging(true);
+  }
+  for (auto _ : state) {
+    easel.view.Invalidate();
+    benchmark::DoNotOptimize(easel.host.PaintAll().Bits());
+  }
+  if (preview && !easel.view.DragPreview()) state.SkipWithError("DragPreview did not start");
+  state.counters["buffer_MB"] = static_cast<double>(easel.view.BackBuffer().ByteSize()) / 1e6;
+  state.counters["zoom%"] = easel.view.ZoomPercent();
+}
+BENCHMARK(BM_EaselRepaintAtRatio)
+    ->ArgsProduct({{100, 200}, {0, 1}})
+    ->ArgNames({"ratio%", "preview"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_EaselObjectsAtPageResolution(benchmark::State& state) {
   TEasel easel;

@@ -4,8 +4,10 @@
 // wallpaper tiles.
 //
 // Glyphs and icons are drawn as SVG (resources under :/glyphs and :/icons)
-// and rendered at the size they are shown; the photograph and the tiles are
-// painted at build time (artwork/artgen.cpp) and kept as PNG under :/art.
+// and rendered at the device size they are shown at, on every screen
+// density; the photograph and the tiles are painted at build time
+// (artwork/artgen.cpp) at 1, 2 and 3 device pixels per logical pixel and
+// kept as PNG under :/art.
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -26,32 +28,41 @@ constexpr int kSmallIconSize = 16;
 QImage RenderSvg(const QString& path, int size);
 
 // The picture of `state` made from the normal picture: brighter when hot,
-// darker and one pixel lower and to the right when pressed, grey and faded
-// when disabled; checked buttons show the normal picture on a checked frame.
-QImage GlyphInState(const QImage& normal, TGlyphState state);
+// darker and `shift` pixels (one logical pixel) lower and to the right when
+// pressed, grey and faded when disabled; checked buttons show the normal
+// picture on a checked frame.
+QImage GlyphInState(const QImage& normal, TGlyphState state, int shift = 1);
 
 // The glyph :/glyphs/<name>.svg as an icon holding all five states:
 //   normal   Normal / Off        hot       Active / Off and Active / On
 //   pressed  Selected / Off, On  disabled  Disabled / Off and On
 //   checked  Normal / On
-// rendered at 32 and, for dense screens, 64 pixels.
+// rendered from the SVG at whatever device size is asked for (32 logical
+// pixels are 48 device pixels at 150 %). Null when the glyph cannot be read.
 QIcon ButtonGlyph(const QString& name);
 // The glyph for the state a button is in, as TSpeedButton picks it.
 QIcon::Mode GlyphMode(TGlyphState state);
 QIcon::State GlyphIconState(TGlyphState state);
 
-// The same glyph drawn 16 × 16 for a menu item.
+// The same glyph for a menu item (16 × 16), normal and disabled.
 QIcon MenuIcon(const QString& glyphName);
 
-// :/icons/<name>.svg at the given side.
-QIcon IconPicture(const QString& name, int size);
+// :/icons/<name>.svg, normal and disabled, at any size.
+QIcon IconPicture(const QString& name);
 
 // The program's icon at the usual sizes, and its picture at any size.
 QIcon ProgramIcon();
 QPixmap ProgramPicture(int size);
 
-QImage SplashPhotograph();   // 400 × 400
-QImage EaselWallpaper();     // 150 × 51, opaque dark grey woven canvas
-QImage PaletteWallpaper();   // 150 × 51, light grey-blue woven canvas with alpha
+// The densities the raster pictures are painted at, and the one to take on
+// a screen of `ratio`: the least that is at least the ratio, else the
+// densest. A picture of density d is d times the logical size and carries d
+// as its device pixel ratio.
+constexpr int kArtDensities[] = {1, 2, 3};
+int ArtDensityFor(double ratio);
+
+QImage SplashPhotograph(int density = 1);  // 400 × 400 logical
+QImage EaselWallpaper(int density = 1);    // 150 × 51, opaque dark grey woven canvas
+QImage PaletteWallpaper(int density = 1);  // 150 × 51, light grey-blue woven canvas with alpha
 
 }  // namespace quill

@@ -102,9 +102,9 @@ QWidget* TForm1::CreateTopStrip() {
   TabDrawing = page("TabDrawing", "DrawingToolbar", drawingBar);
   FillObjectsToolbar(objectsBar);
   FillDrawingToolbar(drawingBar);
-  TabControl->addTab(TabObjects, IconPicture(QStringLiteral("tab_objects"), kTabIconSize),
+  TabControl->addTab(TabObjects, IconPicture(QStringLiteral("tab_objects")),
                      QStringLiteral("Work with Objects"));
-  TabControl->addTab(TabDrawing, IconPicture(QStringLiteral("tab_drawing"), kTabIconSize),
+  TabControl->addTab(TabDrawing, IconPicture(QStringLiteral("tab_drawing")),
                      QStringLiteral("Text, Line, Shape"));
   TabControl->setCurrentWidget(TabObjects);
   return TabControl;
@@ -135,7 +135,7 @@ QWidget* TForm1::CreateImagesArea() {
   column->addLayout(middle, 1);
 
   column->addWidget(new TCaptionStrip(QStringLiteral("ImagesCaption"), QStringLiteral("Images Palette"),
-                                      IconPicture(QStringLiteral("images_palette"), kSmallIconSize), Qt::AlignLeft));
+                                      IconPicture(QStringLiteral("images_palette")), Qt::AlignLeft));
   return area;
 }
 
@@ -153,7 +153,7 @@ QWidget* TForm1::CreateEaselArea() {
   column->addWidget(EaselBevel, 1);
 
   column->addWidget(new TCaptionStrip(QStringLiteral("EaselCaption"), QStringLiteral("Easel"),
-                                      IconPicture(QStringLiteral("easel"), kSmallIconSize), Qt::AlignLeft));
+                                      IconPicture(QStringLiteral("easel")), Qt::AlignLeft));
   return area;
 }
 
@@ -172,7 +172,7 @@ QWidget* TForm1::CreatePagesArea() {
   column->addLayout(middle, 1);
 
   column->addWidget(new TCaptionStrip(QStringLiteral("PagesCaption"), QStringLiteral("Pages Palette"),
-                                      IconPicture(QStringLiteral("pages_palette"), kSmallIconSize), Qt::AlignRight));
+                                      IconPicture(QStringLiteral("pages_palette")), Qt::AlignRight));
   return area;
 }
 

@@ -33,9 +33,14 @@ void TForm1::CreateEasel(QBoxLayout* bevel) {
   // rest and when the page is flattened, so that fine detail does not turn
   // into moiré on screen or on paper; a drag still stretches them fast.
   VectView1->SetBitmapResampleFilter(rfSmooth);
-  TPxBitmap wallpaper;
-  CopyFromQImage(wallpaper, EaselWallpaper());
-  VectView1->SetWallPaper(wallpaper);
+  const auto tile = [](int density) {
+    TPxBitmap wallpaper;
+    CopyFromQImage(wallpaper, EaselWallpaper(density));
+    return wallpaper;
+  };
+  VectView1->SetWallPaper(tile(1));
+  for (int density : kArtDensities)
+    if (density > 1) VectView1->SetDenseWallPaper(density, tile(density));
   VectView1->SetWallPaperStyle(pxwoTile);
 
   VectView1Host = std::make_unique<TPxViewHost>(*VectView1);

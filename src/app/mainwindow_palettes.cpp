@@ -14,11 +14,12 @@ namespace {
 // The palettes' background under their wallpaper: RGB(255, 234, 213).
 constexpr TColor kPaletteBackground = 14019327;
 
-// The light woven canvas over the background: 32-bit, its fourth channel
-// the tile's transparency, so the background shows through the weave.
-TPxBitmap PaletteTile() {
+// The light woven canvas over the background, painted at `density`: 32-bit,
+// its fourth channel the tile's transparency, so the background shows
+// through the weave.
+TPxBitmap PaletteTile(int density) {
   TPxBitmap tile;
-  CopyFromQImage(tile, PaletteWallpaper());
+  CopyFromQImage(tile, PaletteWallpaper(density));
   if (tile.PixelFormat() != pxpf32RGB) return tile;
   TPxBitmap& alpha = tile.AlphaChannel();
   for (int y = 0; y < tile.Height(); ++y) {
@@ -64,7 +65,9 @@ std::unique_ptr<TPxMultiView> TForm1::CreatePalette(int cellSize) {
   view->SetBackground(kPaletteBackground);
   view->SetBorderStyle(bsNone);
   view->SetParentCtl3D(false);
-  view->SetWallPaper(PaletteTile());
+  view->SetWallPaper(PaletteTile(1));
+  for (int density : kArtDensities)
+    if (density > 1) view->SetDenseWallPaper(density, PaletteTile(density));
   view->SetWallPaperStyle(pxwoTile);
   return view;
 }

@@ -39,7 +39,12 @@ void TSplashForm::ShowAndPaint() {
 }
 
 void TSplashForm::paintEvent(QPaintEvent*) {
+  // The photograph painted for the screen's density, reduced smoothly when
+  // the screen's ratio lies between two of them.
+  const int density = ArtDensityFor(devicePixelRatioF());
+  if (picture_.devicePixelRatio() != density) picture_ = SplashPhotograph(density);
   QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect(), picture_);
   // A raised bevel: light above and left, shadow below and right.
   const QRect r = rect();

@@ -133,6 +133,19 @@ TRect Widen(const TRect& r, int64_t by, const TRect& clip) {
 
 }  // namespace
 
+TPxVSoftShadow ScaledShadow(const TPxVSoftShadow& shadow, double factor) {
+  if (factor == 1.0) return shadow;
+  const auto scaled = [factor](int32_t offset) {
+    const long double v = std::round(static_cast<long double>(offset) * factor);
+    return static_cast<int32_t>(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
+  };
+  TPxVSoftShadow result = shadow;
+  result.SetRadius(shadow.Radius() * factor);
+  result.SetOffsetX(scaled(shadow.OffsetX()));
+  result.SetOffsetY(scaled(shadow.OffsetY()));
+  return result;
+}
+
 int SoftShadowMargin(const TPxVSoftShadow& shadow) {
   const int64_t offset =
       std::max(std::llabs(int64_t{shadow.OffsetX()}), std::llabs(int64_t{shadow.OffsetY()}));

@@ -37,6 +37,11 @@ class TPxVSoftShadow {
   TRGB shadowColor_{};  // black
 };
 
+// The same shadow drawn with `factor` times the pixels (a supersampled pass,
+// a dense screen): radius times the factor, offsets times the factor
+// rounded.
+TPxVSoftShadow ScaledShadow(const TPxVSoftShadow& shadow, double factor);
+
 // The margin M a shadow needs around the bounds of what casts it:
 // max(2 × max(|OffsetX|, |OffsetY|) + Trunc(5 × Radius), 1). With the
 // defaults (radius 3, no offsets) M = 15.

@@ -54,8 +54,12 @@ void TPxImageView::SetScrollBars(TScrollStyle bars) {
 }
 
 void TPxImageView::SetWallPaper(const TPxBitmap& picture) {
-  wallPaper_.Assign(picture);
-  if (!wallPaper_.IsEmpty()) wallPaper_.ConvertTo(pxpf24RGB);
+  wallPaper_.SetPicture(picture);
+  Invalidate();
+}
+
+void TPxImageView::SetDenseWallPaper(int density, const TPxBitmap& picture) {
+  wallPaper_.SetDenseCopy(density, picture);
   Invalidate();
 }
 

@@ -11,6 +11,13 @@
 // bitmap pixel drawn there. Everything is composed into the BackBuffer, which
 // the host copies to the screen.
 //
+// On a dense screen the BackBuffer holds device pixels (TPxView::Device).
+// The layout, the conversions above and all input stay in logical pixels;
+// the page is drawn with the zoom times the device pixel ratio, through
+// tables of its own, from the scroll offset and margin taken to device
+// positions. At logical zoom 50 % on a screen of ratio 2 each page pixel is
+// one device pixel.
+//
 // The easel's TPxVectView derives from this class. For a derived view that
 // follows the layout and view changes and draws over the page, Update, the
 // compose step (Compose), ViewChange and ShiftMousePoints are virtual; a
@@ -165,8 +172,11 @@ class TPxImageView : public TPxView {
   // The picture painted over the background colour; empty for none. It is
   // kept as 24-bit colour, with its alpha channel when it has one; the
   // fourth channel of a 32-bit picture is not taken as transparency.
-  const TPxBitmap& WallPaper() const { return wallPaper_; }
+  const TPxBitmap& WallPaper() const { return wallPaper_.Picture(); }
   void SetWallPaper(const TPxBitmap& picture);
+  // The same wallpaper drawn at `density` (2, 3) device pixels per logical
+  // pixel, for dense screens (see TPxWallPaper).
+  void SetDenseWallPaper(int density, const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
   void SetWallPaperStyle(TPxWallPaperStyle style);
   // How the bitmap is drawn when zoomed: rfNone takes each client pixel from
@@ -185,6 +195,18 @@ class TPxImageView : public TPxView {
   // The table of an axis (sbHorizontal for x), rebuilt when the zoom, the
   // visible extent or the bitmap size changed since it was built.
   const TConversionTable& ConversionTable(TScrollBarKind axis) const;
+
+  // --- device pixels -----------------------------------------------------
+  // The same mapping in the device pixels of the BackBuffer: the device
+  // column where a bitmap column starts, the device pixels per bitmap pixel,
+  // the device rectangle showing the bitmap, and the tables the page is
+  // drawn with. At ratio 1 they equal the logical ones.
+  int BitmapToDeviceX(int x) const { return BitmapToDevice(sbHorizontal, x); }
+  int BitmapToDeviceY(int y) const { return BitmapToDevice(sbVertical, y); }
+  double DeviceZoomFactorX() const { return ZoomFactorX() * DevicePixelRatio(); }
+  double DeviceZoomFactorY() const { return ZoomFactorY() * DevicePixelRatio(); }
+  TRect DeviceVisibleBitmapRect() const;
+  const TConversionTable& DeviceConversionTable(TScrollBarKind axis) const;
 
   // --- cursors (numbers of easel/pxcursors.h) ----------------------------
   // The cursor shown at the moment.
@@ -277,23 +299,32 @@ class TPxImageView : public TPxView {
   int BitmapSize(TScrollBarKind axis) const;
   int ClientSize(TScrollBarKind axis) const;
 
-  // conversion (pximageview_convert.cpp)
-  TVisibleSpan VisibleSpan(TScrollBarKind axis) const;
+  // conversion (pximageview_convert.cpp); each works on the logical or the
+  // device state of an axis with its table
+  static TVisibleSpan VisibleSpan(const TAxisState& state, int bitmapSize);
+  static int ToBitmap(const TAxisState& state, const TConversionTable& table, int bitmapSize, int client);
+  static int ToClient(const TAxisState& state, const TConversionTable& table, int bitmapSize, int position);
   int ScreenToBitmap(TScrollBarKind axis, int client) const;
   int BitmapToScreen(TScrollBarKind axis, int position) const;
+  int BitmapToDevice(TScrollBarKind axis, int position) const;
+  // The axis in device pixels: zoom times the ratio; scroll offset, margin
+  // and visible extent at the device positions of their logical edges.
+  TAxisState DeviceAxis(TScrollBarKind axis) const;
 
   // painting (pximageview_paint.cpp)
   bool BlendsAlpha() const;
   bool BitmapCovers(const TPxBitmap& target) const;
-  void DrawBackground(TPxBitmap& target) const;
+  void DrawBackground(TPxBitmap& target);
   void DrawVisibleBitmap(TPxBitmap& target);
-  void DrawFilteredBitmap(TPxBitmap& target, int width, int height);
+  void DrawFilteredBitmap(TPxBitmap& target, const TAxisState& columnAxis, const TAxisState& rowAxis, int width,
+                          int height);
 
   // Every view is a user of the smoothing library while it lives.
   TPxCanvasLibraryUse canvasLibrary_;
   TPxBitmap bitmap_;
   std::array<TAxisState, 2> axes_;
   mutable std::array<TConversionTable, 2> tables_;
+  mutable std::array<TConversionTable, 2> deviceTables_;
   bool center_ = true;
   bool autoFit_ = false;
   bool autoShrink_ = false;
@@ -302,7 +333,7 @@ class TPxImageView : public TPxView {
   std::array<TPxScrollBarParams, 2> barParams_;
   TPxMouseWheelParams wheelParams_;
   TWheelAccumulator wheel_;
-  TPxBitmap wallPaper_;
+  TPxWallPaper wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   bool enableAlpha_ = true;
   TResampleFilter zoomFilter_ = rfNone;

@@ -5,6 +5,7 @@
 // pixel drawn there and back to the first client pixel showing it. Outside it
 // they extend the mapping arithmetically.
 #include <algorithm>
+#include <cmath>
 
 #include "common/numbers.h"
 #include "easel/pximageview.h"
@@ -69,11 +70,42 @@ const TPxImageView::TConversionTable& TPxImageView::ConversionTable(TScrollBarKi
   return table;
 }
 
+const TPxImageView::TConversionTable& TPxImageView::DeviceConversionTable(TScrollBarKind axis) const {
+  if (Device().IsIdentity()) return ConversionTable(axis);
+  const TAxisState state = DeviceAxis(axis);
+  TConversionTable& table = deviceTables_[axis];
+  const int size = BitmapSize(axis);
+  if (table.Zoom != state.zoom || table.Visible != state.visible || table.BitmapSize != size)
+    BuildTable(table, state.zoom, state.visible, size);
+  return table;
+}
+
+TPxImageView::TAxisState TPxImageView::DeviceAxis(TScrollBarKind axis) const {
+  const TAxisState& logical = axes_[axis];
+  const TDeviceScale& device = Device();
+  if (device.IsIdentity()) return logical;
+  TAxisState state = logical;
+  // A product that misses a round value by rounding noise (100 / 1.75 × 1.75)
+  // is taken as that value, so that it maps one page pixel to one device
+  // pixel where the figures say so.
+  state.zoom = std::round(logical.zoom * device.Ratio * 1e9) / 1e9;
+  state.factor = state.zoom / 100.0;
+  state.inverse = 100.0 / state.zoom;
+  state.scroll = device.Edge(logical.scroll);
+  state.margin = device.Edge(logical.margin);
+  state.visible = device.Edge(int64_t{logical.margin} + logical.visible) - state.margin;
+  state.displayed = ClampToInt(Round(static_cast<long double>(BitmapSize(axis)) * state.factor));
+  return state;
+}
+
+TRect TPxImageView::DeviceVisibleBitmapRect() const {
+  const TAxisState x = DeviceAxis(sbHorizontal), y = DeviceAxis(sbVertical);
+  return TRect{x.margin, y.margin, x.margin + x.visible, y.margin + y.visible};
+}
+
 // The first bitmap position in view and how many are in view, from the
 // scroll offset and the visible extent in proportion to the displayed size.
-TPxImageView::TVisibleSpan TPxImageView::VisibleSpan(TScrollBarKind axis) const {
-  const TAxisState& state = axes_[axis];
-  const int size = BitmapSize(axis);
+TPxImageView::TVisibleSpan TPxImageView::VisibleSpan(const TAxisState& state, int size) {
   if (state.displayed <= 0 || size <= 0) return TVisibleSpan{};
   TVisibleSpan span;
   span.first = ClampToInt(Round(static_cast<long double>(state.scroll) * size / state.displayed));
@@ -85,20 +117,30 @@ TPxImageView::TVisibleSpan TPxImageView::VisibleSpan(TScrollBarKind axis) const 
   return span;
 }
 
-int TPxImageView::ScreenToBitmap(TScrollBarKind axis, int client) const {
-  const TAxisState& state = axes_[axis];
+int TPxImageView::ToBitmap(const TAxisState& state, const TConversionTable& table, int size, int client) {
   const int64_t d = int64_t{client} - state.margin;
-  if (d >= 0 && d < state.visible) return ConversionTable(axis).ToBitmap(state.scroll + d);
-  return ClampToInt(Trunc(static_cast<long double>(d) * state.inverse + VisibleSpan(axis).first));
+  if (d >= 0 && d < state.visible) return table.ToBitmap(state.scroll + d);
+  return ClampToInt(Trunc(static_cast<long double>(d) * state.inverse + VisibleSpan(state, size).first));
+}
+
+int TPxImageView::ToClient(const TAxisState& state, const TConversionTable& table, int size, int position) {
+  const TVisibleSpan span = VisibleSpan(state, size);
+  if (position >= span.first && position - span.first < span.count)
+    return table.BitmapToZoomed[static_cast<size_t>(position)] - state.scroll + state.margin;
+  const int64_t scrolled = Round(static_cast<long double>(state.scroll) * state.inverse);
+  return ClampToInt(Round((static_cast<long double>(position) - scrolled) * state.factor + state.margin));
+}
+
+int TPxImageView::ScreenToBitmap(TScrollBarKind axis, int client) const {
+  return ToBitmap(axes_[axis], ConversionTable(axis), BitmapSize(axis), client);
 }
 
 int TPxImageView::BitmapToScreen(TScrollBarKind axis, int position) const {
-  const TAxisState& state = axes_[axis];
-  const TVisibleSpan span = VisibleSpan(axis);
-  if (position >= span.first && position - span.first < span.count)
-    return ConversionTable(axis).BitmapToZoomed[static_cast<size_t>(position)] - state.scroll + state.margin;
-  const int64_t scrolled = Round(static_cast<long double>(state.scroll) * state.inverse);
-  return ClampToInt(Round((static_cast<long double>(position) - scrolled) * state.factor + state.margin));
+  return ToClient(axes_[axis], ConversionTable(axis), BitmapSize(axis), position);
+}
+
+int TPxImageView::BitmapToDevice(TScrollBarKind axis, int position) const {
+  return ToClient(DeviceAxis(axis), DeviceConversionTable(axis), BitmapSize(axis), position);
 }
 
 }  // namespace quill

@@ -67,33 +67,37 @@ bool TPxImageView::BlendsAlpha() const {
 
 // Whether the drawn bitmap hides every pixel of the background.
 bool TPxImageView::BitmapCovers(const TPxBitmap& target) const {
-  return MarginX() == 0 && MarginY() == 0 && VisibleWidth() >= target.Width() &&
-         VisibleHeight() >= target.Height() && !BlendsAlpha();
+  const TRect shown = DeviceVisibleBitmapRect();
+  return shown.Left == 0 && shown.Top == 0 && shown.Right >= target.Width() && shown.Bottom >= target.Height() &&
+         !BlendsAlpha();
 }
 
-void TPxImageView::DrawBackground(TPxBitmap& target) const {
-  DrawViewBackground(target, Background(), wallPaper_, wallPaperStyle_);
+void TPxImageView::DrawBackground(TPxBitmap& target) {
+  DrawViewBackground(target, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_);
 }
 
 // --- the bitmap -------------------------------------------------------------
 
-// Draws the part of the bitmap in view at (MarginX, MarginY), each client
-// pixel taken from the bitmap pixel the conversion tables give for it.
+// Draws the part of the bitmap in view at the device position of (MarginX,
+// MarginY), each device pixel taken from the bitmap pixel the device tables
+// give for it.
 void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
-  const int width = std::min(VisibleWidth(), target.Width() - MarginX());
-  const int height = std::min(VisibleHeight(), target.Height() - MarginY());
+  const TAxisState columnAxis = DeviceAxis(sbHorizontal), rowAxis = DeviceAxis(sbVertical);
+  const int left = columnAxis.margin, top = rowAxis.margin;
+  const int width = std::min(columnAxis.visible, target.Width() - left);
+  const int height = std::min(rowAxis.visible, target.Height() - top);
   if (width <= 0 || height <= 0 || bitmap_.IsEmpty()) return;
-  if (zoomFilter_ != rfNone && ZoomPercent() != 100) {
-    DrawFilteredBitmap(target, width, height);
+  if (zoomFilter_ != rfNone && columnAxis.zoom != 100) {
+    DrawFilteredBitmap(target, columnAxis, rowAxis, width, height);
     return;
   }
-  const TConversionTable& columnTable = ConversionTable(sbHorizontal);
-  const TConversionTable& rowTable = ConversionTable(sbVertical);
+  const TConversionTable& columnTable = DeviceConversionTable(sbHorizontal);
+  const TConversionTable& rowTable = DeviceConversionTable(sbVertical);
 
   columnOffsets_.resize(static_cast<size_t>(width));
   bool contiguous = true;
   for (int x = 0; x < width; ++x) {
-    columnOffsets_[x] = static_cast<uint32_t>(columnTable.ToBitmap(int64_t{ScrollX()} + x)) * 3;
+    columnOffsets_[x] = static_cast<uint32_t>(columnTable.ToBitmap(int64_t{columnAxis.scroll} + x)) * 3;
     contiguous = contiguous && columnOffsets_[x] == columnOffsets_[0] + static_cast<uint32_t>(x) * 3;
   }
   const bool blend = BlendsAlpha();
@@ -104,8 +108,8 @@ void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
   int previousSource = -1;
   const uint8_t* previousRow = nullptr;
   for (int y = 0; y < height; ++y) {
-    const int source = rowTable.ToBitmap(int64_t{ScrollY()} + y);
-    uint8_t* dst = target.Scanline(MarginY() + y) + static_cast<size_t>(MarginX()) * 3;
+    const int source = rowTable.ToBitmap(int64_t{rowAxis.scroll} + y);
+    uint8_t* dst = target.Scanline(top + y) + static_cast<size_t>(left) * 3;
     if (source == previousSource && !blend) {
       // An enlarged bitmap row covers several client rows.
       std::memcpy(dst, previousRow, rowBytes);
@@ -128,14 +132,15 @@ void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
 }
 
 // Resamples the bitmap pixels in view, the same span the tables give, to the
-// client size they cover, then copies or blends them in.
-void TPxImageView::DrawFilteredBitmap(TPxBitmap& target, int width, int height) {
-  const TConversionTable& columnTable = ConversionTable(sbHorizontal);
-  const TConversionTable& rowTable = ConversionTable(sbVertical);
-  const int left = columnTable.ToBitmap(ScrollX());
-  const int right = columnTable.ToBitmap(int64_t{ScrollX()} + width - 1);
-  const int top = rowTable.ToBitmap(ScrollY());
-  const int bottom = rowTable.ToBitmap(int64_t{ScrollY()} + height - 1);
+// device size they cover, then copies or blends them in.
+void TPxImageView::DrawFilteredBitmap(TPxBitmap& target, const TAxisState& columnAxis, const TAxisState& rowAxis,
+                                      int width, int height) {
+  const TConversionTable& columnTable = DeviceConversionTable(sbHorizontal);
+  const TConversionTable& rowTable = DeviceConversionTable(sbVertical);
+  const int left = columnTable.ToBitmap(columnAxis.scroll);
+  const int right = columnTable.ToBitmap(int64_t{columnAxis.scroll} + width - 1);
+  const int top = rowTable.ToBitmap(rowAxis.scroll);
+  const int bottom = rowTable.ToBitmap(int64_t{rowAxis.scroll} + height - 1);
   const bool blend = BlendsAlpha();
 
   TPxBitmap part(right - left + 1, bottom - top + 1, pxpf24RGB);
@@ -152,7 +157,7 @@ void TPxImageView::DrawFilteredBitmap(TPxBitmap& target, int width, int height) 
 
   TPxBitmap scaled(width, height, pxpf24RGB);
   Resample(part, scaled, zoomFilter_);
-  scaled.DrawTo(target, MarginX(), MarginY());
+  scaled.DrawTo(target, columnAxis.margin, rowAxis.margin);
 }
 
 }  // namespace quill

@@ -186,7 +186,9 @@ class TPxTextControl : public TPxView {
   // leading or descent.
   int32_t FixedLineHeight() const { return fixedLineHeight_; }
   void SetFixedLineHeight(int32_t pixels);
-  // Destination pixels per page pixel.
+  // Destination pixels per page pixel. The editor in a window lays out at
+  // this zoom times its screen's device pixel ratio, so that its text is as
+  // sharp as the easel's; its positions are then device pixels.
   double Zoom() const { return zoom_; }
   void SetZoom(double zoom);
   // While the easel draws an object's alpha plane: no character, background
@@ -209,7 +211,8 @@ class TPxTextControl : public TPxView {
   void LayoutAndPaint(TPxCanvas& canvas, int x0, int y0, int width, int height);
 
   // Positions of the last layout, relative to the box's top-left corner in
-  // destination pixels: of character `index` (0 .. length) and of the caret.
+  // destination pixels (device pixels in the editor): of character `index`
+  // (0 .. length) and of the caret. The caret the host shows is logical.
   // The layout goes past the box only as far as the caret's line and the
   // line after it (or as auto-grow needs); a character it did not reach
   // reads kNotLaidOut, below every line.
@@ -234,8 +237,9 @@ class TPxTextControl : public TPxView {
   TNotifyEvent OnResize;
 
   // --- the in-place editor ------------------------------------------------------
-  // The page picture under the editor: its pixel (left, top) lies under the
-  // editor's client origin. Null: none. The caller keeps it alive while lent.
+  // The page picture under the editor, in device pixels: its pixel (left,
+  // top) lies under the editor's client origin. Null: none. The caller keeps
+  // it alive while lent.
   void SetBackgroundPicture(const TPxBitmap* picture, int left = 0, int top = 0);
   // Off: a typed character replaces the one at the caret. Survives closing.
   bool InsertMode() const { return insertMode_; }

@@ -162,7 +162,11 @@ int TPxTextControl::LineDown() const {
   return i;
 }
 
+// (x, y) is a logical client point; the positions of the last layout are in
+// device pixels.
 int TPxTextControl::CaretFromPoint(int x, int y) const {
+  x = Device().Edge(x);
+  y = Device().Edge(y);
   const int length = TextLength();
   int i = 0;
   while (i < length && CharLineTop(i) < y) ++i;

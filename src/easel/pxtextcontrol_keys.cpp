@@ -275,9 +275,12 @@ void TPxTextControl::ComposeBackBuffer() {
   ShowEditorCaret();
 }
 
+// The caret of the last layout, in device pixels, shown as the logical
+// rectangle that holds it.
 void TPxTextControl::ShowEditorCaret() {
   if (Host() == nullptr || !Host()->Focused()) return;
-  Host()->ShowCaret(TRect{caretX_, caretTop_, caretX_ + kCaretWidth, caretTop_ + caretHeight_});
+  const TRect caret = Device().LogicalCover(TRect{caretX_, caretTop_, caretX_ + 1, caretTop_ + caretHeight_});
+  Host()->ShowCaret(TRect{caret.Left, caret.Top, caret.Left + kCaretWidth, caret.Bottom});
 }
 
 }  // namespace quill

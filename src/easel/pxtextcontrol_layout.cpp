@@ -81,7 +81,7 @@ class TPxTextControl::TLayout {
  public:
   TLayout(TPxTextControl& control, TPxCanvas& canvas, int x0, int y0, int width, int height)
       : c_(control), canvas_(canvas), plain_(canvas.Canvas()), x0_(x0), y0_(y0), width_(width), height_(height) {
-    zoom_ = control.zoom_;
+    zoom_ = static_cast<long double>(control.zoom_) * control.DevicePixelRatio();
     zoomed_ = zoom_ != 1.0L;
     const long double w = width, h = height;
     const long double left = MarginPercent(c_.margins_[0]), top = MarginPercent(c_.margins_[1]);
@@ -255,8 +255,10 @@ void TPxTextControl::TLayout::PlaceCaret(int x, int top, int height) {
   caretPlaced_ = true;
 }
 
+// `height` is in destination pixels, device pixels in a window; the
+// editor's size is logical.
 void TPxTextControl::TLayout::Grow(int32_t height) {
-  height = std::clamp(height, 0, 32767);
+  height = std::clamp(c_.Device().LogicalCover(TRect{0, 0, 1, std::max(height, 0)}).Bottom, 0, 32767);
   if (height <= c_.ClientHeight()) return;
   c_.SetBounds(c_.Width(), height + 2 * c_.BorderWidth());
   if (c_.OnResize) c_.OnResize(&c_);

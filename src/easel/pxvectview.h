@@ -356,6 +356,7 @@ class TPxVectView : public TPxImageView {
   void Compose(TPxBitmap& target) override;
   void ViewChange(int change) override;
   void Resized() override;
+  void DevicePixelRatioChanged() override;
 
  private:
   struct TDrawPass;
@@ -366,6 +367,7 @@ class TPxVectView : public TPxImageView {
   void DrawObjectDirect(TDrawPass& pass, int hobj, TPxVObject& object);
   void DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& object);
   void DrawGrips(TPxBitmap& target);
+  const TPxBitmap& DeviceGripImage();
   void StartDragPreviewIfButtonDown();
   TPxVFrame DestinationFrame(const TDrawPass& pass, const TPxVObject& object) const;
   TPoint DestinationPoint(const TDrawPass& pass, int32_t x, int32_t y) const;
@@ -411,6 +413,8 @@ class TPxVectView : public TPxImageView {
   // The frame the grips of a selected object stand on, in client pixels:
   // sorted for every kind but lines and curves.
   TPxVFrame GripFrame(const TPxVObject& object) const;
+  // The same frame in the destination pixels of a drawing pass.
+  TPxVFrame GripFrame(const TDrawPass& pass, const TPxVObject& object) const;
   // Before the first step of a drag: the selected objects whose grips stand
   // on their sorted frame are resized through it.
   void SortFramesForResize();
@@ -441,6 +445,7 @@ class TPxVectView : public TPxImageView {
   TResampleFilter bitmapResampleFilter_ = rfNone;
   bool selectOnMouseDown_ = true;
   TPxBitmap gripImage_;
+  TPxBitmap deviceGripImage_;  // gripImage_ at the BackBuffer's density
   int undoLimit_ = 1;
   bool autoUndo_ = false;
   TPxUndoMode undoMode_ = pxumSeparated;

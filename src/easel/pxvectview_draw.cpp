@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/numbers.h"
+#include "common/pxresample.h"
 #include "common/pxsoftshadow.h"
 #include "easel/pxvectview.h"
 #include "easel/pxvectview_draw_internal.h"
@@ -26,8 +27,8 @@ using drawing::Widen;
 
 TPoint TPxVectView::DestinationPoint(const TDrawPass& pass, int32_t x, int32_t y) const {
   if (pass.Page) return TPoint{Saturate(int64_t{x} * pass.Scale), Saturate(int64_t{y} * pass.Scale)};
-  return TPoint{Saturate(int64_t{BitmapToScreenX(x)} * pass.Scale),
-                Saturate(int64_t{BitmapToScreenY(y)} * pass.Scale)};
+  if (pass.Logical) return TPoint{BitmapToScreenX(x), BitmapToScreenY(y)};
+  return TPoint{BitmapToDeviceX(x), BitmapToDeviceY(y)};
 }
 
 TPxVFrame TPxVectView::DestinationFrame(const TDrawPass& pass, const TPxVObject& object) const {
@@ -50,6 +51,7 @@ TPxVFrame TPxVectView::DestinationFrame(const TDrawPass& pass, const TPxVObject&
 
 TPxVFrame TPxVectView::ViewFrame(const TPxVObject& object) const {
   TDrawPass pass;
+  pass.Logical = true;
   pass.Zx = ZoomFactorX();
   pass.Zy = ZoomFactorY();
   return DestinationFrame(pass, object);
@@ -64,12 +66,15 @@ void TPxVectView::DrawObjectsTo(TPxBitmap& destination, TPxDrawCoords coords, bo
   }
   if (destination.IsEmpty()) return;
   if (coords == pxdcView) {
+    // Pens, shadows and text grow with the screen's density as they do with
+    // the zoom: the same picture as at ratio 1, drawn with more pixels.
     TDrawPass pass;
     pass.Destination = &destination;
     pass.Smooth = antialias && !dragPreview_;
     pass.Preview = dragPreview_;
-    pass.Zx = ZoomFactorX();
-    pass.Zy = ZoomFactorY();
+    pass.Zx = DeviceZoomFactorX();
+    pass.Zy = DeviceZoomFactorY();
+    pass.ShadowScale = DevicePixelRatio();
     pass.ScaledPictures = &smoothPictures_;
     DrawPass(pass, hobj);
     // Smoothly scaled pictures that a whole redraw did not show are let go.
@@ -109,6 +114,7 @@ void TPxVectView::DrawPageObjects(TPxBitmap& destination, int hobj, bool smooth,
     // twice the size into the layer, and each is shrunk to half with box
     // filtering when it is composited: the averaging smooths the edges.
     pass.Scale = 2;
+    pass.ShadowScale = 2;
     pass.Supersampled = true;
     pass.Zx = pass.Zy = 2.0;
   } else {
@@ -140,7 +146,7 @@ void TPxVectView::DrawObject(TDrawPass& pass, int hobj) {
   if (object == nullptr || (object->Style & pxvsVisible) == 0) return;
   if (!pass.Page) {
     const TPxVFrame f = Normalized(DestinationFrame(pass, *object));
-    const TRect shown = VisibleBitmapRect();
+    const TRect shown = DeviceVisibleBitmapRect();
     if (f.X2 < shown.Left || f.X1 >= shown.Right || f.Y2 < shown.Top || f.Y1 >= shown.Bottom) return;
   }
   if (object->Highlight) object->PenWidth = 1;
@@ -238,11 +244,9 @@ void TPxVectView::DrawObjectThroughLayer(TDrawPass& pass, int hobj, TPxVObject& 
   alpha.SetFull(false);
   const TRect whole{0, 0, width, height};
 
-  // The settings of the shadow in layer pixels: doubled when supersampled.
-  TPxVSoftShadow shadow = object.SoftShadow;
-  shadow.SetRadius(shadow.Radius() * s);
-  shadow.SetOffsetX(Saturate(int64_t{shadow.OffsetX()} * s));
-  shadow.SetOffsetY(Saturate(int64_t{shadow.OffsetY()} * s));
+  // The settings of the shadow in layer pixels: doubled when supersampled,
+  // times the device pixel ratio on screen.
+  const TPxVSoftShadow shadow = ScaledShadow(object.SoftShadow, pass.ShadowScale);
   const int margin = shadow.Enabled() ? SoftShadowMargin(shadow) : 0;
 
   // What drawing can touch, and what the shadow can reach beyond it: the
@@ -301,24 +305,34 @@ void TPxVectView::SetObjGripShape(TPxGripShape shape) {
   Redraw();
 }
 
+// Grips are drawn in device pixels around the device position of each grip
+// point: their size and pen grow with the screen's density, so they cover
+// the same logical area as the grip hit test.
 void TPxVectView::DrawGrips(TPxBitmap& target) {
   if (selection_.empty()) return;
-  const TRect shown = VisibleBitmapRect();
+  const TDeviceScale& device = Device();
+  TDrawPass pass;
+  pass.Destination = &target;
+  pass.Zx = DeviceZoomFactorX();
+  pass.Zy = DeviceZoomFactorY();
+  const TRect shown = DeviceVisibleBitmapRect();
 
   TPlatformCanvas plain(target);
   TPxCanvas canvas(plain, true, true);
   canvas.Pen().SetColor(clBlack);
-  canvas.Pen().SetWidth(1);
+  canvas.Pen().SetWidth(device.Length(1));
   canvas.Pen().SetStyle(psSolid);
   canvas.Pen().SetAlpha(180);
   canvas.Brush().SetColor(0x00BAFFFF);
   canvas.Brush().SetStyle(bsSolid);
   canvas.Brush().SetAlpha(180);
+  const TPxBitmap& image = DeviceGripImage();
+  const int h = device.Length(gripSize_);
 
   for (const int hobj : selection_) {
     const TPxVObject* object = Object(hobj);
     if (object == nullptr || (object->Style & pxvsSelectable) == 0) continue;
-    const TPxVFrame f = GripFrame(*object);
+    const TPxVFrame f = GripFrame(pass, *object);
     const TPxVFrame n = Normalized(f);
     if (n.X2 < shown.Left || n.X1 >= shown.Right || n.Y2 < shown.Top || n.Y1 >= shown.Bottom) continue;
     std::vector<TPoint> points;
@@ -330,17 +344,29 @@ void TPxVectView::DrawGrips(TPxBitmap& target) {
                 TPoint{f.X2, f.Y2}, TPoint{mx, f.Y2}, TPoint{f.X1, f.Y2}, TPoint{f.X1, my}};
     }
     for (const TPoint& p : points) {
-      if (!gripImage_.IsEmpty()) {
-        gripImage_.DrawTo(target, p.X - gripImage_.Width() / 2, p.Y - gripImage_.Height() / 2);
+      if (!image.IsEmpty()) {
+        image.DrawTo(target, p.X - image.Width() / 2, p.Y - image.Height() / 2);
         continue;
       }
-      const int h = gripSize_;
       if (gripShape_ == pxgsSquare)
         canvas.Rectangle(p.X - h, p.Y - h, p.X + h + 1, p.Y + h + 1);
       else
         canvas.Ellipse(p.X - h, p.Y - h, p.X + h + 1, p.Y + h + 1);
     }
   }
+}
+
+// The grip picture at the BackBuffer's density: the picture itself at ratio
+// 1, else a copy enlarged by the ratio, made once per picture and ratio.
+const TPxBitmap& TPxVectView::DeviceGripImage() {
+  const TDeviceScale& device = Device();
+  if (gripImage_.IsEmpty() || device.IsIdentity()) return gripImage_;
+  const int w = device.Length(gripImage_.Width()), h = device.Length(gripImage_.Height());
+  if (deviceGripImage_.Width() != w || deviceGripImage_.Height() != h) {
+    deviceGripImage_.Allocate(w, h, gripImage_.PixelFormat());
+    Resample(gripImage_, deviceGripImage_, rfTriangle);
+  }
+  return deviceGripImage_;
 }
 
 int TPxVectView::ObjGripSize() const {

@@ -9,11 +9,14 @@
 
 namespace quill {
 
-// One pass over the objects.
+// One pass over the objects. In view coordinates the destination is the
+// BackBuffer, in device pixels; ViewFrame alone asks for logical ones.
 struct TPxVectView::TDrawPass {
   TPxBitmap* Destination = nullptr;  // 24-bit
   bool Page = false;                 // page coordinates; else the view's
+  bool Logical = false;              // the view's logical pixels, not device pixels
   int Scale = 1;                     // 2 in the supersampled pass
+  double ShadowScale = 1.0;          // destination pixels per pixel of shadow radius and offset
   bool Smooth = false;               // smoothing of the canvas
   bool Preview = false;              // DragPreview: everything drawn directly
   bool Supersampled = false;         // every object through the double-size layer

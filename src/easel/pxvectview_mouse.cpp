@@ -180,9 +180,12 @@ void TPxVectView::ShiftMousePoints(int dx, int dy) {
 
 // --- rubber bands ------------------------------------------------------------------------
 
+// The band's corners are logical points; it is drawn one device pixel wide
+// at their device positions, a hairline on every screen.
 void TPxVectView::DrawXor(const TXorShape& shape) {
   TPxBitmap& buffer = BackBuffer();
   if (buffer.IsEmpty()) return;
+  const TDeviceScale& device = Device();
   TPlatformCanvas canvas(buffer);
   canvas.Pen().Color = clBlack;
   canvas.Pen().Width = 1;
@@ -193,14 +196,14 @@ void TPxVectView::DrawXor(const TXorShape& shape) {
   const int top = std::min(shape.A.Y, shape.B.Y), bottom = std::max(shape.A.Y, shape.B.Y);
   switch (shape.Kind) {
     case xkLine:
-      canvas.MoveTo(shape.A.X, shape.A.Y);
-      canvas.LineTo(shape.B.X, shape.B.Y);
+      canvas.MoveTo(device.Edge(shape.A.X), device.Edge(shape.A.Y));
+      canvas.LineTo(device.Edge(shape.B.X), device.Edge(shape.B.Y));
       break;
     case xkRectangle:
-      canvas.Rectangle(left, top, right + 1, bottom + 1);
+      canvas.Rectangle(device.Edge(left), device.Edge(top), device.Edge(int64_t{right} + 1), device.Edge(int64_t{bottom} + 1));
       break;
     case xkEllipse:
-      canvas.Ellipse(left, top, right + 1, bottom + 1);
+      canvas.Ellipse(device.Edge(left), device.Edge(top), device.Edge(int64_t{right} + 1), device.Edge(int64_t{bottom} + 1));
       break;
   }
   // Only the screen needs the change: the BackBuffer is up to date.

@@ -53,6 +53,11 @@ TPxVFrame TPxVectView::GripFrame(const TPxVObject& object) const {
   return ResizedThroughSortedFrame(object) ? Normalized(f) : f;
 }
 
+TPxVFrame TPxVectView::GripFrame(const TDrawPass& pass, const TPxVObject& object) const {
+  const TPxVFrame f = DestinationFrame(pass, object);
+  return ResizedThroughSortedFrame(object) ? Normalized(f) : f;
+}
+
 void TPxVectView::SortFramesForResize() {
   // A quarter turn leaves a picture's or an ellipse's corners swapped; the
   // grips are read from the sorted frame, so the drag works on it too.

@@ -45,7 +45,7 @@ void TPxVectView::PlaceTextEditor() {
   if (editor.AutoGrow()) height = std::max(height, editor.Height());
   const TRect placed{f.X1, f.Y1, f.X2 + 1, f.Y1 + height};
   editor.SetZoom(ZoomY() / 100);
-  editor.SetBackgroundPicture(&BackBuffer(), placed.Left, placed.Top);
+  editor.SetBackgroundPicture(&BackBuffer(), Device().Edge(placed.Left), Device().Edge(placed.Top));
   if (Host() != nullptr)
     Host()->PlaceChild(editor, placed, true);
   else
@@ -86,6 +86,12 @@ void TPxVectView::Update() {
 
 void TPxVectView::ViewChange(int change) {
   TPxImageView::ViewChange(change);
+  if (edited_ >= 0) PlaceTextEditor();
+}
+
+// The page picture under the editor is taken at the new density.
+void TPxVectView::DevicePixelRatioChanged() {
+  TPxImageView::DevicePixelRatioChanged();
   if (edited_ >= 0) PlaceTextEditor();
 }
 

@@ -177,6 +177,7 @@ void TPxVectView::SetBitmapResampleFilter(TResampleFilter filter) {
 
 void TPxVectView::SetObjGripImage(const TPxBitmap& image) {
   gripImage_ = image;
+  deviceGripImage_.Free();
   Redraw();
 }
 

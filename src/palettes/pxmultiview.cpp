@@ -289,11 +289,13 @@ void TPxMultiView::SetBackground(TColor color) {
 
 void TPxMultiView::SetWallPaper(const TPxBitmap& picture) {
   backgroundCache_.Free();
-  wallPaper_.Assign(picture);
-  if (!wallPaper_.IsEmpty() && wallPaper_.PixelFormat() != pxpf24RGB) {
-    // A fourth channel is not transparency; only an alpha channel is.
-    wallPaper_.ConvertTo(pxpf24RGB);
-  }
+  wallPaper_.SetPicture(picture);
+  Repaint();
+}
+
+void TPxMultiView::SetDenseWallPaper(int density, const TPxBitmap& picture) {
+  backgroundCache_.Free();
+  wallPaper_.SetDenseCopy(density, picture);
   Repaint();
 }
 

@@ -232,8 +232,11 @@ class TPxMultiView : public TPxView {
   void SetBackground(TColor color) override;
   // The picture over the background colour, fixed to the control (it does
   // not scroll); kept as 24-bit colour with its alpha channel when it has one.
-  const TPxBitmap& WallPaper() const { return wallPaper_; }
+  const TPxBitmap& WallPaper() const { return wallPaper_.Picture(); }
   void SetWallPaper(const TPxBitmap& picture);
+  // The same wallpaper drawn at `density` (2, 3) device pixels per logical
+  // pixel, for dense screens (see TPxWallPaper).
+  void SetDenseWallPaper(int density, const TPxBitmap& picture);
   TPxWallPaperStyle WallPaperStyle() const { return wallPaperStyle_; }
   void SetWallPaperStyle(TPxWallPaperStyle style);
   TScrollStyle ScrollBars() const { return scrollBars_; }
@@ -402,6 +405,7 @@ class TPxMultiView : public TPxView {
  protected:
   void Resized() override;
   void ComposeBackBuffer() override;
+  void DevicePixelRatioChanged() override;
 
  private:
   friend class TPxMText;
@@ -415,7 +419,11 @@ class TPxMultiView : public TPxView {
     TColor background = clBtnFace;
     int delay = 100;
     std::unique_ptr<TPxMText> top, bottom, info;
+    // The thumbnail's logical size, and the part of it that shows the
+    // picture: logical, and in the thumbnail's own device pixels.
+    TPoint thumbnailSize;
     TRect imageRect;
+    TRect deviceImageRect;
   };
 
   // construction (pxmultiview.cpp)
@@ -463,6 +471,7 @@ class TPxMultiView : public TPxView {
   void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);
+  void DrawRings(TPlatformCanvas& canvas, TColor color, const TRect& cell, int count) const;
   int InfoHeight(TEntry& entry);
 
   // input (pxmultiview_input.cpp)
@@ -504,7 +513,7 @@ class TPxMultiView : public TPxView {
   bool cacheThumbnails_ = true;
   bool showCaptions_ = true;
   TPxBackgroundStyle backgroundStyle_ = pxbsSolid;
-  TPxBitmap wallPaper_;
+  TPxWallPaper wallPaper_;
   TPxWallPaperStyle wallPaperStyle_ = pxwoNormal;
   // Background and wallpaper as composed for the client size; empty when
   // they must be composed again.

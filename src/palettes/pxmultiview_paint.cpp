@@ -1,11 +1,19 @@
 // TPxMultiView: composing the client area. The background and wallpaper
 // stay fixed to the control; every cell that meets the client is drawn over
 // them with its thumbnail, captions, outline and selection frame.
+//
+// The cells are laid out in logical pixels and drawn in the device pixels of
+// the BackBuffer: each logical rectangle covers the device pixels between
+// the device positions of its edges, so that neighbouring areas meet without
+// a gap at any ratio; lines one logical pixel wide are Device().Length(1)
+// device pixels wide, thumbnails are made at the device size of their place
+// and captions are written with fonts of the device size.
 #include <algorithm>
 #include <cstdlib>
 
 #include "common/numbers.h"
 #include "common/pxresample.h"
+#include "common/pxsoftshadow.h"
 #include "common/win1252.h"
 #include "palettes/pxmultiview.h"
 #include "platform/gui/platformcanvas.h"
@@ -20,18 +28,35 @@ namespace {
 // ellipse.
 constexpr double kCornerSize = 4.0;
 
-// An outline of 1-pixel lines in `color` through the pixels (left, top) to
-// (right, bottom) inclusive.
-void Outline(TPlatformCanvas& canvas, TColor color, int left, int top, int right, int bottom) {
-  canvas.Pen() = TCanvasPen{color, 1, psSolid, pmCopy};
-  canvas.Brush().Style = bsClear;
-  canvas.Rectangle(left, top, right + 1, bottom + 1);
-}
-
 void Fill(TPlatformCanvas& canvas, TColor color, const TRect& rect) {
   if (rect.IsEmpty()) return;
   canvas.Brush() = TCanvasBrush{color, bsSolid};
   canvas.FillRect(rect);
+}
+
+// Fills the ring between `outer` and `inner` (inner lies inside outer); all
+// of `outer` when `inner` is empty.
+void FillRing(TPlatformCanvas& canvas, TColor color, const TRect& outer, const TRect& inner) {
+  if (inner.IsEmpty()) {
+    Fill(canvas, color, outer);
+    return;
+  }
+  Fill(canvas, color, TRect{outer.Left, outer.Top, outer.Right, inner.Top});
+  Fill(canvas, color, TRect{outer.Left, inner.Bottom, outer.Right, outer.Bottom});
+  Fill(canvas, color, TRect{outer.Left, inner.Top, inner.Left, inner.Bottom});
+  Fill(canvas, color, TRect{inner.Right, inner.Top, outer.Right, inner.Bottom});
+}
+
+TRect Grown(const TRect& r, int by) { return TRect{r.Left - by, r.Top - by, r.Right + by, r.Bottom + by}; }
+
+// The rectangle of a thumbnail that shows the picture itself, when a shadow
+// of margin M was added around a w × h picture and the whole scaled back to
+// w × h.
+TRect ShadowedImageRect(int w, int h, int M) {
+  const int m2 = M / 2;
+  const double sx = static_cast<double>(w) / (w + M), sy = static_cast<double>(h) / (h + M);
+  return TRect{static_cast<int>(TruncMul(sx, m2)), static_cast<int>(TruncMul(sy, m2)),
+               static_cast<int>(TruncMul(sx, int64_t{w} + m2)) + 1, static_cast<int>(TruncMul(sy, int64_t{h} + m2)) + 1};
 }
 
 uint32_t OpaqueArgb(TColor color) {
@@ -40,6 +65,14 @@ uint32_t OpaqueArgb(TColor color) {
 }
 
 }  // namespace
+
+// `count` rings of one logical pixel around the device rectangle `cell`,
+// each Device().Length(1) device pixels wide: at every ratio the same width
+// on all four sides, and the first ring touching the cell.
+void TPxMultiView::DrawRings(TPlatformCanvas& canvas, TColor color, const TRect& cell, int count) const {
+  const int line = Device().Length(1);
+  for (int i = 1; i <= count; ++i) FillRing(canvas, color, Grown(cell, i * line), Grown(cell, (i - 1) * line));
+}
 
 std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart) {
   if (canvas.TextWidth(text) <= width) return text;
@@ -63,12 +96,12 @@ void TPxMultiView::ComposeBackBuffer() {
   // picture at every scroll position: composed once per client size.
   if (backgroundCache_.Width() != target.Width() || backgroundCache_.Height() != target.Height()) {
     backgroundCache_.Allocate(target.Width(), target.Height(), pxpf24RGB);
-    DrawViewBackground(backgroundCache_, Background(), wallPaper_, wallPaperStyle_);
+    DrawViewBackground(backgroundCache_, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_);
   }
   std::copy_n(backgroundCache_.Bits(), target.ByteSize(), target.Bits());
   // The outline and the selection frame reach outside the cell.
   const int reach = std::max(thumbnailsBorderWidth_, std::max(selectionWidth_, selectionWidthNoFocus_));
-  const TRect client{-reach, -reach, target.Width() + reach, target.Height() + reach};
+  const TRect client{-reach, -reach, ClientWidth() + reach, ClientHeight() + reach};
   std::lock_guard guard(lock_);
   for (int k = 0; k < EntryCount(); ++k) {
     const TEntry& entry = *entries_[static_cast<size_t>(k)];
@@ -76,6 +109,13 @@ void TPxMultiView::ComposeBackBuffer() {
     if (Intersect(TRect{x, y, x + thumbWidth_, y + thumbHeight_}, client).IsEmpty()) continue;
     DrawCell(target, k, x, y, visibleSelection_ && IsEntrySelected(k));
   }
+}
+
+// Thumbnails and the background were made for the former density.
+void TPxMultiView::DevicePixelRatioChanged() {
+  std::lock_guard guard(lock_);
+  DropAllThumbnails();
+  backgroundCache_.Free();
 }
 
 int TPxMultiView::InfoHeight(TEntry& entry) {
@@ -88,14 +128,16 @@ int TPxMultiView::InfoHeight(TEntry& entry) {
 
 void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool selected) {
   TEntry& entry = *entries_[static_cast<size_t>(index)];
+  const TDeviceScale& device = Device();
   const int W = thumbWidth_, H = thumbHeight_;
   const int T = showCaptions_ ? upperGap_ : 0, B = showCaptions_ ? bottomGap_ : 0;
   const int I = InfoHeight(entry);
   const int A = H - T - B - I;
   const TColor cellColor = drawImageBackground_ ? entry.background : thumbnailsBackground_;
+  const TRect cell = device.Rect(TRect{x, y, x + W, y + H});
 
   TPlatformCanvas canvas(target);
-  if (fillThumbnailCells_) Fill(canvas, cellColor, TRect{x, y, x + W, y + H});
+  if (fillThumbnailCells_) Fill(canvas, cellColor, cell);
 
   // The thumbnail: the cached one, or one rendered now from the full image.
   TPxBitmap thumbnail;
@@ -114,26 +156,25 @@ void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool sel
     }
   }
   if (have) {
-    const int w = thumbnail.Width(), h = thumbnail.Height();
+    // Placed by its logical size; drawn at its device size from the device
+    // position of that place.
+    const int w = entry.thumbnailSize.X, h = entry.thumbnailSize.Y;
     const int tx = x + std::abs(W - w) / 2, ty = y + T + std::abs(A - h) / 2;
+    const TRect shown{device.Edge(tx), device.Edge(ty), device.Edge(tx) + thumbnail.Width(),
+                      device.Edge(ty) + thumbnail.Height()};
     if (!enableAlpha_) thumbnail.RemoveAlphaChannel();
-    thumbnail.DrawTo(target, tx, ty);
+    thumbnail.DrawTo(target, shown.Left, shown.Top);
     if (thumbnailsInternalBorder_ && entry.image != nullptr) {
-      const TRect& r = entry.imageRect;
-      Outline(canvas, thumbnailsInternalBorderColor_, tx + r.Left, ty + r.Top, tx + r.Right - 1, ty + r.Bottom - 1);
+      const TRect& r = entry.deviceImageRect;
+      const TRect frame{shown.Left + r.Left, shown.Top + r.Top, shown.Left + r.Right, shown.Top + r.Bottom};
+      FillRing(canvas, thumbnailsInternalBorderColor_, frame, Intersect(frame, Grown(frame, -device.Length(1))));
     }
-    if (fillThumbnailCells_) {
-      Fill(canvas, cellColor, TRect{x, y, x + W, ty});
-      Fill(canvas, cellColor, TRect{x, ty + h, x + W, y + H});
-      Fill(canvas, cellColor, TRect{x, ty, tx, ty + h});
-      Fill(canvas, cellColor, TRect{tx + w, ty, x + W, ty + h});
-    }
+    if (fillThumbnailCells_) FillRing(canvas, cellColor, cell, Intersect(cell, shown));
   }
 
   if (showCaptions_) DrawCaptions(canvas, entry, x, y, I);
 
-  for (int i = 1; i <= thumbnailsBorderWidth_; ++i)
-    Outline(canvas, thumbnailsBorderColor_, x - i, y - i, x + W + i - 1, y + H + i - 1);
+  DrawRings(canvas, thumbnailsBorderColor_, cell, thumbnailsBorderWidth_);
 
   if (selected) DrawSelectionFrame(canvas, x, y);
 }
@@ -151,6 +192,15 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
     w = w0;
     h = h0;
   }
+  // The cell places the thumbnail by this logical size; it is made at the
+  // device size of that place.
+  const TDeviceScale& device = Device();
+  const TPxVSoftShadow shadow = ScaledShadow(thumbnailShadow_, device.Ratio);
+  entry.thumbnailSize = TPoint{w, h};
+  entry.imageRect = thumbnailShadow_.Enabled() ? ShadowedImageRect(w, h, SoftShadowMargin(thumbnailShadow_))
+                                               : TRect{0, 0, w, h};
+  w = device.Length(w);
+  h = device.Length(h);
 
   const bool reduced = w < w0 || h < h0;
   const bool bilevelReduced = imageStore_->PixelFormat(entry.image) == pxpf1Bit && reduced;
@@ -170,9 +220,8 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   source.Free();
   if (thumbnail.PixelFormat() != pxpf24RGB) thumbnail.ConvertTo(pxpf24RGB);
 
-  entry.imageRect = TRect{0, 0, w, h};
-  if (thumbnailShadow_.Enabled()) {
-    const TPxVSoftShadow& shadow = thumbnailShadow_;
+  entry.deviceImageRect = TRect{0, 0, w, h};
+  if (shadow.Enabled()) {
     const int M = SoftShadowMargin(shadow);
     const int m2 = M / 2;
     // The picture with a transparent black margin for the shadow to fall in.
@@ -192,10 +241,7 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
     TPxBitmap scaled(w, h, pxpf24RGB);
     Resample(framed, scaled, rfTriangle);
     thumbnail = std::move(scaled);
-    const double sx = static_cast<double>(w) / (w + M), sy = static_cast<double>(h) / (h + M);
-    entry.imageRect = TRect{static_cast<int>(TruncMul(sx, m2)), static_cast<int>(TruncMul(sy, m2)),
-                            static_cast<int>(TruncMul(sx, int64_t{w} + m2)) + 1,
-                            static_cast<int>(TruncMul(sy, int64_t{h} + m2)) + 1};
+    entry.deviceImageRect = ShadowedImageRect(w, h, M);
   }
 
   if (cacheThumbnails_) {
@@ -236,7 +282,11 @@ void TPxMultiView::ReadNearestRows(const TPxImageRecord* record, int height, TPx
   if (alpha) rows.AlphaChannel().SyncFull();
 }
 
+// The captions are fitted and placed in logical pixels with their own fonts,
+// then written at the device positions of those places with fonts of the
+// device size, kept within the cell.
 void TPxMultiView::DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight) {
+  const TDeviceScale& device = Device();
   const int W = thumbWidth_, H = thumbHeight_, B = bottomGap_;
   for (const TPxMText* caption : {entry.top.get(), entry.info.get(), entry.bottom.get()}) {
     if (caption->Caption().empty()) continue;
@@ -263,30 +313,39 @@ void TPxMultiView::DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, i
         ty = y + H - th - 1;
         break;
     }
-    if (caption->BackgroundStyle() == bsSolid) Fill(canvas, caption->Background(), band);
+    if (caption->BackgroundStyle() == bsSolid) Fill(canvas, caption->Background(), device.Rect(band));
     canvas.Brush().Style = bsClear;
-    canvas.TextOut(tx, ty, text);
+    canvas.Font() = ScaledFont(caption->Font(), device.Ratio);
+    canvas.SetClipRect(device.Rect(TRect{x, y, x + W, y + H}));
+    canvas.TextOut(device.Edge(tx), device.Edge(ty), text);
+    canvas.SetClipRect(std::nullopt);
   }
 }
 
 // The frame is n pixels wide: SelectionWidth with the focus, the unfocused
 // width without. Smooth, it is one antialiased rounded outline centred on
 // the ring n div 2 pixels outside the cell's edge; plain, n 1-pixel rings
-// just outside the cell.
+// just outside the cell. Its geometry is logical, scaled to device pixels
+// as a whole.
 void TPxMultiView::DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y) {
   const int n = focused_ ? selectionWidth_ : selectionWidthNoFocus_;
   if (n <= 0) return;
+  const TDeviceScale& device = Device();
   const int W = thumbWidth_, H = thumbHeight_;
   if (!smoothSelection_) {
-    for (int i = 1; i <= n; ++i) Outline(canvas, selectionColor_, x - i, y - i, x + W + i - 1, y + H + i - 1);
+    DrawRings(canvas, selectionColor_, device.Rect(TRect{x, y, x + W, y + H}), n);
     return;
   }
+  // Pixel (p, q) is drawn about its centre: its device centre is (p + 0.5)
+  // times the ratio.
+  const double r = device.Ratio;
+  const auto at = [r](int v) { return (v + 0.5) * r - 0.5; };
   const auto graphics = TPlatformGraphics::Create(canvas);
-  const auto pen = CreateGraphicsPen(OpaqueArgb(selectionColor_), n);
+  const auto pen = CreateGraphicsPen(OpaqueArgb(selectionColor_), n * r);
   if (!graphics || !pen) return;
-  const double left = x - n / 2, top = y - n / 2;
-  const double right = x + W + n / 2 - 1, bottom = y + H + n / 2 - 1;
-  const double d = kCornerSize;
+  const double left = at(x - n / 2), top = at(y - n / 2);
+  const double right = at(x + W + n / 2 - 1), bottom = at(y + H + n / 2 - 1);
+  const double d = kCornerSize * r;
   const TGraphicsArc arcs[] = {
       {left, top, d, d, 180, 90},
       {right - d, top, d, d, 270, 90},

@@ -95,6 +95,35 @@ TEST(Artwork, AButtonGlyphHoldsEveryStateAtBothDensities) {
   EXPECT_TRUE(ButtonGlyph(QStringLiteral("no_such_glyph")).isNull());
 }
 
+// On screens of 125 % to 300 % every glyph is rendered from its SVG at the
+// device size, never an enlarged or reduced picture of another size.
+TEST(Artwork, IconsAreRenderedAtTheDeviceSizeOfEveryRatio) {
+  struct Case {
+    QIcon icon;
+    const char* path;
+    int size;
+  };
+  const Case cases[] = {{ButtonGlyph(QStringLiteral("print")), ":/glyphs/print.svg", kGlyphSize},
+                        {MenuIcon(QStringLiteral("new_page")), ":/glyphs/new_page.svg", kSmallIconSize},
+                        {IconPicture(QStringLiteral("easel")), ":/icons/easel.svg", kSmallIconSize}};
+  for (const Case& c : cases) {
+    for (double ratio : {1.25, 1.5, 1.75, 2.0, 3.0}) {
+      SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(ratio));
+      const int side = static_cast<int>(std::lround(c.size * ratio));
+      const QPixmap shown = c.icon.pixmap(QSize(c.size, c.size), ratio);
+      ASSERT_EQ(shown.width(), side);
+      EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), ratio);
+      EXPECT_TRUE(NearlyEqual(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                              RenderSvg(QString::fromLatin1(c.path), side)));
+    }
+  }
+  // A pressed glyph moves by one logical pixel: two device pixels at 200 %.
+  const QPixmap pressed = ButtonGlyph(QStringLiteral("print")).pixmap(QSize(kGlyphSize, kGlyphSize), 2.0,
+                                                                     QIcon::Selected, QIcon::Off);
+  const QImage normal = RenderSvg(QStringLiteral(":/glyphs/print.svg"), 2 * kGlyphSize);
+  EXPECT_EQ(qAlpha(pressed.toImage().pixel(42, 50)), qAlpha(normal.pixel(40, 48)));
+}
+
 // The difference between neighbouring columns (or rows), averaged, inside
 // the tile and across its edge where the next copy begins.
 struct SeamMeasure {
@@ -133,6 +162,60 @@ TEST(Artwork, TheWallpapersAreSeamlessWovenTiles) {
   }
   EXPECT_LT(MeanGrey(EaselWallpaper()), 100) << "dark grey canvas";
   EXPECT_GT(MeanGrey(PaletteWallpaper()), 170) << "light canvas";
+}
+
+// The photograph and the tiles are painted at 2 and 3 device pixels per
+// logical pixel too: the same picture at the larger size, with detail of its
+// own rather than blocks of an enlarged one.
+TEST(Artwork, RasterPicturesArePaintedForDenseScreens) {
+  EXPECT_EQ(ArtDensityFor(1.0), 1);
+  EXPECT_EQ(ArtDensityFor(1.25), 2);
+  EXPECT_EQ(ArtDensityFor(2.0), 2);
+  EXPECT_EQ(ArtDensityFor(2.5), 3);
+  EXPECT_EQ(ArtDensityFor(4.0), 3);
+  struct Case {
+    const char* name;
+    QImage (*picture)(int);
+    QSize size;
+  };
+  const Case cases[] = {{"splash", SplashPhotograph, {400, 400}},
+                        {"easel", EaselWallpaper, {150, 51}},
+                        {"palette", PaletteWallpaper, {150, 51}}};
+  for (const Case& c : cases) {
+    const QImage plain = c.picture(1);
+    for (int density : {2, 3}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(density));
+      const QImage dense = c.picture(density);
+      ASSERT_EQ(dense.size(), c.size * density);
+      EXPECT_DOUBLE_EQ(dense.devicePixelRatio(), density);
+      EXPECT_NEAR(MeanGrey(dense), MeanGrey(plain), 4) << "the same picture";
+      // Blocks of density × density pixels that are not one colour.
+      int blocks = 0, mixed = 0;
+      for (int y = 0; y + density <= dense.height(); y += density)
+        for (int x = 0; x + density <= dense.width(); x += density, ++blocks)
+          for (int k = 1; k < density * density; ++k)
+            if (dense.pixel(x + k % density, y + k / density) != dense.pixel(x, y)) {
+              ++mixed;
+              break;
+            }
+      EXPECT_GT(mixed, blocks / 2) << "not an enlarged picture";
+      if (c.size.height() == 51) {
+        // The step from the last column to the first (where the next tile
+        // begins) is no larger than the steps between columns inside.
+        double largest = 0, seam = 0;
+        for (int x = 0; x < dense.width(); ++x) {
+          double sum = 0;
+          for (int y = 0; y < dense.height(); ++y)
+            sum += std::abs(qGray(dense.pixel(x, y)) - qGray(dense.pixel((x + 1) % dense.width(), y)));
+          if (x == dense.width() - 1)
+            seam = sum;
+          else
+            largest = std::max(largest, sum);
+        }
+        EXPECT_LE(seam, largest) << "seamless";
+      }
+    }
+  }
 }
 
 TEST(Artwork, TheProgramIconAndThePhotographAreThere) {

@@ -2,16 +2,20 @@
 //
 //   quill_artgen <folder>
 //
-// writes into <folder>:
-//   splash.png            400 × 400, the start-up photograph: a lake at dusk
+// writes into <folder>, each at 1, 2 and 3 device pixels per logical pixel
+// (name.png, name@2x.png, name@3x.png, the dense ones painted afresh at
+// their size, not enlarged):
+//   splash                400 × 400, the start-up photograph: a lake at dusk
 //                         with the product name and "Loading... Please wait"
-//   wallpaper_easel.png   150 × 51, dark grey woven canvas, opaque
-//   wallpaper_palette.png 150 × 51, light grey-blue woven canvas whose gaps
+//   wallpaper_easel       150 × 51, dark grey woven canvas, opaque
+//   wallpaper_palette     150 × 51, light grey-blue woven canvas whose gaps
 //                         let the palettes' warm background show through
 //
 // Everything is computed from fixed seeds, so every build makes the same
 // pictures. The wallpapers repeat seamlessly: threads meet the tile's edges
-// exactly and every variation along a thread has the tile's period.
+// exactly and every variation along a thread has the tile's period. A
+// picture at density d samples the same scene at the centres of its pixels,
+// d to a logical pixel; the 1× pictures are those the scene always gave.
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -147,20 +151,28 @@ struct CanvasLook {
   int seed;
 };
 
-QImage WovenCanvas(const CanvasLook& look) {
+// The logical position of the centre of device pixel `d` at `density`, as
+// the 1× picture samples it (there, pixel x itself).
+double Sample(int d, int density) { return (d + 0.5) / density - 0.5; }
+
+QImage WovenCanvas(const CanvasLook& look, int density) {
   const Weave weave;
-  QImage tile(Weave::kWidth, Weave::kHeight, QImage::Format_ARGB32);
+  QImage tile(Weave::kWidth * density, Weave::kHeight * density, QImage::Format_ARGB32);
   const int columns = static_cast<int>(weave.columnStart.size());
   const int rows = static_cast<int>(weave.rowStart.size());
   std::vector<PeriodicWobble> warpWobble, weftWobble;
   for (int i = 0; i < columns; ++i) warpWobble.emplace_back(Weave::kHeight, look.seed + 1000 + i);
   for (int j = 0; j < rows; ++j) weftWobble.emplace_back(Weave::kWidth, look.seed + 2000 + j);
 
-  for (int y = 0; y < Weave::kHeight; ++y) {
-    for (int x = 0; x < Weave::kWidth; ++x) {
+  for (int dy = 0; dy < tile.height(); ++dy) {
+    for (int dx = 0; dx < tile.width(); ++dx) {
+      // The logical pixel holding this device pixel, and the position of the
+      // device pixel's centre within the tile.
+      const double fx = Sample(dx, density), fy = Sample(dy, density);
+      const int x = dx / density, y = dy / density;
       const int i = weave.columnOf[x], j = weave.rowOf[y];
-      const double u = (x - weave.columnStart[i] + 0.5) / weave.columnWidth[i];  // across the warp
-      const double v = (y - weave.rowStart[j] + 0.5) / weave.rowHeight[j];       // across the weft
+      const double u = (fx - weave.columnStart[i] + 0.5) / weave.columnWidth[i];  // across the warp
+      const double v = (fy - weave.rowStart[j] + 0.5) / weave.rowHeight[j];       // across the weft
       const bool warpOnTop = (i + j) % 2 == 0;
       const double across = warpOnTop ? u : v;  // 0..1 across the visible thread
       const double along = warpOnTop ? v : u;   // 0..1 along it, within this crossing
@@ -168,20 +180,20 @@ QImage WovenCanvas(const CanvasLook& look) {
       // both sides and towards the ends where it dives under its neighbour.
       const double crown = std::pow(std::sin(kPi * across), 0.6);
       const double dive = 1 - look.depth * std::pow(1 - std::sin(kPi * along), 1.5);
-      const double tone = warpOnTop ? 1 + 0.10 * (Random01(look.seed, i, 1) - 0.5) + 0.07 * warpWobble[i].At(y)
-                                    : 1 + 0.10 * (Random01(look.seed, j, 2) - 0.5) + 0.07 * weftWobble[j].At(x);
+      const double tone = warpOnTop ? 1 + 0.10 * (Random01(look.seed, i, 1) - 0.5) + 0.07 * warpWobble[i].At(fy)
+                                    : 1 + 0.10 * (Random01(look.seed, j, 2) - 0.5) + 0.07 * weftWobble[j].At(fx);
       const double light = (look.floor + (1 - look.floor) * crown) * dive * tone;
       Rgb c = Scale(warpOnTop ? look.warp : look.weft, light);
-      const double grain = look.grain * (Random01(look.seed, x, y * 7 + 3) - 0.5);
+      const double grain = look.grain * (Random01(look.seed + 7919 * (density - 1), dx, dy * 7 + 3) - 0.5);
       c = Add(c, Rgb{grain, grain, grain});
       const double alpha = Lerp(look.alphaGap, look.alphaTop, crown * dive);
-      tile.setPixel(x, y, ToQRgb(c, alpha));
+      tile.setPixel(dx, dy, ToQRgb(c, alpha));
     }
   }
   return tile;
 }
 
-QImage EaselWallpaper() {
+QImage EaselWallpaper(int density) {
   return WovenCanvas(CanvasLook{
       .warp = {92, 92, 96},
       .weft = {84, 83, 86},
@@ -191,10 +203,10 @@ QImage EaselWallpaper() {
       .alphaTop = 255,
       .alphaGap = 255,
       .seed = 17,
-  });
+  }, density);
 }
 
-QImage PaletteWallpaper() {
+QImage PaletteWallpaper(int density) {
   return WovenCanvas(CanvasLook{
       .warp = {236, 241, 250},
       .weft = {226, 233, 246},
@@ -204,7 +216,7 @@ QImage PaletteWallpaper() {
       .alphaTop = 236,
       .alphaGap = 150,
       .seed = 41,
-  });
+  }, density);
 }
 
 // --- the splash photograph -------------------------------------------------------
@@ -282,9 +294,10 @@ Rgb WaterAt(double x, double y) {
   return Scale(c, 1 - 0.22 * trough * depth);
 }
 
-void PaintReeds(QImage& image) {
+void PaintReeds(QImage& image, int density) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(density, density);
   auto blades = [&](double fromX, double toX, int count, int seed) {
     for (int k = 0; k < count; ++k) {
       const double x = Lerp(fromX, toX, Random01(seed, k, 1));
@@ -310,13 +323,13 @@ void PaintReeds(QImage& image) {
   blades(318, 410, 26, 67);
 }
 
-void Vignette(QImage& image) {
+void Vignette(QImage& image, int density) {
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
-      const double dx = (x - 200) / 200.0, dy = (y - 200) / 200.0;
+      const double dx = (Sample(x, density) - 200) / 200.0, dy = (Sample(y, density) - 200) / 200.0;
       const double k = 1 - 0.32 * std::pow(dx * dx + dy * dy, 1.3) / 2;
-      const double grain = 7 * (Random01(x, y, 97) - 0.5);
+      const double grain = 7 * (Random01(x, y, 97 + 7919 * (density - 1)) - 0.5);
       row[x] = qRgb(Channel(qRed(row[x]) * k + grain), Channel(qGreen(row[x]) * k + grain), Channel(qBlue(row[x]) * k + grain));
     }
   }
@@ -336,16 +349,19 @@ void DrawCaption(QPainter& p, const QRectF& box, const QString& text, const QFon
   p.drawText(box, Qt::AlignCenter, text);
 }
 
-QImage SplashPhotograph() {
-  QImage image(kSplash, kSplash, QImage::Format_RGB32);
-  for (int y = 0; y < kSplash; ++y)
-    for (int x = 0; x < kSplash; ++x)
-      image.setPixel(x, y, ToQRgb(y < kHorizon ? LandOrSkyAt(x, y, true) : WaterAt(x, y)));
-  PaintReeds(image);
-  Vignette(image);
+QImage SplashPhotograph(int density) {
+  QImage image(kSplash * density, kSplash * density, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double fx = Sample(x, density), fy = Sample(y, density);
+      image.setPixel(x, y, ToQRgb(fy < kHorizon ? LandOrSkyAt(fx, fy, true) : WaterAt(fx, fy)));
+    }
+  PaintReeds(image, density);
+  Vignette(image, density);
 
   QPainter p(&image);
   p.setRenderHint(QPainter::TextAntialiasing);
+  p.scale(density, density);
   QFont title(QStringLiteral("Liberation Serif"));
   title.setPixelSize(58);
   title.setItalic(true);
@@ -364,8 +380,8 @@ QImage SplashPhotograph() {
   return image;
 }
 
-bool Save(const QImage& image, const QString& folder, const char* name) {
-  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+bool Save(const QImage& image, const QString& folder, const QString& name) {
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
   if (image.save(path, "PNG")) return true;
   std::fprintf(stderr, "quill_artgen: cannot write %s\n", qPrintable(path));
   return false;
@@ -384,8 +400,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quill_artgen: cannot create %s\n", argv[1]);
     return 1;
   }
-  const bool ok = Save(EaselWallpaper(), folder, "wallpaper_easel.png") &&
-                  Save(PaletteWallpaper(), folder, "wallpaper_palette.png") &&
-                  Save(SplashPhotograph(), folder, "splash.png");
+  bool ok = true;
+  for (int density : {1, 2, 3}) {
+    const QString suffix = density == 1 ? QString() : QStringLiteral("@%1x").arg(density);
+    ok = ok && Save(EaselWallpaper(density), folder, "wallpaper_easel" + suffix) &&
+         Save(PaletteWallpaper(density), folder, "wallpaper_palette" + suffix) &&
+         Save(SplashPhotograph(density), folder, "splash" + suffix);
+  }
   return ok ? 0 : 1;
 }

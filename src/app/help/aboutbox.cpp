@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <cmath>
 
 #include "platform/widgets/bevel.h"
 #include "platform/widgets/gradient.h"
@@ -30,13 +31,20 @@ class TBevelPanel : public QWidget {
   }
 };
 
-QPixmap ProgramPicture(int size) {
-  QPixmap picture(size, size);
+// The program's picture, `size` logical pixels square, rendered from its SVG
+// at `ratio` device pixels per logical pixel.
+QPixmap ProgramPicture(int size, qreal ratio) {
+  const int side = static_cast<int>(std::lround(size * ratio));
+  QPixmap picture(side, side);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
   QSvgRenderer(QStringLiteral(":/help/program.svg")).render(&painter);
+  painter.end();
+  picture.setDevicePixelRatio(ratio);
   return picture;
 }
+
+constexpr int kPictureSize = 110;
 
 }  // namespace
 
@@ -53,8 +61,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* picture = new QLabel(panel);
   picture->setObjectName(QStringLiteral("ProgramIcon"));
-  picture->setGeometry(20, 21, 110, 110);
-  picture->setPixmap(ProgramPicture(110));
+  picture->setGeometry(20, 21, kPictureSize, kPictureSize);
+  picture_ = picture;
+  ShowProgramPicture();
 
   auto* product = new QLabel(QStringLiteral("Quillmere"), panel);
   product->setObjectName(QStringLiteral("ProductName"));
@@ -71,6 +80,18 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::ShowProgramPicture() {
+  const qreal ratio = devicePixelRatioF();
+  const QPixmap shown = picture_->pixmap();
+  if (shown.isNull() || shown.devicePixelRatio() != ratio) picture_->setPixmap(ProgramPicture(kPictureSize, ratio));
+}
+
+bool TAboutBox::event(QEvent* event) {
+  // On a screen of another density the picture is rendered for it.
+  if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) ShowProgramPicture();
+  return QDialog::event(event);
 }
 
 void TAboutBox::paintEvent(QPaintEvent*) {

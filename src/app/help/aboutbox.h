@@ -3,6 +3,7 @@
 // version.
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 
 namespace quill {
@@ -14,9 +15,14 @@ class TAboutBox : public QDialog {
   QPushButton* OKButton() const { return okButton_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Renders the picture for the density of the box's screen.
+  void ShowProgramPicture();
+
+  QLabel* picture_;
   QPushButton* okButton_;
 };
 

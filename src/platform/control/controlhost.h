@@ -28,6 +28,11 @@ class IControlHost {
  public:
   virtual ~IControlHost() = default;
 
+  // Device pixels per logical pixel on the screen the control is shown on:
+  // 1 on an ordinary screen, 1.5 or 2 on a dense one. The control composes
+  // its BackBuffer at this density; everything else stays logical.
+  virtual double DevicePixelRatio() const { return 1.0; }
+
   // Asks for a repaint of a rectangle of the client area, without erasing it.
   virtual void InvalidateRect(const TRect& rect) = 0;
   // Paints whatever is invalid now instead of at the next turn of the loop.

@@ -1,6 +1,9 @@
 #include "platform/control/pxbackground.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "common/pxresample.h"
 
 #include "platform/gui/syscolors.h"
 
@@ -54,6 +57,45 @@ void TileOnto(const TPxBitmap& tile, TPxBitmap& target) {
 }
 
 }  // namespace
+
+namespace {
+
+void KeepAsColour(TPxBitmap& kept, const TPxBitmap& picture) {
+  kept.Assign(picture);
+  // A fourth channel is not transparency; only an alpha channel is.
+  if (!kept.IsEmpty() && kept.PixelFormat() != pxpf24RGB) kept.ConvertTo(pxpf24RGB);
+}
+
+}  // namespace
+
+void TPxWallPaper::SetPicture(const TPxBitmap& picture) {
+  KeepAsColour(picture_, picture);
+  dense_.clear();
+  madeFor_ = 0;
+  made_.Free();
+}
+
+void TPxWallPaper::SetDenseCopy(int density, const TPxBitmap& picture) {
+  if (density < 2) return;
+  KeepAsColour(dense_[density], picture);
+  madeFor_ = 0;
+  made_.Free();
+}
+
+const TPxBitmap& TPxWallPaper::ForRatio(double ratio) {
+  if (ratio == 1.0 || picture_.IsEmpty() || dense_.empty()) return picture_;
+  auto chosen = dense_.lower_bound(static_cast<int>(std::ceil(ratio)));
+  if (chosen == dense_.end()) chosen = std::prev(dense_.end());
+  if (chosen->first == ratio) return chosen->second;
+  if (madeFor_ != ratio) {
+    const auto scaled = [ratio](int logical) { return std::max(1, static_cast<int>(std::lround(logical * ratio))); };
+    made_.Allocate(scaled(picture_.Width()), scaled(picture_.Height()), pxpf24RGB);
+    Resample(chosen->second, made_, rfFastLinear);  // box means: a clean reduction
+    if (made_.PixelFormat() != pxpf24RGB) made_.ConvertTo(pxpf24RGB);
+    madeFor_ = ratio;
+  }
+  return made_;
+}
 
 void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style) {
   if (target.IsEmpty()) return;

@@ -76,7 +76,13 @@ void TPxView::MouseLeave() {
 }
 
 void TPxView::Paint(const TRect&) {
-  const int w = ClientWidth(), h = ClientHeight();
+  const double ratio = host_ != nullptr ? SaneDeviceRatio(host_->DevicePixelRatio()) : device_.Ratio;
+  if (ratio != device_.Ratio) {
+    device_.Ratio = ratio;
+    dirty_ = true;
+    DevicePixelRatioChanged();
+  }
+  const int w = device_.Extent(ClientWidth()), h = device_.Extent(ClientHeight());
   if (w <= 0 || h <= 0) return;
   if (backBuffer_.Width() != w || backBuffer_.Height() != h || backBuffer_.PixelFormat() != pxpf24RGB) {
     backBuffer_.Allocate(w, h, pxpf24RGB);

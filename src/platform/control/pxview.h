@@ -4,10 +4,16 @@
 // A control is a plain object. It knows its outer size and border, keeps the
 // scroll bars it shows, takes input as calls, and composes its picture into
 // its BackBuffer; whatever it needs of a real window it asks of the host.
+//
+// Sizes, positions and input are in logical pixels. The BackBuffer is in
+// the device pixels of the screen the host shows the control on: the client
+// size times the host's device pixel ratio, so that a dense screen gets a
+// sharp picture rather than an enlarged one.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "common/devicescale.h"
 #include "common/geometry.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
@@ -92,10 +98,16 @@ class TPxView {
 
   // --- painting ----------------------------------------------------------
   // Brings the BackBuffer up to date for a repaint of `area` (client
-  // coordinates); the host then copies that area of the BackBuffer.
+  // coordinates); the host then copies the device pixels of that area.
+  // A change of the host's device pixel ratio recomposes the whole buffer.
   virtual void Paint(const TRect& area);
+  // The client area in device pixels: Device().Extent of the client size.
   TPxBitmap& BackBuffer() { return backBuffer_; }
   const TPxBitmap& BackBuffer() const { return backBuffer_; }
+  // The density the BackBuffer is composed at: the host's device pixel
+  // ratio at the last paint (1 before the first, and without a host).
+  const TDeviceScale& Device() const { return device_; }
+  double DevicePixelRatio() const { return device_.Ratio; }
   bool Dirty() const { return dirty_; }
   // Marks the BackBuffer for recomposition and asks for a full repaint.
   void Invalidate();
@@ -128,6 +140,10 @@ class TPxView {
  protected:
   // Called after the outer size or the border changed the client size.
   virtual void Resized();
+  // Called at a paint when the host's ratio differs from the one the
+  // BackBuffer was composed at; the buffer is then recomposed. A control
+  // that keeps pictures made for one density drops them here.
+  virtual void DevicePixelRatioChanged() {}
   // Draws the whole client picture into the BackBuffer, which already has the
   // client size. The base fills it with Background.
   virtual void ComposeBackBuffer();
@@ -139,6 +155,7 @@ class TPxView {
   int height_ = 0;
   TScrollBarState bars_[2];
   TPxBitmap backBuffer_;
+  TDeviceScale device_;
   bool dirty_ = true;
   TColor background_;
   TBorderStyle borderStyle_ = bsSingle;

@@ -29,6 +29,7 @@ void TTestHost::PlaceChild(TPxView& view, const TRect& bounds, bool visible) {
     child = std::make_unique<TTestHost>(view, bounds.Width(), bounds.Height());
   else
     view.SetBounds(bounds.Width(), bounds.Height());
+  child->ratio = ratio;  // the child window is on the same screen
   childBounds = bounds;
   childVisible = visible;
 }

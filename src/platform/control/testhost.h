@@ -42,6 +42,8 @@ class TTestHost : public IControlHost {
   bool childVisible = false;
 
   // --- the live state the test sets --------------------------------------
+  // The screen's device pixel ratio; the control follows at its next paint.
+  double ratio = 1.0;
   bool buttonDown[3] = {false, false, false};
   bool swapped = false;
   TPoint cursorPos;
@@ -50,6 +52,7 @@ class TTestHost : public IControlHost {
   int escapeAtPoll = 0;
   int escapePolls = 0;
 
+  double DevicePixelRatio() const override { return ratio; }
   void InvalidateRect(const TRect& rect) override { invalidated.push_back(rect); }
   void RepaintNow() override { ++repaints; }
   void ShowCursor(int number) override { cursor = number; }

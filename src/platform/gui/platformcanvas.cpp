@@ -144,6 +144,18 @@ QFont ToQFont(const TPxLogFont& log) {
 
 }  // namespace
 
+TPxFont ScaledFont(const TPxFont& font, double factor) {
+  if (factor == 1.0) return font;
+  const auto scaled = [&](int64_t v) {
+    const int64_t s = std::llround(std::clamp(static_cast<double>(v) * factor, -1e9, 1e9));
+    return static_cast<int32_t>(s != 0 ? s : (v < 0 ? -1 : 1));
+  };
+  TPxFont result = font;
+  result.LogFont.Height = scaled(font.LogFont.Height != 0 ? font.LogFont.Height : kDefaultCellHeight);
+  if (font.LogFont.Width > 0) result.LogFont.Width = scaled(font.LogFont.Width);
+  return result;
+}
+
 bool CanPaintOn(const TPxBitmap& bitmap) {
   if (bitmap.IsEmpty()) return false;
   const TPxPixelFormat f = bitmap.PixelFormat();

@@ -57,6 +57,11 @@ struct TTextMetric {
 // holds 8-bit grey, 24-bit or 32-bit pixels.
 bool CanPaintOn(const TPxBitmap& bitmap);
 
+// `font` with its height (and a set average width) times `factor`, rounded
+// and at least 1 pixel: the same text drawn with more pixels, as on a dense
+// screen. A font of the default size gets the default size times `factor`.
+TPxFont ScaledFont(const TPxFont& font, double factor);
+
 class TPlatformCanvas {
  public:
   // A canvas over `target`. On a bitmap that cannot be painted on, drawing

@@ -74,6 +74,8 @@ QPoint TPxViewHost::ClientOrigin() const { return QPoint(view_.BorderWidth(), vi
 
 // --- IControlHost -----------------------------------------------------------
 
+double TPxViewHost::DevicePixelRatio() const { return devicePixelRatioF(); }
+
 void TPxViewHost::InvalidateRect(const TRect& rect) {
   const QPoint o = ClientOrigin();
   update(QRect(rect.Left + o.x(), rect.Top + o.y(), rect.Width(), rect.Height()));
@@ -251,19 +253,18 @@ void TPxViewHost::paintEvent(QPaintEvent* event) {
   view_.Paint(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
 
   QPainter painter(this);
-  const QImage buffer = WrapAsQImage(std::as_const(view_).BackBuffer());
+  // The buffer holds device pixels: tagged with the ratio it was composed
+  // at, it is drawn one buffer pixel to one pixel of the screen.
+  const TDeviceScale& device = view_.Device();
+  QImage buffer = WrapAsQImage(std::as_const(view_).BackBuffer());
   if (!buffer.isNull()) {
-    const QRect source = area.intersected(buffer.rect());
-    painter.drawImage(source.topLeft() + o, buffer, source);
-  }
-  if (caretShown_ && caretOn_ && !buffer.isNull()) {
-    // The caret inverts the pixels under it.
-    const QRect under = caret_.intersected(buffer.rect());
-    if (!under.isEmpty()) {
-      QImage inverted = buffer.copy(under);
-      inverted.invertPixels();
-      painter.drawImage(under.topLeft() + o, inverted);
-    }
+    buffer.setDevicePixelRatio(device.Ratio);
+    const TRect d = device.Rect(TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    const QRect source = QRect(d.Left, d.Top, d.Width(), d.Height()).intersected(buffer.rect());
+    if (!source.isEmpty())
+      painter.drawImage(QPointF(source.left() / device.Ratio + o.x(), source.top() / device.Ratio + o.y()), buffer,
+                        source);
+    PaintCaret(painter, buffer);
   }
   const int border = view_.BorderWidth();
   if (border > 0) {
@@ -278,6 +279,20 @@ void TPxViewHost::paintEvent(QPaintEvent* event) {
     painter.fillRect(width() - border - extent, height() - border - extent, extent, extent,
                      palette().color(QPalette::Window));
   }
+}
+
+// The caret inverts the device pixels under it.
+void TPxViewHost::PaintCaret(QPainter& painter, const QImage& buffer) {
+  if (!caretShown_ || !caretOn_) return;
+  const TDeviceScale& device = view_.Device();
+  const TRect d = device.Rect(TRect{caret_.left(), caret_.top(), caret_.right() + 1, caret_.bottom() + 1});
+  const QRect under = QRect(d.Left, d.Top, d.Width(), d.Height()).intersected(buffer.rect());
+  if (under.isEmpty()) return;
+  QImage inverted = buffer.copy(under);
+  inverted.invertPixels();
+  inverted.setDevicePixelRatio(device.Ratio);
+  const QPoint o = ClientOrigin();
+  painter.drawImage(QPointF(under.left() / device.Ratio + o.x(), under.top() / device.Ratio + o.y()), inverted);
 }
 
 void TPxViewHost::resizeEvent(QResizeEvent*) {
@@ -329,6 +344,9 @@ void TPxViewHost::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool TPxViewHost::event(QEvent* event) {
+  // Moved to a screen of another density: repaint all, which recomposes the
+  // control at the new ratio.
+  if (event->type() == QEvent::ScreenChangeInternal) update();
   // Before a shortcut of the window takes a key, the control may claim it.
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);

@@ -2,9 +2,10 @@
 // TPxViewHost: the Qt widget that hosts one window-less control.
 //
 // It forwards Qt's input to the control, paints the control's BackBuffer
-// (through a QImage over its rows, without copying), draws the border, and
-// carries out what the control asks of a window: cursors, focus, timers,
-// scroll bars.
+// (through a QImage over its rows, without copying, one buffer pixel to one
+// device pixel of the screen), draws the border, and carries out what the
+// control asks of a window: cursors, focus, timers, scroll bars. When the
+// window moves to a screen of another density the control is recomposed.
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +31,7 @@ class TPxViewHost : public QWidget, public IControlHost {
   TPxViewHost* ChildHost() const { return child_.get(); }
 
   // IControlHost
+  double DevicePixelRatio() const override;
   void InvalidateRect(const TRect& rect) override;
   void RepaintNow() override;
   void ShowCursor(int number) override;
@@ -68,6 +70,7 @@ class TPxViewHost : public QWidget, public IControlHost {
 
  private:
   QPoint ClientOrigin() const;
+  void PaintCaret(QPainter& painter, const QImage& buffer);
   void PlaceScrollBars();
   void OnScrollAction(TScrollBarKind bar, int action);
 

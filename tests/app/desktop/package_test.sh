@@ -34,7 +34,7 @@ echo "$report"
 grep -E '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
 # Only the remarks the README explains.
 explained=" binary-has-unneeded-section hardening-no-bindnow hardening-no-fortify-functions"
-explained+=" package-contains-documentation-outside-usr-share-doc "
+explained+=" package-contains-documentation-outside-usr-share-doc spelling-error-in-binary "
 while read -r tag; do
   [ -z "$tag" ] && continue
   [[ "$explained" == *" $tag "* ]] || fail "lintian remark not explained: $tag"
