@@ -53,6 +53,7 @@ namespace quill {
 class TAboutBox;
 class TImageSaveDialog;
 class TOpenImageDialog;
+struct TPxShortRead;
 class TPdfSaveDialog;
 class TCaptionStrip;
 class TColorSwatch;
@@ -138,6 +139,9 @@ class TForm1 : public QWidget {
   void StartEmpty();
   // Shows a message about the kept work in the help strip.
   void ShowKeptWorkMessage(const QString& message);
+  // Shows a message of the window's own in the help strip, under `title`,
+  // until the mouse shows the help of a control there.
+  void ShowNotice(const QString& title, const QString& message);
 
   QMenu* PopupMenu() const { return PopupMenu1; }
   TEaselView& Easel() const { return *VectView1; }
@@ -298,6 +302,7 @@ class TForm1 : public QWidget {
   // Reads one file into new entries at the end of the Images Palette; they
   // are captioned with the file's name.
   void AddImageFile(const std::string& path);
+  void ShowShortRead(const TPxShortRead& cut, const std::string& name);
   // Takes the files handed over so far, or tries again shortly while the
   // window could not take a drop.
   void TakeHandedOverFiles();
@@ -445,9 +450,9 @@ class TForm1 : public QWidget {
 
   std::unique_ptr<QSettings> settings_;
 
-  // The help strip's message about the kept work (Windows-1252).
-  std::string keptTitle_;
-  std::string keptMessage_;
+  // The help strip's message of the window's own (Windows-1252).
+  std::string noticeTitle_;
+  std::string noticeMessage_;
   // Declared last, so it goes first: a background write ends before the
   // palettes and the easel it reads from.
   std::unique_ptr<TKeptWorkKeeper> keeper_;

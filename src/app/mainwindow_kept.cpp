@@ -112,10 +112,13 @@ void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
   if (!message.isEmpty()) ShowKeptWorkMessage(message);
 }
 
-void TForm1::ShowKeptWorkMessage(const QString& message) {
-  keptTitle_ = "Kept work";
-  keptMessage_ = Utf8ToWin1252(message.toStdString());
-  HelpRichView->ShowEntry(THelpEntry{{keptTitle_.c_str(), hsTitle, true}, {keptMessage_.c_str(), hsText, true}});
+void TForm1::ShowKeptWorkMessage(const QString& message) { ShowNotice(QStringLiteral("Kept work"), message); }
+
+void TForm1::ShowNotice(const QString& title, const QString& message) {
+  noticeTitle_ = Utf8ToWin1252(title.toStdString());
+  noticeMessage_ = Utf8ToWin1252(message.toStdString());
+  HelpRichView->ShowEntry(
+      THelpEntry{{noticeTitle_.c_str(), hsTitle, true}, {noticeMessage_.c_str(), hsText, true}});
 }
 
 QString TForm1::ToolButtonName() const {
