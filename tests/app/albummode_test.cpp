@@ -532,11 +532,14 @@ class AlbumProcess : public AlbumProgram {
     posix_spawn_file_actions_destroy(&actions);
   }
 
-  // Waits until the album has staged a file beside its output.
-  bool WaitForStagedFile() const {
+  // Waits until the album has staged a file beside its output; with an
+  // `extension`, a staged page of that extension (the album's first staged
+  // file, the probe that the output can be written, has none and is gone
+  // at once).
+  bool WaitForStagedFile(const std::string& extension = "") const {
     for (int i = 0; i < 120000; ++i) {
       for (const std::string& name : Listing())
-        if (platform::IsStagedFileName(name)) return true;
+        if (platform::IsStagedFileName(name) && name.ends_with(extension)) return true;
       ::usleep(1000);
     }
     return false;
@@ -592,7 +595,7 @@ TEST_F(AlbumProcess, TheNextAlbumRemovesWhatAKilledOneLeft) {
   std::vector<std::string> arguments{"--album", "killed.bmp"};
   for (const std::string& input : ManyInputs()) arguments.push_back(input);
   Start(arguments);
-  ASSERT_TRUE(WaitForStagedFile());
+  ASSERT_TRUE(WaitForStagedFile(".bmp"));
   Signal(SIGKILL);
   EXPECT_EQ(Wait(), -SIGKILL);
   EXPECT_NE(Listing(), before);
