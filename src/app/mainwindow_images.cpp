@@ -138,7 +138,7 @@ void TForm1::AddImageFile(const std::string& path) {
 // A file of which only some frames found room in the temporary folder: the
 // help strip says so, since the palette alone would not show it.
 void TForm1::ShowShortRead(const TPxShortRead& cut, const std::string& name) {
-  ShowNotice(QStringLiteral("Images"),
+  ShowHelpMessage(QStringLiteral("Images"),
              QStringLiteral("Only %1 of the %2 frames of \"%3\" were added: the temporary folder has no room for more.")
                  .arg(cut.Stored)
                  .arg(cut.Frames)
