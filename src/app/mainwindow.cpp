@@ -53,6 +53,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   cb_PenWidthChange();
   bt_AboutMouseExit();
   BindPagesCommands();
+  CreateHistory();
   WatchWorkChanges();
 }
 

@@ -16,8 +16,10 @@
 //   mainwindow_palettes.cpp  the Images and the Pages Palette
 //   mainwindow_images.cpp    filling and emptying the Images Palette
 //   mainwindow_pages.cpp     the Pages Palette's commands
+//   mainwindow_history.cpp   undo and redo
 //   mainwindow_help.cpp      the help panel, the guide and the about box
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,8 @@
 #include "app/pagesetupdialog.h"
 
 #include "app/startupclock.h"
+#include "app/undo/easelsteps.h"
+#include "app/undo/workhistory.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
 #include "easel/pxvectview.h"
@@ -138,8 +142,13 @@ class TForm1 : public QWidget {
   void StartEmpty();
   // Shows a message about the kept work in the help strip.
   void ShowKeptWorkMessage(const QString& message);
+  // Shows a message with a title in the help strip, until the mouse enters
+  // a control with help of its own.
+  void ShowHelpMessage(const QString& title, const QString& message);
 
   QMenu* PopupMenu() const { return PopupMenu1; }
+  // The steps of the work that Ctrl+Z undoes and Ctrl+Y redoes.
+  TWorkHistory& History() const { return *history_; }
   TEaselView& Easel() const { return *VectView1; }
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
   TPxMultiView& PagesPalette() const { return *MultiView2; }
@@ -266,6 +275,8 @@ class TForm1 : public QWidget {
   // "Add Image to Page": the selected picture of the Images Palette as a new
   // object a quarter of the page wide.
   void LMDSpeedButton1Click();
+  void AddImageToPage();
+  void FitSelectionToPage();
   void VectView1SelectObject();
   void VectView1NewObject(int hobj);
   void VectView1ActivateTextEdit();
@@ -304,6 +315,27 @@ class TForm1 : public QWidget {
   void BringToFront();
   void ShowLoading(int fileCount);
   void HideLoading();
+
+  // --- undo and redo (mainwindow_history.cpp) ---------------------------------------
+  // Merge keys: the steps of one drag on the easel are one step, and so are
+  // the moves of the transparency slider in one press on one selection.
+  static constexpr uint64_t kDragStepKey = uint64_t{1} << 62;
+  static constexpr uint64_t kSliderStepKey = uint64_t{2} << 62;
+  // The history and its recorders, bound to the easel's events.
+  void CreateHistory();
+  // "Undo <step>" and "Redo <step>": the step undone or redone is named in
+  // the help strip.
+  void Undo1Click();
+  void Redo1Click();
+  // The menu items name the steps they would take.
+  void ShowHistoryActions();
+  // Runs a command of the window on the easel and records what it changed
+  // as one step named `name`.
+  void RecordEasel(const QString& name, const std::function<void()>& change, uint64_t mergeKey = 0);
+  // After a step was undone or redone: the controls show the selection.
+  void AfterReplay();
+  // The work was replaced as a whole: no step leads back from it.
+  void ForgetHistory();
 
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the
@@ -442,12 +474,22 @@ class TForm1 : public QWidget {
   QAction* FlipRight2 = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
+  QAction* Undo1 = nullptr;
+  QAction* Redo1 = nullptr;
 
   std::unique_ptr<QSettings> settings_;
 
-  // The help strip's message about the kept work (Windows-1252).
-  std::string keptTitle_;
-  std::string keptMessage_;
+  // The help strip's message (Windows-1252): about the kept work, or the
+  // step undone or redone.
+  std::string messageTitle_;
+  std::string messageText_;
+  // The history of the work. Declared after the easel and the palettes, so
+  // it goes before them.
+  std::unique_ptr<TWorkHistory> history_;
+  std::unique_ptr<TEaselRecorder> easelRecorder_;
+  // Counts the presses on the transparency slider: the changes of one
+  // press are one step.
+  uint64_t sliderPresses_ = 0;
   // Declared last, so it goes first: a background write ends before the
   // palettes and the easel it reads from.
   std::unique_ptr<TKeptWorkKeeper> keeper_;

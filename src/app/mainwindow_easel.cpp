@@ -48,6 +48,7 @@ void TForm1::BindEaselCommands() {
   connect(LMDSpeedButton6, &QAbstractButton::clicked, this, [this] { LMDSpeedButton6Click(); });
 
   connect(tb_Transparency, &QSlider::valueChanged, this, [this] { tb_TransparencyChange(); });
+  connect(tb_Transparency, &QSlider::sliderPressed, this, [this] { ++sliderPresses_; });
   connect(cb_AspectRatio, &QAbstractButton::clicked, this, [this] { cb_AspectRatioClick(); });
   connect(chb_Antialiasing, &QAbstractButton::clicked, this, [this] { chb_AntialiasingClick(); });
   connect(chb_SoftShadow, &QAbstractButton::clicked, this, [this] { chb_SoftShadowClick(); });
@@ -255,14 +256,21 @@ void TForm1::ForEachSelectedObject(Change change) {
 
 void TForm1::tb_TransparencyChange() {
   const int transparency = tb_Transparency->value();
-  ForEachSelectedObject([&](int h) { VectView1->SetObjTransparency(h, transparency); });
-  VectView1->Update();
+  RecordEasel(
+      QStringLiteral("Transparency"),
+      [&] {
+        ForEachSelectedObject([&](int h) { VectView1->SetObjTransparency(h, transparency); });
+        VectView1->Update();
+      },
+      kSliderStepKey | sliderPresses_);
 }
 
 void TForm1::cb_AspectRatioClick() {
   const bool on = cb_AspectRatio->isChecked();
-  ForEachSelectedObject([&](int h) { VectView1->SetObjAspectRatio(h, on); });
-  VectView1->Update();
+  RecordEasel(QStringLiteral("Aspect Ratio"), [&] {
+    ForEachSelectedObject([&](int h) { VectView1->SetObjAspectRatio(h, on); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::chb_AntialiasingClick() {
@@ -272,39 +280,56 @@ void TForm1::chb_AntialiasingClick() {
 
 void TForm1::chb_SoftShadowClick() {
   const bool on = chb_SoftShadow->isChecked();
-  ForEachSelectedObject([&](int h) {
-    if (TPxVSoftShadow* shadow = VectView1->ObjSoftShadow(h)) shadow->SetEnabled(on);
+  RecordEasel(QStringLiteral("Soft Shadow"), [&] {
+    ForEachSelectedObject([&](int h) {
+      if (TPxVSoftShadow* shadow = VectView1->ObjSoftShadow(h)) shadow->SetEnabled(on);
+    });
+    VectView1->Update();
   });
-  VectView1->Update();
 }
 
+// Named after what went: "Remove Object", "Remove 3 Objects".
 void TForm1::bt_DeleteObjectClick() {
-  ForEachSelectedObject([&](int h) { VectView1->RemoveObject(h); });
-  VectView1->Update();
+  RecordEasel({}, [&] {
+    ForEachSelectedObject([&](int h) { VectView1->RemoveObject(h); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::bt_RotateLeftClick() {
-  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 90); });
-  VectView1->Update();
+  RecordEasel(QStringLiteral("Flip Left"), [&] {
+    ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 90); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::bt_RotateRightClick() {
-  ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 270); });
-  VectView1->Update();
+  RecordEasel(QStringLiteral("Flip Right"), [&] {
+    ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 270); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::LMDSpeedButton8Click() {
   // The last-selected object goes up first, so the first-selected ends on top.
-  ForEachSelectedObject([&](int h) { VectView1->BringObjectToFront(h); });
-  VectView1->Update();
+  RecordEasel(QStringLiteral("Bring to Front"), [&] {
+    ForEachSelectedObject([&](int h) { VectView1->BringObjectToFront(h); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::LMDSpeedButton7Click() {
-  ForEachSelectedObject([&](int h) { VectView1->SendObjectToBack(h); });
-  VectView1->Update();
+  RecordEasel(QStringLiteral("Send to Back"), [&] {
+    ForEachSelectedObject([&](int h) { VectView1->SendObjectToBack(h); });
+    VectView1->Update();
+  });
 }
 
 void TForm1::bt_FitToPageClick() {
+  RecordEasel(QStringLiteral("Fit to Page"), [this] { FitSelectionToPage(); });
+}
+
+void TForm1::FitSelectionToPage() {
   const int pageWidth = VectView1->ViewBitmap().Width();
   const int pageHeight = VectView1->ViewBitmap().Height();
   const int count = VectView1->SelObjectsCount();
@@ -333,6 +358,10 @@ void TForm1::bt_FitToPageClick() {
 }
 
 void TForm1::LMDSpeedButton1Click() {
+  RecordEasel(QStringLiteral("Add Picture"), [this] { AddImageToPage(); });
+}
+
+void TForm1::AddImageToPage() {
   // With no entry chosen there is no picture to place: nothing happens.
   if (MultiView1->EntryCount() == 0) return;
   const int entry = MultiView1->SelectedIndex();
@@ -365,6 +394,8 @@ void TForm1::LMDSpeedButton1Click() {
 // --- the easel's events -------------------------------------------------------------------
 
 void TForm1::VectView1SelectObject() {
+  // Another selection: the slider's next change is a step of its own.
+  ++sliderPresses_;
   // Showing the values must not write them back to the objects.
   const QSignalBlocker quietSlider(tb_Transparency);
   ForEachSelectedObject([&](int h) {
@@ -381,6 +412,8 @@ void TForm1::VectView1NewObject(int) {
 }
 
 void TForm1::VectView1ActivateTextEdit() {
+  // A text box just drawn is a step before its text is typed.
+  if (easelRecorder_) easelRecorder_->Checkpoint();
   if (ftext_ == nullptr) return;
   ftext_->Text2Controls();
   ftext_->show();
@@ -390,6 +423,8 @@ void TForm1::VectView1ActivateTextEdit() {
 
 void TForm1::VectView1DeactivateTextEdit() {
   if (ftext_ != nullptr) ftext_->hide();
+  // The edit is a step of its own, also when a command ended it.
+  if (easelRecorder_) easelRecorder_->Checkpoint({}, 0, true);
 }
 
 }  // namespace quill

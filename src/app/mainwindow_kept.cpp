@@ -108,14 +108,22 @@ void TForm1::WatchWorkChanges() {
 
 void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
   keeper_ = std::make_unique<TKeptWorkKeeper>(*this, place, fresh);
-  const QString message = keeper_->Restore();
+  QString message;
+  {
+    const TEaselRecorder::TPause quiet(*easelRecorder_);
+    message = keeper_->Restore();
+  }
+  // What came back is where the history starts.
+  ForgetHistory();
   if (!message.isEmpty()) ShowKeptWorkMessage(message);
 }
 
-void TForm1::ShowKeptWorkMessage(const QString& message) {
-  keptTitle_ = "Kept work";
-  keptMessage_ = Utf8ToWin1252(message.toStdString());
-  HelpRichView->ShowEntry(THelpEntry{{keptTitle_.c_str(), hsTitle, true}, {keptMessage_.c_str(), hsText, true}});
+void TForm1::ShowKeptWorkMessage(const QString& message) { ShowHelpMessage(QStringLiteral("Kept work"), message); }
+
+void TForm1::ShowHelpMessage(const QString& title, const QString& message) {
+  messageTitle_ = Utf8ToWin1252(title.toStdString());
+  messageText_ = Utf8ToWin1252(message.toStdString());
+  HelpRichView->ShowEntry(THelpEntry{{messageTitle_.c_str(), hsTitle, true}, {messageText_.c_str(), hsText, true}});
 }
 
 QString TForm1::ToolButtonName() const {
@@ -214,6 +222,7 @@ bool TForm1::CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap) {
 // --- coming back -------------------------------------------------------------------
 
 void TForm1::StartEmpty() {
+  const TEaselRecorder::TPause quiet(*easelRecorder_);
   VectView1->SetVectInteract(pxvSelectObjects);
   VectView1->RemoveAllObjects();
   ReleasePalettes();
@@ -227,6 +236,7 @@ void TForm1::StartEmpty() {
   Shape3->SetFill(penColor_);
   RememberDialogColours();
   ResetPage();
+  ForgetHistory();
 }
 
 void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files) {

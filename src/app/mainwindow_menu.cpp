@@ -24,6 +24,11 @@ QAction* TForm1::AddMenuItem(const char* name, const char* caption, const char* 
 void TForm1::CreatePopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  // They name the step they would take: "Undo Move", "Redo Flip Left".
+  Undo1 = AddMenuItem("Undo1", "Undo", "undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Redo1 = AddMenuItem("Redo1", "Redo", "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  PopupMenu1->addSeparator();
   NewPage2 = AddMenuItem("NewPage2", "New Page", "new_page", QKeySequence(Qt::CTRL | Qt::Key_N));
   PopupMenu1->addSeparator();
   FittoPage2 = AddMenuItem("FittoPage2", "Fit to Page", "fit_object", QKeySequence(Qt::CTRL | Qt::Key_T));

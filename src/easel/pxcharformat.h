@@ -30,6 +30,9 @@ struct TPxCharFormat {
   uint8_t Padding2[2] = {};
 };
 
+// Byte for byte, the use count too.
+inline bool operator==(const TPxCharFormat& a, const TPxCharFormat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 static_assert(sizeof(TPxCharFormat) == 280);
 static_assert(offsetof(TPxCharFormat, FaceName) == 4);
 static_assert(offsetof(TPxCharFormat, Height) == 260);

@@ -31,7 +31,7 @@ const TPxPictureStore::Entry* TPxPictureStore::Find(int entry) const {
   return &entries_[entry];
 }
 
-int TPxPictureStore::Store(std::unique_ptr<TPxBitmap> picture) {
+int TPxPictureStore::Store(std::shared_ptr<TPxBitmap> picture) {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (!entries_[i].picture) {
       entries_[i] = Entry{std::move(picture), 1, ++lastStamp_};
@@ -48,7 +48,7 @@ int TPxPictureStore::Add(const TPxBitmap& picture, bool share) {
         ++entries_[i].users;
         return i;
       }
-  return Store(std::make_unique<TPxBitmap>(picture));
+  return Store(std::make_shared<TPxBitmap>(picture));
 }
 
 int TPxPictureStore::Adopt(std::unique_ptr<TPxBitmap> picture) {
@@ -56,9 +56,22 @@ int TPxPictureStore::Adopt(std::unique_ptr<TPxBitmap> picture) {
   return Store(std::move(picture));
 }
 
+int TPxPictureStore::AdoptShared(std::shared_ptr<const TPxBitmap> picture) {
+  if (!picture) return -1;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].picture == picture) {
+      ++entries_[i].users;
+      return static_cast<int>(i);
+    }
+  // The store handed the bitmap out itself and changes a picture held
+  // elsewhere only through a copy (ForChange): taking it back as changeable
+  // cannot reach what the other holders see.
+  return Store(std::const_pointer_cast<TPxBitmap>(std::move(picture)));
+}
+
 int TPxPictureStore::AddUser(int entry, bool share) {
   if (Find(entry) == nullptr) return -1;
-  if (!share) return Store(std::make_unique<TPxBitmap>(*entries_[entry].picture));
+  if (!share) return Store(std::make_shared<TPxBitmap>(*entries_[entry].picture));
   ++entries_[entry].users;
   return entry;
 }
@@ -72,6 +85,18 @@ void TPxPictureStore::Release(int entry) {
 TPxBitmap* TPxPictureStore::Picture(int entry) const {
   const Entry* e = Find(entry);
   return e != nullptr ? e->picture.get() : nullptr;
+}
+
+std::shared_ptr<const TPxBitmap> TPxPictureStore::Shared(int entry) const {
+  const Entry* e = Find(entry);
+  return e != nullptr ? e->picture : nullptr;
+}
+
+TPxBitmap* TPxPictureStore::ForChange(int entry) {
+  if (Find(entry) == nullptr) return nullptr;
+  std::shared_ptr<TPxBitmap>& picture = entries_[entry].picture;
+  if (picture.use_count() > 1) picture = std::make_shared<TPxBitmap>(*picture);
+  return picture.get();
 }
 
 uint64_t TPxPictureStore::Stamp(int entry) const {
@@ -89,7 +114,7 @@ int TPxPictureStore::UseCount(int entry) const {
 }
 
 int TPxPictureStore::ClearExcept(int keep) {
-  std::unique_ptr<TPxBitmap> kept = Find(keep) != nullptr ? std::move(entries_[keep].picture) : nullptr;
+  std::shared_ptr<TPxBitmap> kept = Find(keep) != nullptr ? std::move(entries_[keep].picture) : nullptr;
   entries_.clear();
   if (!kept) return -1;
   entries_.push_back(Entry{std::move(kept), 1, ++lastStamp_});

@@ -7,6 +7,11 @@
 // Each picture carries a stamp, new whenever a picture is stored and
 // renewed when its pixels change, so that what was made from a picture (a
 // smoothly scaled copy) can tell whether it still shows it.
+//
+// Pictures are held by shared pointers, so that others (the window's undo
+// history) can keep a picture alive by reference after its objects are
+// gone, and give it back later without a copy. A picture someone else holds
+// is never changed in place: it is copied first (ForChange).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,6 +34,11 @@ class TPxPictureStore {
   // Takes `picture` itself (no copy, no search for an equal one) into the
   // first empty entry with one user. Returns the entry; -1 for null.
   int Adopt(std::unique_ptr<TPxBitmap> picture);
+  // Takes a picture handed out by Shared back: the entry that holds that
+  // very bitmap gets one more user; otherwise it goes into the first empty
+  // entry with one user (no copy, no search for an equal one). Returns the
+  // entry; -1 for null.
+  int AdoptShared(std::shared_ptr<const TPxBitmap> picture);
   // Another user of the picture in `entry`: with `share` the same entry,
   // otherwise a copy in an entry of its own. Returns the entry used, or -1
   // when `entry` holds no picture.
@@ -39,6 +49,13 @@ class TPxPictureStore {
 
   // The picture itself (not a copy), or null.
   TPxBitmap* Picture(int entry) const;
+  // The picture of `entry` held by reference, or null; it stays as it is
+  // now for as long as it is held.
+  std::shared_ptr<const TPxBitmap> Shared(int entry) const;
+  // The picture of `entry` ready to be changed in place: when someone
+  // outside the store holds it too, the entry gets a copy of its own first,
+  // so that what they hold stays unchanged. Null for an empty entry.
+  TPxBitmap* ForChange(int entry);
   // The stamp of the picture in `entry`; 0 for an empty or unknown one.
   uint64_t Stamp(int entry) const;
   // The pixels of the picture in `entry` changed: it gets a new stamp.
@@ -54,12 +71,12 @@ class TPxPictureStore {
 
  private:
   struct Entry {
-    std::unique_ptr<TPxBitmap> picture;
+    std::shared_ptr<TPxBitmap> picture;
     int users = 0;
     uint64_t stamp = 0;
   };
   const Entry* Find(int entry) const;
-  int Store(std::unique_ptr<TPxBitmap> picture);
+  int Store(std::shared_ptr<TPxBitmap> picture);
 
   std::vector<Entry> entries_;
   uint64_t lastStamp_ = 0;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/pxbitmap.h"
@@ -130,6 +131,38 @@ class TPxVectView : public TPxImageView {
   // The handle at position `index` of the z-order, 0 at the bottom; 0 for an
   // index out of range.
   int ObjectAt(int index) const;
+
+  // --- object states (for an undo history) ------------------------------------
+  // An object as a history keeps it: its record, without the working state
+  // of drawing and dragging and with Picture -1, and the picture it shows
+  // held by reference (null for none), so that the picture outlives the
+  // object without a copy.
+  struct TObjectState {
+    TPxVObject Record;
+    std::shared_ptr<const TPxBitmap> Picture;
+    friend bool operator==(const TObjectState&, const TObjectState&) = default;
+  };
+  // The state of a live object; nothing for the template or a handle that
+  // names no object. The text of the object open in the editor is lent to
+  // it: the record then holds none.
+  std::optional<TObjectState> ObjectState(int hobj) const;
+  // Makes the object in slot `handle` (0 .. 2^20 - 1) what `state` says:
+  // replaced when it lives, made in that slot (on top of the z-order) when
+  // not, removed (out of the z-order and the selection) for nothing. A
+  // picture comes back by reference, sharing the entry that holds the very
+  // same bitmap. Closes the editor first; raises no event; redraws.
+  void SetObjectState(int handle, const std::optional<TObjectState>& state);
+  // The handles of the live objects, bottom to top.
+  const std::vector<int>& ZOrder() const { return zOrder_; }
+  // Puts the objects in `order` (bottom to top); handles of no live object
+  // are skipped, and live objects it leaves out stay on top in their order.
+  // Redraws.
+  void SetZOrder(const std::vector<int>& order);
+  // The selection, in the order of selection.
+  const std::vector<int>& Selection() const { return selection_; }
+  // Selects exactly `handles` in that order (skipping those of no live
+  // selectable object and repeats) and raises OnSelectObject; redraws.
+  void SetSelection(const std::vector<int>& handles);
 
   // --- selection -----------------------------------------------------------
   // Selects an object that is not selected yet and raises OnSelectObject;
@@ -247,6 +280,9 @@ class TPxVectView : public TPxImageView {
   void SetMaxSelectionDistance(double distance) { maxSelectionDistance_ = distance; }
   // The curve being built by the curve tool, or -1.
   int CurveInProgress() const { return creating_ == pxvkCurve ? curve_ : -1; }
+  // Counts the presses of the left button on the page: what one press and
+  // its drag change shares the count.
+  uint64_t PressSerial() const { return pressSerial_; }
 
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -340,6 +376,7 @@ class TPxVectView : public TPxImageView {
   TPxObjectEvent OnObjectDblClick;
   TPxObjectEvent OnObjectOver;
   TNotifyEvent OnVectorialChanged;  // after objects changed
+  TNotifyEvent OnObjectsDragged;    // after each step of a drag that moved or resized objects
   TNotifyEvent OnActivateTextEdit;
   TNotifyEvent OnDeactivateTextEdit;
   TPxTextKeyEvent OnTextKeyDown;
@@ -465,6 +502,7 @@ class TPxVectView : public TPxImageView {
   bool placeAtClickCorner_ = true;
   double maxSelectionDistance_ = -1;
   bool pressed_ = false;          // a left press on the page is being handled
+  uint64_t pressSerial_ = 0;
   bool doubleClicked_ = false;    // the next move with the button held is ignored
   bool selectOnMouseUp_ = false;  // the clicked object was selected already
   TPxVObjectKind creating_ = pxvkNone;

@@ -50,6 +50,7 @@ void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
   doubleClicked_ = doubleClick;
   if (edited_ >= 0) EndTextEdit();
   pressed_ = true;
+  ++pressSerial_;
   current_ = lastSeen_ = TPoint{x, y};
   applied_ = TPoint{};
   switch (interact_) {

@@ -232,6 +232,7 @@ void TPxVectView::DragGrip(TShiftState shift, int x, int y) {
     }
   }
   Redraw();
+  if (OnObjectsDragged) OnObjectsDragged(this);
 }
 
 void TPxVectView::FinishDrag() {

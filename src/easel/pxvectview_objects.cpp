@@ -187,6 +187,70 @@ void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredO
   Redraw();
 }
 
+// --- object states ----------------------------------------------------------------
+
+std::optional<TPxVectView::TObjectState> TPxVectView::ObjectState(int hobj) const {
+  const int slot = SlotOf(hobj);
+  if (slot < 0) return std::nullopt;
+  const TPxVObject& object = *slots_[slot];
+  TObjectState state{object, pictures_.Shared(object.Picture)};
+  // Only what the object is, not how it was last drawn or dragged.
+  TPxVObject& r = state.Record;
+  r.Picture = -1;
+  r.CurveScreenPoints.clear();
+  r.SavedFrame = TPxVFrame{};
+  r.DrawnBounds = TRect{};
+  r.DrawnMargin = 0;
+  return state;
+}
+
+void TPxVectView::SetObjectState(int handle, const std::optional<TObjectState>& state) {
+  if (handle < 0 || handle >= (1 << 20)) throw std::invalid_argument("object handle out of range");
+  EndTextEdit();
+  CancelCreation();
+  const int slot = SlotOf(handle);
+  if (!state) {
+    if (slot < 0) return;
+    std::erase(selection_, slot);
+    pictures_.Release(slots_[slot]->Picture);
+    slots_[slot].reset();
+    std::erase(zOrder_, slot);
+    while (!slots_.empty() && !slots_.back()) slots_.pop_back();
+    Redraw();
+    return;
+  }
+  auto object = std::make_unique<TPxVObject>(state->Record);
+  object->Picture = pictures_.AdoptShared(state->Picture);
+  if (slot >= 0) {
+    pictures_.Release(slots_[slot]->Picture);
+    slots_[slot] = std::move(object);
+  } else {
+    if (static_cast<size_t>(handle) >= slots_.size()) slots_.resize(static_cast<size_t>(handle) + 1);
+    slots_[handle] = std::move(object);
+    zOrder_.push_back(handle);
+  }
+  Redraw();
+}
+
+void TPxVectView::SetZOrder(const std::vector<int>& order) {
+  std::vector<int> placed;
+  placed.reserve(zOrder_.size());
+  for (int h : order)
+    if (SlotOf(h) == h && std::find(placed.begin(), placed.end(), h) == placed.end()) placed.push_back(h);
+  for (int h : zOrder_)
+    if (std::find(placed.begin(), placed.end(), h) == placed.end()) placed.push_back(h);
+  zOrder_ = std::move(placed);
+  Redraw();
+}
+
+void TPxVectView::SetSelection(const std::vector<int>& handles) {
+  selection_.clear();
+  for (int h : handles)
+    if (SlotOf(h) == h && !IsSelectedObject(h) && (slots_[h]->Style & pxvsSelectable) != 0) selection_.push_back(h);
+  RaiseSelectObject();
+  Redraw();
+}
+
 // --- selection -------------------------------------------------------------------
 
 bool TPxVectView::IsSelectedObject(int hobj) const {

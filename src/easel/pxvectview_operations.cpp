@@ -99,8 +99,9 @@ void TPxVectView::RotateObject(int hobj, TPxRotateCenter center, double angle) {
     case pxvkBox:
     case pxvkText: f = Normalized(f); break;
     case pxvkPicture:
-      if (TPxBitmap* picture = pictures_.Picture(object->Picture)) {
-        // Turned in the store: every object sharing the entry shows it so.
+      if (TPxBitmap* picture = pictures_.ForChange(object->Picture)) {
+        // Turned in the store: every object sharing the entry shows it so
+        // (a copy held elsewhere, by the undo history, stays as it was).
         if (!picture->HasAlphaChannel()) picture->AlphaChannel().SetFull(true);
         RotateBitmap(*picture, angle);
         pictures_.Changed(object->Picture);

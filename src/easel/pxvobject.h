@@ -96,6 +96,9 @@ struct TPxVObject {
   int32_t DrawnMargin = 0;
 
   TPxVSoftShadow SoftShadow;
+
+  // Every field, the working state too.
+  friend bool operator==(const TPxVObject&, const TPxVObject&) = default;
 };
 
 }  // namespace quill

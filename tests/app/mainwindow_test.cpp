@@ -569,6 +569,10 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
     QKeySequence shortcut;
   };
   const Item expected[] = {
+      // With nothing to undo or redo the items name no step.
+      {"Undo1", "Undo", QKeySequence(QStringLiteral("Ctrl+Z"))},
+      {"Redo1", "Redo", QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
+      {"-", "", {}},
       {"NewPage2", "New Page", QKeySequence(QStringLiteral("Ctrl+N"))},
       {"-", "", {}},
       {"FittoPage2", "Fit to Page", QKeySequence(QStringLiteral("Ctrl+T"))},
@@ -600,6 +604,8 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
     EXPECT_TRUE(form->actions().contains(action)) << "a shortcut of the window, menu open or not";
     EXPECT_EQ(action->icon().pixmap(16).size(), QSize(16, 16));
   }
+  // Redo answers Ctrl+Y too.
+  EXPECT_TRUE(actions[1]->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
 }
 
 TEST_F(MainWindow, ARightClickAnywhereOpensTheWindowsMenu) {

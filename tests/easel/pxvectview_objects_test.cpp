@@ -579,5 +579,70 @@ TEST_F(VectViewTest, AddObjectKeepsTheOwnedPartsOfItsKindOnly) {
   }
 }
 
+// --- object states ------------------------------------------------------------------
+
+// An object taken as a state and put back, removed and made again in its
+// slot, comes back whole: its record, its place in the z-order (made again
+// on top) and its picture, shared by reference, not copied.
+TEST_F(VectViewTest, ObjectStatesPutObjectsBackInTheirSlotsWithTheirPictures) {
+  const TPxBitmap picture = Picture(5);
+  view.SetObjKind(kTemplate, pxvkPicture);
+  const int a = view.AddObject();
+  view.SetObjBitmap(a, &picture);
+  const int b = view.AddObject();
+  view.SetObjBitmap(b, &picture);
+  const int c = view.AddObject();
+  view.SetObjTransparency(c, 40);
+
+  const auto stateA = view.ObjectState(a);
+  const auto stateC = view.ObjectState(c);
+  ASSERT_TRUE(stateA && stateC);
+  EXPECT_EQ(stateA->Record.Picture, -1);
+  EXPECT_EQ(stateA->Picture.get(), view.ObjBitmap(a)) << "the stored picture itself";
+  EXPECT_FALSE(view.ObjectState(kTemplate).has_value());
+  EXPECT_FALSE(view.ObjectState(7).has_value());
+
+  view.SetObjectState(a, std::nullopt);
+  view.SetObjectState(c, std::nullopt);
+  EXPECT_EQ(ZOrder(), std::vector<int>{b});
+  EXPECT_EQ(view.PictureStore().UseCount(view.Object(b)->Picture), 1);
+
+  view.SetObjectState(c, stateC);
+  view.SetObjectState(a, stateA);
+  EXPECT_EQ(ZOrder(), (std::vector<int>{b, c, a}));
+  view.SetZOrder({a, b});
+  EXPECT_EQ(ZOrder(), (std::vector<int>{a, b, c})) << "left out: stays on top";
+  EXPECT_EQ(view.ObjTransparency(c), 40);
+  EXPECT_EQ(view.ObjBitmap(a), view.ObjBitmap(b)) << "one entry again";
+  EXPECT_EQ(view.PictureStore().UseCount(view.Object(a)->Picture), 2);
+  EXPECT_EQ(*view.ObjectState(a), *stateA);
+}
+
+// A picture held outside the store is turned in a copy: what the holder
+// keeps stays as it was, while every object sharing the entry turns.
+TEST_F(VectViewTest, ATurnLeavesAPictureHeldOutsideTheStoreAsItWas) {
+  const TPxBitmap picture = Picture(9, 8, 6);
+  view.SetObjKind(kTemplate, pxvkPicture);
+  const int a = view.AddObject();
+  view.SetObjBitmap(a, &picture);
+  const int b = view.AddObject();
+  view.SetObjBitmap(b, &picture);
+  const auto held = view.ObjectState(a)->Picture;
+  view.RotateObject(a, rcObject, 90);
+  EXPECT_TRUE(SamePicture(*held, picture)) << "the holder's picture is untouched";
+  EXPECT_EQ(view.ObjBitmap(a)->Width(), 6);
+  EXPECT_EQ(view.ObjBitmap(b), view.ObjBitmap(a)) << "both objects show the turned picture";
+  EXPECT_NE(view.ObjBitmap(a), held.get());
+}
+
+TEST_F(VectViewTest, SetSelectionSelectsLiveObjectsOnceAndRaisesOnSelectObject) {
+  const int a = view.AddObject();
+  const int b = view.AddObject();
+  events.clear();
+  view.SetSelection({b, 9, a, b});
+  EXPECT_EQ(Selection(), (std::vector<int>{b, a}));
+  EXPECT_EQ(events, std::vector<std::string>{"select"});
+}
+
 }  // namespace
 }  // namespace quill

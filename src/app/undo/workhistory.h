@@ -1,0 +1,77 @@
+#pragma once
+// TWorkHistory: the steps of the work that can be undone and redone, in the
+// order they were made, kept by a QUndoStack.
+//
+// A step is made after its change: the window changes the work first, then
+// records what changed as a TWorkStep (the first redo, which the stack runs
+// when a step is pushed, has nothing to do). Undoing a step puts the work
+// back as it was before it, redoing it as it was after it.
+//
+// The history holds at most kStepLimit steps; the stack drops the oldest.
+#include <QObject>
+#include <QString>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <vector>
+
+namespace quill {
+
+class TWorkStep : public QUndoCommand {
+ public:
+  explicit TWorkStep(const QString& name) : QUndoCommand(name) {}
+
+  void redo() final {
+    // Pushed after the change: the work is as the step leaves it already.
+    if (!pushed_) {
+      pushed_ = true;
+      return;
+    }
+    Redo();
+  }
+  void undo() final { Undo(); }
+
+ protected:
+  virtual void Redo() = 0;
+  virtual void Undo() = 0;
+
+ private:
+  bool pushed_ = false;
+};
+
+class TWorkHistory : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kStepLimit = 200;
+
+  explicit TWorkHistory(QObject* parent = nullptr);
+
+  // Takes the step over; it may merge into the step before it.
+  void Push(TWorkStep* step);
+  bool CanUndo() const { return stack_.canUndo(); }
+  bool CanRedo() const { return stack_.canRedo(); }
+  // The names of the steps the next undo and redo would take.
+  QString UndoName() const { return stack_.undoText(); }
+  QString RedoName() const { return stack_.redoText(); }
+  // Undoes or redoes one step; nothing when there is none. Returns the
+  // step's name, empty when nothing happened.
+  QString Undo();
+  QString Redo();
+  // Steps held (undone ones included) and how many of them are done.
+  int Count() const { return stack_.count(); }
+  int Index() const { return stack_.index(); }
+  // Forgets every step (the work was replaced as a whole).
+  void Clear();
+  // Set while a step is undone or redone.
+  bool Replaying() const { return replaying_; }
+
+ signals:
+  // After every push, undo, redo and clear.
+  void Changed();
+
+ private:
+  QUndoStack stack_;
+  bool replaying_ = false;
+};
+
+}  // namespace quill
