@@ -4,7 +4,6 @@
 // requested size in the resampler's output format.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -99,11 +98,6 @@ std::vector<std::vector<TKernelTap>> KernelContributors(int sourceSize, int targ
 // on as many threads; the result does not depend on their number.
 void KernelResample(const TPxBitmap& source, TPxBitmap& target, TResampleFilter filter, int bands,
                     TProgressMeter& progress);
-
-// Runs `pass` (first row, end row) over bands of rows 0..rows - 1, all but
-// the last on threads of their own, and waits for them; the last band takes
-// the rows left over by the division.
-void RunInBands(int rows, int bands, const std::function<void(int, int)>& pass);
 
 // One band per processor core, and one when the source lives in a temporary
 // file (the threads would only wait on the disk in turn).

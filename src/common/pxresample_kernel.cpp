@@ -4,12 +4,11 @@
 // the vertical pass runs on the calling thread.
 #include <cmath>
 #include <numbers>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/numbers.h"
 #include "common/pxresample_internal.h"
+#include "common/rowbands.h"
 #include "system/sysfacts.h"
 
 namespace quill::resample {
@@ -200,23 +199,6 @@ std::vector<std::vector<TKernelTap>> KernelContributors(int sourceSize, int targ
       list.push_back({Mirror(static_cast<int64_t>(std::floor(centre + 0.5L)), sourceSize), 1});
   }
   return contributors;
-}
-
-void RunInBands(int rows, int bands, const std::function<void(int, int)>& pass) {
-  bands = std::clamp(bands, 1, std::max(rows, 1));
-  const int bandRows = rows / bands;
-  {
-    std::vector<std::jthread> workers;
-    for (int band = 0; band + 1 < bands; ++band) {
-      const int first = band * bandRows;
-      try {
-        workers.emplace_back([&pass, first, bandRows] { pass(first, first + bandRows); });
-      } catch (const std::system_error&) {
-        pass(first, first + bandRows);  // no thread to be had: run it here
-      }
-    }
-    pass((bands - 1) * bandRows, rows);
-  }  // the workers join here
 }
 
 int KernelBandCount(const TPxBitmap& source) {

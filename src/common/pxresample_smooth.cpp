@@ -21,6 +21,7 @@
 
 #include "common/pxresample.h"
 #include "common/pxresample_internal.h"
+#include "common/rowbands.h"
 
 namespace quill {
 
@@ -249,7 +250,7 @@ void SmoothResamplePart(const TPxBitmap& source, int width, int height, const TR
   const TSmoothResampler resampler(*colour, width, height, clipped);
   target.Allocate(clipped.Width(), clipped.Height(), pxpf24RGB);
   if (resampler.Transparent()) target.AlphaChannel().SetFull(false);
-  resample::RunInBands(clipped.Height(), resample::KernelBandCount(*colour),
+  RunInBands(clipped.Height(), resample::KernelBandCount(*colour),
                        [&](int first, int end) { resampler.Rows(target, first, end); });
   if (resampler.Transparent()) target.AlphaChannel().SyncFull();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/pxbitmap_rows.h"
+#include "common/rowbands.h"
 #include "easel/pximageview.h"
 
 namespace quill {
@@ -27,6 +28,13 @@ void BlendRow(const uint8_t* src, const uint8_t* alpha, const uint32_t* offsets,
     dst[1] = BlendChannel(dst[1], s[1], weight);
     dst[2] = BlendChannel(dst[2], s[2], weight);
   }
+}
+
+// Whether rows `a` and `b` of `bitmap` hold the same `bytes` bytes from
+// byte `first` on (no bytes: not compared, so not the same). A difference
+// usually shows in the first bytes, so the test costs little when it fails.
+bool SameSpan(const TPxBitmap& bitmap, int a, int b, size_t first, size_t bytes) {
+  return bytes > 0 && std::memcmp(bitmap.Scanline(a) + first, bitmap.Scanline(b) + first, bytes) == 0;
 }
 
 }  // namespace
@@ -72,8 +80,10 @@ bool TPxImageView::BitmapCovers(const TPxBitmap& target) const {
          !BlendsAlpha();
 }
 
+// The background is not filled where the bitmap's opaque pixels go next.
 void TPxImageView::DrawBackground(TPxBitmap& target) {
-  DrawViewBackground(target, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_);
+  const TRect covered = bitmap_.IsEmpty() || BlendsAlpha() ? TRect{} : DeviceVisibleBitmapRect();
+  DrawViewBackground(target, Background(), wallPaper_.ForRatio(DevicePixelRatio()), wallPaperStyle_, covered);
 }
 
 // --- the bitmap -------------------------------------------------------------
@@ -102,33 +112,42 @@ void TPxImageView::DrawVisibleBitmap(TPxBitmap& target) {
   }
   const bool blend = BlendsAlpha();
   const bool converted = bitmap_.PixelFormat() != pxpf24RGB;
-  if (converted) convertedRow_.resize(static_cast<size_t>(bitmap_.Width()) * 3);
   const size_t rowBytes = static_cast<size_t>(width) * 3;
+  // The bytes of a bitmap row that the columns in view read.
+  const size_t spanFirst = columnOffsets_.front();
+  const size_t spanBytes = converted ? 0 : columnOffsets_.back() + 3 - spanFirst;
 
-  int previousSource = -1;
-  const uint8_t* previousRow = nullptr;
-  for (int y = 0; y < height; ++y) {
-    const int source = rowTable.ToBitmap(int64_t{rowAxis.scroll} + y);
-    uint8_t* dst = target.Scanline(top + y) + static_cast<size_t>(left) * 3;
-    if (source == previousSource && !blend) {
-      // An enlarged bitmap row covers several client rows.
-      std::memcpy(dst, previousRow, rowBytes);
-      continue;
+  // Rows are independent of one another: a large view is drawn in bands
+  // side by side.
+  RunInBands(height, BandsFor(int64_t{width} * height), [&](int firstRow, int endRow) {
+    std::vector<uint8_t> convertedRow(converted ? static_cast<size_t>(bitmap_.Width()) * 3 : 0);
+    int previousSource = -1;
+    const uint8_t* previousRow = nullptr;
+    for (int y = firstRow; y < endRow; ++y) {
+      const int source = rowTable.ToBitmap(int64_t{rowAxis.scroll} + y);
+      uint8_t* dst = target.Scanline(top + y) + static_cast<size_t>(left) * 3;
+      if (!blend && previousRow != nullptr &&
+          (source == previousSource || SameSpan(bitmap_, source, previousSource, spanFirst, spanBytes))) {
+        // An enlarged bitmap row covers several client rows, and a row of
+        // the same pixels as the last one (a plain page) is drawn the same.
+        std::memcpy(dst, previousRow, rowBytes);
+        continue;
+      }
+      const uint8_t* src = bitmap_.Scanline(source);
+      if (converted) {
+        rows::ToRGB24(src, bitmap_.PixelFormat(), bitmap_.Width(), bitmap_.Palette(), convertedRow.data());
+        src = convertedRow.data();
+      }
+      if (blend)
+        BlendRow(src, bitmap_.AlphaChannelOrNull()->Scanline(source), columnOffsets_.data(), width, dst);
+      else if (contiguous)
+        std::memcpy(dst, src + columnOffsets_[0], rowBytes);
+      else
+        SampleRow(src, columnOffsets_.data(), width, dst);
+      previousSource = source;
+      previousRow = dst;
     }
-    const uint8_t* src = bitmap_.Scanline(source);
-    if (converted) {
-      rows::ToRGB24(src, bitmap_.PixelFormat(), bitmap_.Width(), bitmap_.Palette(), convertedRow_.data());
-      src = convertedRow_.data();
-    }
-    if (blend)
-      BlendRow(src, bitmap_.AlphaChannelOrNull()->Scanline(source), columnOffsets_.data(), width, dst);
-    else if (contiguous)
-      std::memcpy(dst, src + columnOffsets_[0], rowBytes);
-    else
-      SampleRow(src, columnOffsets_.data(), width, dst);
-    previousSource = source;
-    previousRow = dst;
-  }
+  });
 }
 
 // Resamples the bitmap pixels in view, the same span the tables give, to the

@@ -7,6 +7,7 @@
 
 #include "common/numbers.h"
 #include "common/pxresample.h"
+#include "common/rowbands.h"
 #include "easel/pxvectview.h"
 #include "easel/pxvectview_draw_internal.h"
 #include "platform/gui/platformcanvas.h"
@@ -196,30 +197,34 @@ void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const T
   if (sourceAlpha != nullptr && sourceAlpha->Full()) sourceAlpha = nullptr;
 
   TPxBitmap* layerAlpha = intoLayer ? &target.AlphaChannel() : nullptr;
-  for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const int sy = rows[static_cast<size_t>(y - clip.Top)];
-    const auto* src = reinterpret_cast<const TRGB*>(source->Scanline(sy));
-    const uint8_t* a = sourceAlpha != nullptr ? sourceAlpha->Scanline(sy) : nullptr;
-    auto* dst = reinterpret_cast<TRGB*>(target.Scanline(y)) + clip.Left;
-    if (intoLayer) {
-      uint8_t* da = layerAlpha->Scanline(y) + clip.Left;
-      for (int i = 0; i < clip.Width(); ++i) {
-        const int sx = columns[static_cast<size_t>(i)];
-        dst[i] = src[sx];
-        da[i] = static_cast<uint8_t>(a != nullptr ? std::min<int>(opacity, a[sx]) : opacity);
-      }
-    } else if (a == nullptr && opacity == 255) {
-      for (int i = 0; i < clip.Width(); ++i) dst[i] = src[columns[static_cast<size_t>(i)]];
-    } else {
-      for (int i = 0; i < clip.Width(); ++i) {
-        const int sx = columns[static_cast<size_t>(i)];
-        const int w = a != nullptr ? std::min<int>(opacity, a[sx]) : opacity;
-        dst[i].b = BlendChannel(dst[i].b, src[sx].b, w);
-        dst[i].g = BlendChannel(dst[i].g, src[sx].g, w);
-        dst[i].r = BlendChannel(dst[i].r, src[sx].r, w);
+  // Rows are independent of one another: a large frame is drawn in bands
+  // side by side.
+  RunInBands(clip.Height(), BandsFor(int64_t{clip.Width()} * clip.Height()), [&](int firstBandRow, int endBandRow) {
+    for (int y = clip.Top + firstBandRow; y < clip.Top + endBandRow; ++y) {
+      const int sy = rows[static_cast<size_t>(y - clip.Top)];
+      const auto* src = reinterpret_cast<const TRGB*>(source->Scanline(sy));
+      const uint8_t* a = sourceAlpha != nullptr ? sourceAlpha->Scanline(sy) : nullptr;
+      auto* dst = reinterpret_cast<TRGB*>(target.Scanline(y)) + clip.Left;
+      if (intoLayer) {
+        uint8_t* da = layerAlpha->Scanline(y) + clip.Left;
+        for (int i = 0; i < clip.Width(); ++i) {
+          const int sx = columns[static_cast<size_t>(i)];
+          dst[i] = src[sx];
+          da[i] = static_cast<uint8_t>(a != nullptr ? std::min<int>(opacity, a[sx]) : opacity);
+        }
+      } else if (a == nullptr && opacity == 255) {
+        for (int i = 0; i < clip.Width(); ++i) dst[i] = src[columns[static_cast<size_t>(i)]];
+      } else {
+        for (int i = 0; i < clip.Width(); ++i) {
+          const int sx = columns[static_cast<size_t>(i)];
+          const int w = a != nullptr ? std::min<int>(opacity, a[sx]) : opacity;
+          dst[i].b = BlendChannel(dst[i].b, src[sx].b, w);
+          dst[i].g = BlendChannel(dst[i].g, src[sx].g, w);
+          dst[i].r = BlendChannel(dst[i].r, src[sx].r, w);
+        }
       }
     }
-  }
+  });
 }
 
 // --- curves ------------------------------------------------------------------------

@@ -245,6 +245,89 @@ TEST_F(ImageViewTest, TheBackBufferIsRecomposedOnlyWhenDirty) {
   EXPECT_EQ(host.invalidated.back(), view.ClientRect()) << "and repaints the whole client";
 }
 
+// Rows of the same pixels as the row before are drawn by copying it: here
+// rows repeat in fours over the first 400 columns and differ beyond, so they
+// may be copied when only those columns are in view, and must not be
+// otherwise.
+TEST_F(ImageViewTest, RowsRepeatingThePreviousRowShowTheirOwnPixels) {
+  LoadCodedPage();
+  TPxBitmap& page = view.ViewBitmap();
+  for (int y = 0; y < kPageHeight; ++y) {
+    uint8_t* p = page.Scanline(y);
+    for (int x = 0; x < 400; ++x, p += 3) {
+      const uint32_t code = static_cast<uint32_t>(x) | static_cast<uint32_t>(y / 4 * 4) << 12;
+      p[0] = static_cast<uint8_t>(code);
+      p[1] = static_cast<uint8_t>(code >> 8);
+      p[2] = static_cast<uint8_t>(code >> 16);
+    }
+  }
+  view.Update();
+  for (const ZoomCase& c : {ZoomCase{100, 0}, ZoomCase{80, 0}, ZoomCase{27.972626176218991, 0}, ZoomCase{300, 0.2}}) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom);
+    ShowAt(view, c);
+    const TPxBitmap& buffer = host.PaintAll();
+    const TRect shown = view.VisibleBitmapRect();
+    int mismatches = 0;
+    for (int y = shown.Top; y < shown.Bottom; ++y)
+      for (int x = shown.Left; x < shown.Right; ++x) {
+        const int bx = view.ScreenToBitmapX(x), by = view.ScreenToBitmapY(y);
+        mismatches += Decode(buffer.PixelRGB(x, y)) != TPoint{bx, bx < 400 ? by / 4 * 4 : by};
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// The background is filled around the page only, and a large view draws
+// the page in bands side by side: whatever the back buffer held before, each
+// compose draws every pixel of it afresh, the same at every density, zoom
+// and scroll position, with the page opaque, blended or filtered.
+TEST(ImageViewRecompose, EveryBackBufferPixelIsDrawnAfresh) {
+  TPxImageView view;
+  view.SetBorderStyle(bsNone);
+  TTestHost host{view, 1280, 900};
+  TPxBitmap& page = view.ViewBitmap();
+  page.Allocate(2480, 3508, pxpf24RGB);
+  for (int y = 0; y < page.Height(); ++y) {
+    auto* row = reinterpret_cast<TRGB*>(page.Scanline(y));
+    for (int x = 0; x < page.Width(); ++x)
+      row[x] = TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y)};
+  }
+  view.SetBackground(RGBColor(10, 20, 30));
+  struct Case {
+    double ratio, zoom, scrollFraction;
+    bool alpha;
+    TResampleFilter filter;
+  };
+  for (const Case c : {Case{1, 10, 0, false, rfNone}, Case{1.5, 33.7, 0.5, false, rfNone},
+                       Case{2, 33.7, 0, false, rfNone}, Case{2, 150, 0.7, false, rfNone},
+                       Case{2, 20, 0, true, rfNone}, Case{1.5, 25, 0.3, false, rfTriangle}}) {
+    SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << ", zoom " << c.zoom << ", alpha " << c.alpha
+                                    << ", filter " << c.filter);
+    host.ratio = c.ratio;
+    if (c.alpha)
+      page.AlphaChannel().Fill(RGBColor(128, 128, 128));
+    else
+      page.RemoveAlphaChannel();
+    view.SetZoomFilter(c.filter);
+    view.SetZoomPercent(c.zoom);
+    view.Update();
+    view.SetScrollX(static_cast<int>(view.MaxScrollX() * c.scrollFraction));
+    view.SetScrollY(static_cast<int>(view.MaxScrollY() * c.scrollFraction));
+
+    view.Invalidate();
+    const TPxBitmap first(host.PaintAll());
+    view.BackBuffer().Fill(clFuchsia);
+    view.Invalidate();
+    const TPxBitmap& second = host.PaintAll();
+    ASSERT_EQ(second.ByteSize(), first.ByteSize());
+    EXPECT_EQ(std::memcmp(second.Bits(), first.Bits(), first.ByteSize()), 0);
+    if (c.zoom <= 33.7) {
+      EXPECT_EQ(second.PixelRGB(second.Width() - 1, second.Height() - 1), (TRGB{30, 20, 10}))
+          << "the background beside and below the page";
+    }
+  }
+}
+
 TEST_F(ImageViewTest, OnDrawBackgroundMayReplaceTheBackground) {
   view.SetBackground(clBlack);
   view.OnDrawBackground = [](TPxView*, TPxBitmap& target, bool& handled) {

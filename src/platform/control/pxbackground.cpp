@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/pxresample.h"
 
@@ -10,6 +11,28 @@
 namespace quill {
 
 namespace {
+
+// Fills the 24-bit `target` with `colour` except inside `hole`: the rows
+// above and below it whole, the rows beside it left and right of it.
+void FillAround(TPxBitmap& target, const TRect& hole, TRGB colour) {
+  const int width = target.Width(), height = target.Height();
+  const TRect kept = Intersect(hole, TRect{0, 0, width, height});
+  const std::vector<TRGB> row(static_cast<size_t>(width), colour);
+  const auto fill = [&](int top, int bottom, int left, int right) {
+    if (left >= right) return;
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(reinterpret_cast<TRGB*>(target.Scanline(y)) + left, row.data(),
+                  static_cast<size_t>(right - left) * sizeof(TRGB));
+  };
+  if (kept.IsEmpty()) {
+    fill(0, height, 0, width);
+    return;
+  }
+  fill(0, kept.Top, 0, width);
+  fill(kept.Top, kept.Bottom, 0, kept.Left);
+  fill(kept.Top, kept.Bottom, kept.Right, width);
+  fill(kept.Bottom, height, 0, width);
+}
 
 bool Opaque(const TPxBitmap& picture) {
   const TPxBitmap* alpha = picture.AlphaChannelOrNull();
@@ -97,11 +120,15 @@ const TPxBitmap& TPxWallPaper::ForRatio(double ratio) {
   return made_;
 }
 
-void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style) {
+void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style,
+                        const TRect& covered) {
   if (target.IsEmpty()) return;
-  const bool wallPaperCovers = !wallPaper.IsEmpty() && Opaque(wallPaper) && style != pxwoNormal;
+  if (wallPaper.IsEmpty()) {
+    FillAround(target, covered, ToRGB(ColorToRGB(background)));
+    return;
+  }
+  const bool wallPaperCovers = Opaque(wallPaper) && style != pxwoNormal;
   if (!wallPaperCovers) target.Fill(ColorToRGB(background));
-  if (wallPaper.IsEmpty()) return;
   switch (style) {
     case pxwoNormal: wallPaper.DrawTo(target, 0, 0); break;
     case pxwoStretch: StretchOnto(wallPaper, target); break;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/pxbitmap.h"
+#include "common/geometry.h"
 #include "common/pxcolor.h"
 
 namespace quill {
@@ -56,7 +57,10 @@ class TPxWallPaper {
 // stretched by nearest pixel over the whole target, or tiled from the
 // top-left corner left to right and top to bottom. A wallpaper with an alpha
 // channel is blended by it. An opaque tiled or stretched wallpaper hides the
-// colour, which is then not filled at all.
-void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style);
+// colour, which is then not filled at all. Without a wallpaper, the part
+// `covered` (which the caller then covers with opaque pixels of its own) is
+// left as it is.
+void DrawViewBackground(TPxBitmap& target, TColor background, const TPxBitmap& wallPaper, TPxWallPaperStyle style,
+                        const TRect& covered = {});
 
 }  // namespace quill
