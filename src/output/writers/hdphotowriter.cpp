@@ -1,9 +1,12 @@
 // The HD Photo writer, through jxrlib: JPEG XR in its TIFF-style container,
 // full colour resolution (4:4:4) at a fine quantiser, with the page's
 // resolution (300 dpi when it has none). The library encodes in a
-// short-lived child process, as it decodes, so a fault in it fails the
+// short-lived child process (the helper program), as it decodes, so a fault in it fails the
 // export with a message instead of ending the program; the parent writes
 // the file.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -61,13 +64,10 @@ Bool BufferEnd(WMPStream* me) { return BufferOf(me).position >= BufferOf(me).byt
 
 ERR BufferClose(WMPStream**) { return WMP_errSuccess; }
 
-// Runs in the child: encodes the page and sends its length and bytes.
-bool EncodeToPipe(const TPxBitmap& page, int dpi, int fd) {
-  const int width = page.Width(), height = page.Height();
+// Runs in the child: encodes `pixels` (rows of 3 × width bytes, B, G, R)
+// and sends the file's length and bytes.
+bool EncodeToPipe(std::vector<uint8_t>& pixels, int width, int height, int dpi, int fd) {
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) std::memcpy(pixels.data() + rowBytes * static_cast<size_t>(y), page.Scanline(y), rowBytes);
-
   TGrowingBuffer buffer;
   WMPStream stream{};
   stream.state.pvObj = &buffer;
@@ -102,20 +102,52 @@ bool EncodeToPipe(const TPxBitmap& page, int dpi, int fd) {
   return platform::WriteAll(fd, &length, sizeof length) && platform::WriteAll(fd, buffer.bytes.data(), buffer.bytes.size());
 }
 
+// What the child reads: the page's size, then its rows.
+struct TPageHeader {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
 }  // namespace
+
+bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int output) {
+  if (arguments.size() != 1) return false;
+  const int dpi = std::atoi(arguments[0].c_str());
+  TPageHeader header;
+  if (::pread(input, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+  if (header.Width <= 0 || header.Height <= 0 || header.Width > (1 << 20) || header.Height > (1 << 20)) return false;
+  const size_t bytes = static_cast<size_t>(header.Width) * 3 * static_cast<size_t>(header.Height);
+  std::vector<uint8_t> pixels(bytes);
+  for (size_t got = 0; got < bytes;) {
+    const ssize_t n = ::pread(input, pixels.data() + got, bytes - got, static_cast<off_t>(sizeof header + got));
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return EncodeToPipe(pixels, header.Width, header.Height, dpi > 0 ? dpi : 300, output);
+}
 
 void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file) {
   TPxBitmap copy;
   const TPxBitmap& rgb = As24Bit(page, copy);
   if (rgb.IsEmpty()) throw platform::CannotCreateFileError(file.Target(), "The page is empty.");
   const int dpi = params.DpiX > 0 ? params.DpiX : 300;
+  // The page goes to the child in a file in memory: its size, then its rows.
+  const TPageHeader header{rgb.Width(), rgb.Height()};
+  const size_t rowBytes = static_cast<size_t>(rgb.Width()) * 3;
+  std::vector<uint8_t> input(sizeof header + rowBytes * static_cast<size_t>(rgb.Height()));
+  std::memcpy(input.data(), &header, sizeof header);
+  for (int y = 0; y < rgb.Height(); ++y)
+    std::memcpy(input.data() + sizeof header + rowBytes * static_cast<size_t>(y), rgb.Scanline(y), rowBytes);
+  const int fd = platform::MemoryFileOf(input);
+  input = {};
+  if (fd < 0) throw platform::CannotCreateFileError(file.Target(), "The HD Photo encoder could not be started.");
   std::vector<uint8_t> encoded;
   // A page of a few hundred megapixels takes a while to encode.
   platform::TChildLimits limits;
   limits.WallTime = std::chrono::minutes(5);
   limits.CpuSeconds = 300;
   const bool ok = platform::RunContained(
-      [&](int fd) { return EncodeToPipe(rgb, dpi, fd); },
+      platform::TChildTask{kHdPhotoWriteTask, {std::to_string(dpi)}, fd},
       [&](platform::TChildPipe& pipe) {
         uint64_t length = 0;
         // The file cannot be much larger than the pixels.
@@ -125,6 +157,7 @@ void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFil
         return pipe.ReadExact(encoded.data(), encoded.size());
       },
       limits);
+  ::close(fd);
   if (!ok) throw platform::CannotCreateFileError(file.Target(), "The HD Photo encoder failed.");
   file.Write(encoded.data(), encoded.size());
 }
