@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,21 @@ pid_t Spawn(const TChildTask& task, const TChildLimits& limits, int output) {
   return error == 0 ? pid : -1;
 }
 
+// Sends all of `bytes` through the socket before the deadline.
+bool Send(int socket, std::span<const uint8_t> bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    pollfd p{socket, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 uint64_t ContainedFaults() { return gFaults.load(std::memory_order_relaxed); }
@@ -175,7 +191,7 @@ void LimitChildMemory(uint64_t bytes) {
 int MemoryFileOf(std::span<const uint8_t> bytes) {
   const int fd = ::memfd_create("quill-input", MFD_CLOEXEC);
   if (fd < 0) return -1;
-  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
     ::close(fd);
     return -1;
   }
@@ -187,14 +203,33 @@ bool RunContained(const TChildTask& task, const std::function<bool(TChildPipe& p
   const Clock::time_point deadline = Clock::now() + limits.WallTime;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  const pid_t pid = Spawn(task, limits, fds[1]);
+  // Bytes to hand over go through a socket: a write to a child that has
+  // died fails there instead of raising SIGPIPE.
+  int feed[2] = {-1, -1};
+  TChildTask spawned = task;
+  if (task.Input < 0 && !task.Bytes.empty()) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, feed) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return false;
+    }
+    spawned.Input = feed[1];
+  }
+  const pid_t pid = Spawn(spawned, limits, fds[1]);
   ::close(fds[1]);
+  if (feed[1] >= 0) ::close(feed[1]);
   if (pid < 0) {
     ::close(fds[0]);
+    if (feed[0] >= 0) ::close(feed[0]);
     return false;
   }
+  bool fed = true;
+  if (feed[0] >= 0) {
+    fed = Send(feed[0], task.Bytes, deadline);
+    ::close(feed[0]);
+  }
   bool ok = false;
-  {
+  if (fed) {
     TChildPipe pipe(fds[0], deadline);
     try {
       ok = read(pipe);

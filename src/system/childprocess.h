@@ -60,13 +60,15 @@ std::string HelperProgram();
 // programs lie elsewhere); an empty path returns to the search.
 void SetHelperProgram(std::string path);
 
-// A task for the helper program: its name and arguments, and the file the
-// child reads as its standard input (a descriptor the parent keeps; -1 for
-// none).
+// A task for the helper program: its name and arguments, and what the child
+// reads as its standard input: a file the parent keeps open (`Input`), or
+// else `Bytes`, which the parent sends through a socket before it reads the
+// answer (the child reads them to their end first); with neither, nothing.
 struct TChildTask {
   std::string Name;
   std::vector<std::string> Arguments;
   int Input = -1;
+  std::span<const uint8_t> Bytes;
 };
 
 // Starts the helper program on the task and reads its answer with `read`,
@@ -76,8 +78,8 @@ struct TChildTask {
 bool RunContained(const TChildTask& task, const std::function<bool(TChildPipe& pipe)>& read,
                   const TChildLimits& limits = {});
 
-// A file in memory holding `bytes`, to hand to a child as its input;
-// -1 when none can be had. The caller closes it.
+// A file in memory holding `bytes`, positioned at its start, to hand to a
+// child as its input; -1 when none can be had. The caller closes it.
 int MemoryFileOf(std::span<const uint8_t> bytes);
 
 // --- the child's side ---------------------------------------------------------

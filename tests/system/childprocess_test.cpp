@@ -23,9 +23,9 @@ class RunContainedTest : public ::testing::Test {
   void TearDown() override { SetHelperProgram(""); }
 
   static bool Run(const std::string& task, std::vector<int>& answers, int count = 1, std::vector<std::string> arguments = {},
-                  int input = -1, const TChildLimits& limits = {}) {
+                  int input = -1, const TChildLimits& limits = {}, std::span<const uint8_t> bytes = {}) {
     answers.assign(static_cast<size_t>(count), -1);
-    return RunContained(TChildTask{task, std::move(arguments), input},
+    return RunContained(TChildTask{task, std::move(arguments), input, bytes},
                         [&](TChildPipe& pipe) { return pipe.ReadExact(answers.data(), answers.size() * sizeof(int)); },
                         limits);
   }
@@ -42,6 +42,11 @@ TEST_F(RunContainedTest, PassesTheTaskItsArgumentsAndInputAndTheAnswerBack) {
   EXPECT_TRUE(Run("sum", got, 2, {}, input));
   EXPECT_EQ(got, (std::vector<int>{256, 4}));
   ::close(input);
+  // Or the bytes themselves, sent through a socket: more than it buffers.
+  std::vector<uint8_t> many(3 << 20, 1);
+  many[7] = 9;
+  EXPECT_TRUE(Run("sum", got, 2, {}, -1, {}, many));
+  EXPECT_EQ(got, (std::vector<int>{(3 << 20) + 8, 3 << 20}));
   // Nothing else of the parent's files reaches the child.
   const int open = ::open("/dev/null", O_RDONLY);  // without close-on-exec
   EXPECT_TRUE(Run("is-open", got, 1, {std::to_string(open)}));

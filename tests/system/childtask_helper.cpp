@@ -31,12 +31,11 @@ int main(int argc, char** argv) {
        [](auto, int in, int out) {
          unsigned char buffer[4096];
          int sum = 0, count = 0;
-         for (off_t at = 0;;) {
-           const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
+         for (;;) {
+           const ssize_t n = ::read(in, buffer, sizeof buffer);
            if (n <= 0) break;
            for (ssize_t i = 0; i < n; ++i) sum += buffer[i];
            count += static_cast<int>(n);
-           at += n;
          }
          return Answer(out, sum) && Answer(out, count);
        }},

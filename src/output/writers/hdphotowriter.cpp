@@ -6,6 +6,7 @@
 // the file.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -102,6 +103,19 @@ bool EncodeToPipe(std::vector<uint8_t>& pixels, int width, int height, int dpi, 
   return platform::WriteAll(fd, &length, sizeof length) && platform::WriteAll(fd, buffer.bytes.data(), buffer.bytes.size());
 }
 
+// Reads exactly `count` bytes from the descriptor.
+bool ReadAll(int fd, void* data, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (count > 0) {
+    const ssize_t n = ::read(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // What the child reads: the page's size, then its rows.
 struct TPageHeader {
   int32_t Width = 0;
@@ -114,15 +128,10 @@ bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int out
   if (arguments.size() != 1) return false;
   const int dpi = std::atoi(arguments[0].c_str());
   TPageHeader header;
-  if (::pread(input, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+  if (!ReadAll(input, &header, sizeof header)) return false;
   if (header.Width <= 0 || header.Height <= 0 || header.Width > (1 << 20) || header.Height > (1 << 20)) return false;
-  const size_t bytes = static_cast<size_t>(header.Width) * 3 * static_cast<size_t>(header.Height);
-  std::vector<uint8_t> pixels(bytes);
-  for (size_t got = 0; got < bytes;) {
-    const ssize_t n = ::pread(input, pixels.data() + got, bytes - got, static_cast<off_t>(sizeof header + got));
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(header.Width) * 3 * static_cast<size_t>(header.Height));
+  if (!ReadAll(input, pixels.data(), pixels.size())) return false;
   return EncodeToPipe(pixels, header.Width, header.Height, dpi > 0 ? dpi : 300, output);
 }
 
@@ -131,23 +140,20 @@ void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFil
   const TPxBitmap& rgb = As24Bit(page, copy);
   if (rgb.IsEmpty()) throw platform::CannotCreateFileError(file.Target(), "The page is empty.");
   const int dpi = params.DpiX > 0 ? params.DpiX : 300;
-  // The page goes to the child in a file in memory: its size, then its rows.
+  // The page goes to the child through a socket: its size, then its rows.
   const TPageHeader header{rgb.Width(), rgb.Height()};
   const size_t rowBytes = static_cast<size_t>(rgb.Width()) * 3;
   std::vector<uint8_t> input(sizeof header + rowBytes * static_cast<size_t>(rgb.Height()));
   std::memcpy(input.data(), &header, sizeof header);
   for (int y = 0; y < rgb.Height(); ++y)
     std::memcpy(input.data() + sizeof header + rowBytes * static_cast<size_t>(y), rgb.Scanline(y), rowBytes);
-  const int fd = platform::MemoryFileOf(input);
-  input = {};
-  if (fd < 0) throw platform::CannotCreateFileError(file.Target(), "The HD Photo encoder could not be started.");
   std::vector<uint8_t> encoded;
   // A page of a few hundred megapixels takes a while to encode.
   platform::TChildLimits limits;
   limits.WallTime = std::chrono::minutes(5);
   limits.CpuSeconds = 300;
   const bool ok = platform::RunContained(
-      platform::TChildTask{kHdPhotoWriteTask, {std::to_string(dpi)}, fd},
+      platform::TChildTask{kHdPhotoWriteTask, {std::to_string(dpi)}, -1, input},
       [&](platform::TChildPipe& pipe) {
         uint64_t length = 0;
         // The file cannot be much larger than the pixels.
@@ -157,7 +163,6 @@ void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFil
         return pipe.ReadExact(encoded.data(), encoded.size());
       },
       limits);
-  ::close(fd);
   if (!ok) throw platform::CannotCreateFileError(file.Target(), "The HD Photo encoder failed.");
   file.Write(encoded.data(), encoded.size());
 }

@@ -33,8 +33,8 @@ void WriteLosslessPng(const TPxBitmap& image, int compression, TAtomicFile& file
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 // HD Photo, encoded by jxrlib in a child process.
 void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-// The helper program's task behind it: encodes the page on `input` (its
-// width and height as two 32-bit integers, then its rows) at the dots per
+// The helper program's task behind it: encodes the page read from `input`
+// (its width and height as two 32-bit integers, then its rows) at the dots per
 // inch of arguments[0] and writes the file's length and bytes to `output`.
 inline constexpr const char* kHdPhotoWriteTask = "hdphoto-write";
 bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int output);

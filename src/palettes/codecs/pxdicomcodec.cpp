@@ -363,7 +363,7 @@ bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
   limits.WallTime = std::chrono::seconds(60);
   limits.CpuSeconds = 60;
   const platform::TChildTask task{
-      kDicomFrameTask, {std::to_string(params.ImageIndex), std::to_string(MaxImagePixels())}, input.Descriptor()};
+      kDicomFrameTask, {std::to_string(params.ImageIndex), std::to_string(MaxImagePixels())}, input.Descriptor(), {}};
   if (platform::RunContained(task, read, limits)) return true;
   bitmap.Free();
   return false;

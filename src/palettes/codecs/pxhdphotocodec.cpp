@@ -115,7 +115,7 @@ bool ReadHdPhoto(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params
   if (!input.Valid()) return false;
   TPictureHeader header;
   const bool ok = platform::RunContained(
-      platform::TChildTask{kHdPhotoReadTask, {std::to_string(MaxImagePixels())}, input.Descriptor()},
+      platform::TChildTask{kHdPhotoReadTask, {std::to_string(MaxImagePixels())}, input.Descriptor(), {}},
       [&](platform::TChildPipe& pipe) {
         if (!pipe.ReadExact(&header, sizeof header) || header.Mark != TPictureHeader{}.Mark) return false;
         if (!AllocateImage(bitmap, header.Width, header.Height, pxpf24RGB)) return false;
