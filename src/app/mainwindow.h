@@ -66,6 +66,7 @@ class TPageSetupDialog;
 class TPenWidthCombo;
 class TSpeedButton;
 class Tftext;
+struct TObjectBounds;
 
 // The easel's view class: the page view with the page's objects.
 using TEaselView = TPxVectView;
@@ -277,6 +278,12 @@ class TForm1 : public QWidget {
   void LMDSpeedButton1Click();
   void AddImageToPage();
   void FitSelectionToPage();
+  // The arranging commands of the context menu (mainwindow_arrange.cpp).
+  void AddArrangeMenuItems();
+  void ShowHelpOnHover(QAction* item);
+  void ArrangeSelection(const QString& name,
+                        const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
+  void RotateSelectionInPlace(double angle);
   void VectView1SelectObject();
   void VectView1NewObject(int hobj);
   void VectView1ActivateTextEdit();
@@ -472,6 +479,9 @@ class TForm1 : public QWidget {
   QAction* SendtoBack2 = nullptr;
   QAction* FlipLeft2 = nullptr;
   QAction* FlipRight2 = nullptr;
+  QAction* RotateInPlaceLeft2 = nullptr;
+  QAction* RotateInPlaceRight2 = nullptr;
+  QMenu* AlignMenu = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;

@@ -39,6 +39,8 @@ void TForm1::CreatePopupMenu() {
   FlipLeft2 = AddMenuItem("FlipLeft2", "Flip Left", "flip_left", QKeySequence(Qt::CTRL | Qt::Key_L));
   FlipRight2 = AddMenuItem("FlipRight2", "Flip Right", "flip_right", QKeySequence(Qt::CTRL | Qt::Key_R));
   PopupMenu1->addSeparator();
+  AddArrangeMenuItems();
+  PopupMenu1->addSeparator();
   DeleteObject2 = AddMenuItem("DeleteObject2", "Delete Object", "delete_object", QKeySequence(Qt::Key_Delete));
   PopupMenu1->addSeparator();
   PageSetup1 = AddMenuItem("PageSetup1", "Page Setup...", "page_setup", QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -583,6 +583,10 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"FlipLeft2", "Flip Left", QKeySequence(QStringLiteral("Ctrl+L"))},
       {"FlipRight2", "Flip Right", QKeySequence(QStringLiteral("Ctrl+R"))},
       {"-", "", {}},
+      {"RotateInPlaceLeft2", "Rotate in Place Left", QKeySequence(QStringLiteral("Ctrl+Shift+L"))},
+      {"RotateInPlaceRight2", "Rotate in Place Right", QKeySequence(QStringLiteral("Ctrl+Shift+R"))},
+      {"AlignMenuItem", "Align", {}},  // the submenu of the align, distribute, same-size and centre items
+      {"-", "", {}},
       {"DeleteObject2", "Delete Object", QKeySequence(QStringLiteral("Del"))},
       {"-", "", {}},
       {"PageSetup1", "Page Setup...", QKeySequence(QStringLiteral("Ctrl+S"))},
