@@ -284,6 +284,14 @@ class TForm1 : public QWidget {
   void ArrangeSelection(const QString& name,
                         const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
   void RotateSelectionInPlace(double angle);
+  // "Arrange on Page..." (mainwindow_arrangepage.cpp).
+  void AddArrangeOnPageCommands();
+  void AddArrangeOnPageButton();
+  std::vector<int> ChosenImages() const;
+  void ArrangeOnPageClick();
+  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  // Shows the help entry `entryName` while the mouse is over `control`.
+  void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
   void VectView1NewObject(int hobj);
   void VectView1ActivateTextEdit();
@@ -482,6 +490,8 @@ class TForm1 : public QWidget {
   QAction* RotateInPlaceLeft2 = nullptr;
   QAction* RotateInPlaceRight2 = nullptr;
   QMenu* AlignMenu = nullptr;
+  QAction* ArrangeOnPage2 = nullptr;
+  TSpeedButton* bt_ArrangeOnPage = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;

@@ -7,10 +7,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QMenu>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTextBrowser>
 #include <map>
 
+#include "app/arrangedialog.h"
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
@@ -179,6 +186,91 @@ TEST_F(Arrange, EveryArrangingItemShowsItsHelpEntry) {
     item->hover();
     EXPECT_EQ(help->toPlainText(), reference.toPlainText());
   }
+}
+
+// Ten pictures of mixed proportions chosen in the Images Palette, "Arrange
+// on Page...", Collage, OK: the pictures land as the collage's frames, in
+// palette order, as one step; the settings come back next time.
+TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
+  QTemporaryDir folder;
+  form->UseSettings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+  TPxMultiView& images = form->ImagesPalette();
+  const std::vector<std::pair<int, int>> sizes = {{300, 200}, {200, 300}, {100, 100}, {400, 300}, {600, 200},
+                                                  {150, 200}, {300, 200}, {120, 120}, {200, 300}, {160, 90}};
+  std::vector<double> aspects;
+  std::vector<int> entries;
+  for (auto [w, h] : sizes) {
+    TPxBitmap picture(w, h, pxpf24RGB);
+    picture.Fill(clRed);
+    entries.push_back(images.AddEntryFromBitmap(picture));
+    aspects.push_back(static_cast<double>(w) / h);
+  }
+  images.SetSelection(entries, entries.front());
+  const int old = AddBox(10, 10, 100, 100);  // replaced by the layout
+  form->History().Clear();
+
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* dialog = testing_app::FindNamed<TArrangeDialog>(*form, "ArrangeDialog1");
+    ASSERT_NE(dialog, nullptr);
+    testing_app::FindNamed<QRadioButton>(*dialog, "Collage")->setChecked(true);
+    testing_app::FindNamed<QDoubleSpinBox>(*dialog, "MarginMm")->setValue(5);
+    testing_app::FindNamed<QDoubleSpinBox>(*dialog, "GapMm")->setValue(5);
+    testing_app::FindNamed<QRadioButton>(*dialog, "ReplaceObjects")->setChecked(true);
+    dialog->accept();
+  });
+  testing_app::FindNamed<QAbstractButton>(*form, "bt_ArrangeOnPage")->click();
+
+  const std::vector<TObjectBounds> expected = CollageLayout(aspects, TPageArea{2100, 2970, 50, 50});
+  ASSERT_EQ(Easel().ObjectsCount(), 10);
+  EXPECT_FALSE(Easel().ObjectState(old).has_value()) << "the layout replaced the box";
+  ASSERT_EQ(Easel().SelObjectsCount(), 10) << "the placed pictures are selected";
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const int h = Easel().SelObjects(i);
+    EXPECT_EQ(Easel().ObjKind(h), pxvkPicture);
+    EXPECT_EQ(Easel().ObjBitmap(h)->Width(), sizes[static_cast<size_t>(i)].first) << "palette order";
+    const TObjectBounds& f = expected[static_cast<size_t>(i)];
+    EXPECT_EQ(Bounds(h), (std::vector<int>{static_cast<int>(f.Left), static_cast<int>(f.Top),
+                                           static_cast<int>(f.Width), static_cast<int>(f.Height)}));
+  }
+  EXPECT_EQ(form->History().Count(), 1);
+  EXPECT_EQ(form->History().UndoName(), QStringLiteral("Arrange on Page"));
+  form->History().Undo();
+  EXPECT_EQ(Easel().ObjectsCount(), 1) << "one undo brings the box back and takes the pictures away";
+  EXPECT_TRUE(Easel().ObjectState(old).has_value());
+
+  // The next time the dialog opens as it was left; a grid added to the page.
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* dialog = testing_app::FindNamed<TArrangeDialog>(*form, "ArrangeDialog1");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(testing_app::FindNamed<QRadioButton>(*dialog, "Collage")->isChecked());
+    testing_app::FindNamed<QRadioButton>(*dialog, "Grid")->setChecked(true);
+    testing_app::FindNamed<QCheckBox>(*dialog, "AutomaticGrid")->setChecked(true);
+    testing_app::FindNamed<QDoubleSpinBox>(*dialog, "MarginMm")->setValue(8);
+    testing_app::FindNamed<QRadioButton>(*dialog, "AddToObjects")->setChecked(true);
+    dialog->accept();
+  });
+  Item("ArrangeOnPage2")->trigger();
+  EXPECT_EQ(Easel().ObjectsCount(), 11) << "added beside the box";
+  QSettings reread(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  const TArrangeSettings remembered = TArrangeSettings::Load(&reread);
+  EXPECT_EQ(remembered.Kind, TArrangeSettings::kGrid);
+  EXPECT_EQ(remembered.MarginMm, 8);
+  EXPECT_FALSE(remembered.Replace);
+  // The grid's pictures sit whole in 5 x 2 cells inside 8 mm margins.
+  for (int i = 0; i < Easel().SelObjectsCount(); ++i) {
+    const int h = Easel().SelObjects(i);
+    EXPECT_GE(Easel().ObjLeft(h), 80);
+    EXPECT_GE(Easel().ObjTop(h), 80);
+    EXPECT_LE(Easel().ObjLeft(h) + Easel().ObjWidth(h), 2100 - 80);
+    EXPECT_LE(Easel().ObjTop(h) + Easel().ObjHeight(h), 2970 - 80);
+  }
+}
+
+TEST_F(Arrange, ArrangeOnPageWithNoPictureChosenOpensNoDialog) {
+  Item("ArrangeOnPage2")->trigger();  // an empty palette: returns at once
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+  EXPECT_EQ(form->History().Count(), 0);
 }
 
 }  // namespace

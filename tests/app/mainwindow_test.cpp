@@ -576,6 +576,7 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"NewPage2", "New Page", QKeySequence(QStringLiteral("Ctrl+N"))},
       {"-", "", {}},
       {"FittoPage2", "Fit to Page", QKeySequence(QStringLiteral("Ctrl+T"))},
+      {"ArrangeOnPage2", "Arrange on Page...", {}},
       {"-", "", {}},
       {"BringtoFront2", "Bring to Front", QKeySequence(QStringLiteral("Ctrl+F"))},
       {"SendtoBack2", "Send to Back", QKeySequence(QStringLiteral("Ctrl+B"))},

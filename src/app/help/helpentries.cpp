@@ -240,6 +240,13 @@ const std::vector<TNamedEntry>& Entries() {
 // is over the item.
 const std::vector<TNamedEntry>& MenuEntries() {
   static const std::vector<TNamedEntry> entries = {
+    {"ArrangeOnPage2",
+     {{"Arrange on Page...", 1, true},
+      {"Lays the pictures chosen in the ", 0, true},
+      {"\"Images Palette\" ", 2, false},
+      {"out on the page in one go: as a collage of whole pictures in rows that fill the page, or in a grid. ", 0, false},
+      {"Choose the margins, the gaps, the page color and whether the pictures replace the objects on the page; ", 0, false},
+      {"the preview shows the result. One Undo takes it back.", 0, false}}},
     {"RotateInPlaceLeft2",
      {{"Rotate in Place Left", 1, true},
       {"Turns each selected object a quarter turn to the left about its own centre: it stays where it is on the page.", 0, true}}},
