@@ -124,7 +124,9 @@ void TForm1::ArrangeSelection(const QString& name,
 
 void TForm1::RotateSelectionInPlace(double angle) {
   RecordEasel(angle == 90 ? QStringLiteral("Rotate in Place Left") : QStringLiteral("Rotate in Place Right"), [&] {
-    ForEachSelectedObject([&](int h) {
+    const std::vector<int> selection = VectView1->Selection();
+    for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
+      const int h = *it;
       // The turn is about the frame's centre pixel; the object is then set
       // so that its centre stays where it was to the half pixel.
       const TObjectBounds before = BoundsOf(*VectView1, h);
@@ -133,7 +135,7 @@ void TForm1::RotateSelectionInPlace(double angle) {
       after.Left = CentredStart(before.Left, before.Width, after.Width);
       after.Top = CentredStart(before.Top, before.Height, after.Height);
       SetBounds(*VectView1, h, after);
-    });
+    }
     VectView1->Update();
   });
 }
