@@ -45,14 +45,18 @@ void ExpectSoundCollage(const std::vector<double>& aspects, const TPageArea& are
     int64_t bottom = 0;
     for (size_t i = first; i <= last; ++i) {
       EXPECT_EQ(frames[i].Top, frames[first].Top) << "a row's pictures share their top";
-      if (i > first) EXPECT_EQ(frames[i].Left, frames[i - 1].Right() + area.Gap) << "the gap across, exactly";
+      if (i > first) {
+        EXPECT_EQ(frames[i].Left, frames[i - 1].Right() + area.Gap) << "the gap across, exactly";
+      }
       bottom = std::max(bottom, frames[i].Bottom());
     }
     if (justified) {
       EXPECT_EQ(frames[first].Left, area.Margin) << "the row starts at the left margin";
       EXPECT_EQ(frames[last].Right(), area.PageWidth - area.Margin) << "and ends at the right margin";
     }
-    if (previousBottom >= 0) EXPECT_EQ(frames[first].Top, previousBottom + area.Gap) << "the gap down, exactly";
+    if (previousBottom >= 0) {
+      EXPECT_EQ(frames[first].Top, previousBottom + area.Gap) << "the gap down, exactly";
+    }
     previousBottom = bottom;
     first = last + 1;
   }
