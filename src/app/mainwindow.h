@@ -150,6 +150,8 @@ class TForm1 : public QWidget {
   QMenu* PopupMenu() const { return PopupMenu1; }
   // The steps of the work that Ctrl+Z undoes and Ctrl+Y redoes.
   TWorkHistory& History() const { return *history_; }
+  // The work was replaced as a whole: no step leads back from it.
+  void ForgetHistory();
   TEaselView& Easel() const { return *VectView1; }
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
   TPxMultiView& PagesPalette() const { return *MultiView2; }
@@ -349,8 +351,6 @@ class TForm1 : public QWidget {
   void RecordEasel(const QString& name, const std::function<void()>& change, uint64_t mergeKey = 0);
   // After a step was undone or redone: the controls show the selection.
   void AfterReplay();
-  // The work was replaced as a whole: no step leads back from it.
-  void ForgetHistory();
 
   // --- help (mainwindow_help.cpp) ---------------------------------------------------
   // Shows a control's help entry while the mouse is over it, for each of the

@@ -96,7 +96,7 @@ TEST_F(Arrange, EachCommandMovesTheSelectionAndIsOneStepUndoneAndRedone) {
     SetUp();
     const int a = AddBox(100, 50, 200, 100), b = AddBox(400, 300, 51, 31), boxC = AddBox(20, 700, 600, 401);
     Easel().SetSelection({a, b, boxC});
-    form->History().Clear();
+    form->ForgetHistory();  // the boxes were made outside the history
     const auto before = Frames();
     Item(c.item)->trigger();
     EXPECT_EQ(Bounds(a), c.a);
@@ -141,7 +141,7 @@ TEST_F(Arrange, RotatingInPlaceKeepsTheCentreAndIsOneStep) {
       SetUp();
       const int h = AddBox(c.left, c.top, c.width, c.height);
       Easel().SetSelection({h});
-      form->History().Clear();
+      form->ForgetHistory();  // the boxes were made outside the history
       Item(item)->trigger();
       EXPECT_EQ(Easel().ObjWidth(h), c.height);
       EXPECT_EQ(Easel().ObjHeight(h), c.width);
@@ -207,7 +207,7 @@ TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
   }
   images.SetSelection(entries, entries.front());
   const int old = AddBox(10, 10, 100, 100);  // replaced by the layout
-  form->History().Clear();
+  form->ForgetHistory();  // the boxes were made outside the history
 
   QTimer::singleShot(0, form.get(), [&] {
     auto* dialog = testing_app::FindNamed<TArrangeDialog>(*form, "ArrangeDialog1");
@@ -222,7 +222,7 @@ TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
 
   const std::vector<TObjectBounds> expected = CollageLayout(aspects, TPageArea{2100, 2970, 50, 50});
   ASSERT_EQ(Easel().ObjectsCount(), 10);
-  EXPECT_FALSE(Easel().ObjectState(old).has_value()) << "the layout replaced the box";
+  for (int h : Easel().ZOrder()) EXPECT_EQ(Easel().ObjKind(h), pxvkPicture) << "the layout replaced the box";
   ASSERT_EQ(Easel().SelObjectsCount(), 10) << "the placed pictures are selected";
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
@@ -237,7 +237,7 @@ TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
   EXPECT_EQ(form->History().UndoName(), QStringLiteral("Arrange on Page"));
   form->History().Undo();
   EXPECT_EQ(Easel().ObjectsCount(), 1) << "one undo brings the box back and takes the pictures away";
-  EXPECT_TRUE(Easel().ObjectState(old).has_value());
+  EXPECT_EQ(Easel().ObjKind(old), pxvkBox);
 
   // The next time the dialog opens as it was left; a grid added to the page.
   QTimer::singleShot(0, form.get(), [&] {
