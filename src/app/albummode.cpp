@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/numbers.h"
@@ -34,12 +36,24 @@ std::string Plural(int count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-// Why a picture file cannot even be opened, or "" when it can.
+// What a file that is neither a regular file nor a folder is.
+std::string KindOfSpecialFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+// Why a picture file cannot even be opened, or "" when it can. Only regular
+// files are opened, and without waiting: a named pipe would block until a
+// writer came.
 std::string OpenError(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
   if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!S_ISREG(info.st_mode)) return KindOfSpecialFile(info.st_mode) + ", not a picture file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   return {};
@@ -95,6 +109,15 @@ class TStagedPages {
   std::vector<std::string> staged_;
   std::vector<std::string> finals_;
 };
+
+// Why the rest of a file's frames made no pages.
+const char* const kNoRoom = "the temporary folder has no room for more";
+
+// Whether the store of `palette` has room for `page` in its folder.
+bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page) {
+  const std::optional<uint64_t> room = palette.ImageStore().FreeSpace();
+  return !room || TPxVirtualImageList::RequiredBlockSize(page) <= *room;
+}
 
 // Creates (and discards) a temporary file where the output goes, so that an
 // output that cannot be written is known before the pictures are read.
@@ -171,6 +194,11 @@ void TAlbumProgress::Read(int pages) {
 
 void TAlbumProgress::Skipped(const std::string& name, const std::string& reason) {
   Line(program_ + ": " + name + ": " + reason + "; skipped");
+}
+
+void TAlbumProgress::CutShort(const std::string& name, int pages, int frames, const std::string& reason) {
+  Line(program_ + ": " + name + ": only " + std::to_string(pages) + " of its " + Plural(frames, "frame") +
+       " made pages; " + reason);
 }
 
 void TAlbumProgress::Writing(const std::string& output, int pages) {
@@ -301,6 +329,9 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
       continue;
     }
     int made = 0;
+    // The frames the file holds, and why not all of them made pages.
+    int frames = 0;
+    std::string cutShort;
     try {
       images.ClearSelection();
       TPxMultiIO& io = images.MultiIO();
@@ -309,12 +340,21 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
       // of a picture that could not be decoded; either way it is skipped.
       if (io.Aborting() || images.EntryCount() == 0) {
         images.RemoveAllEntries();
-        progress.Skipped(name, "not a readable picture");
+        progress.Skipped(name, io.ShortRead() ? kNoRoom : "not a readable picture");
         skipped = true;
         continue;
       }
+      frames = io.ShortRead() ? io.ShortRead()->Frames : images.EntryCount();
+      if (io.ShortRead()) cutShort = kNoRoom;
       while (images.EntryCount() > 0) {
         NewAlbumPage(easel, pageWidth, pageHeight, settings.pageColor);
+        // The page waits in the Pages Palette's store until the album is
+        // written: a page that would not fit there ends the file's pages.
+        if (!HasRoomFor(pages, easel.ViewBitmap())) {
+          cutShort = kNoRoom;
+          images.RemoveAllEntries();
+          break;
+        }
         const int h = AddImageToPage(easel, images, 0);
         if (h >= 0) {
           FitObjectsToPage(easel);
@@ -334,9 +374,18 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
     } catch (const std::exception& error) {
       easel.RemoveAllObjects();
       images.RemoveAllEntries();
-      progress.Skipped(name, error.what());
+      cutShort = error.what();
+    }
+    // Pages made of a file are written, so the file is not called skipped:
+    // the message says how many of its frames made pages.
+    if (made == 0 && !cutShort.empty()) {
+      progress.Skipped(name, cutShort);
       skipped = true;
       continue;
+    }
+    if (!cutShort.empty()) {
+      progress.CutShort(name, made, frames, cutShort);
+      skipped = true;
     }
     progress.Read(made);
   }

@@ -33,6 +33,9 @@ class TAlbumProgress {
   void Read(int pages);
   // It was skipped for `reason`.
   void Skipped(const std::string& name, const std::string& reason);
+  // Only `pages` of its `frames` frames made pages, for `reason`; those
+  // pages are written.
+  void CutShort(const std::string& name, int pages, int frames, const std::string& reason);
   void Writing(const std::string& output, int pages);
   void Written();
   // An error that ends the album.

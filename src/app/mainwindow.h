@@ -57,6 +57,7 @@ namespace quill {
 class TAboutBox;
 class TImageSaveDialog;
 class TOpenImageDialog;
+struct TPxShortRead;
 class TPdfSaveDialog;
 class TCaptionStrip;
 class TColorSwatch;
@@ -326,6 +327,7 @@ class TForm1 : public QWidget {
   // Reads one file into new entries at the end of the Images Palette; they
   // are captioned with the file's name.
   void AddImageFile(const std::string& path);
+  void ShowShortRead(const TPxShortRead& cut, const std::string& name);
   // Takes the files handed over so far, or tries again shortly while the
   // window could not take a drop.
   void TakeHandedOverFiles();

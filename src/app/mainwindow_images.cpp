@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,17 @@ void TForm1::AddImageFile(const std::string& path) {
   io.InsertFromFile(path);
   const std::string name = QFile::decodeName(QByteArray::fromStdString(FileNameOf(path))).toStdString();
   for (int i = first; i < palette.EntryCount(); ++i) SetWhiteCaption(palette.BottomCaption(i), name);
+  if (const std::optional<TPxShortRead>& cut = io.ShortRead()) ShowShortRead(*cut, name);
+}
+
+// A file of which only some frames found room in the temporary folder: the
+// help strip says so, since the palette alone would not show it.
+void TForm1::ShowShortRead(const TPxShortRead& cut, const std::string& name) {
+  ShowHelpMessage(QStringLiteral("Images"),
+             QStringLiteral("Only %1 of the %2 frames of \"%3\" were added: the temporary folder has no room for more.")
+                 .arg(cut.Stored)
+                 .arg(cut.Frames)
+                 .arg(QString::fromStdString(name)));
 }
 
 void TForm1::ShowLoading(int fileCount) {

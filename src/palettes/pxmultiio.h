@@ -21,6 +21,15 @@ namespace quill {
 class TPxMultiView;
 class TPdfOutStream;
 
+// A multi-frame file of which not every frame was read because the image
+// store's folder had no room for more: the frames stored and the frames the
+// file holds (as far as its reader could tell).
+struct TPxShortRead {
+  int Stored = 0;
+  int Frames = 0;
+  friend bool operator==(const TPxShortRead&, const TPxShortRead&) = default;
+};
+
 class TPxMultiIO {
  public:
   using TProgressEvent = std::function<void(TPxMultiIO* sender, int percent)>;
@@ -74,6 +83,10 @@ class TPxMultiIO {
   // Set when the last read could not read the file at all.
   bool Aborting() const { return aborting_; }
   void SetAborting(bool on) { aborting_ = on; }
+  // Set when the last read kept only the frames of the file that the image
+  // store's folder had room for; cleared when a read starts.
+  const std::optional<TPxShortRead>& ShortRead() const { return shortRead_; }
+  void SetShortRead(std::optional<TPxShortRead> read) { shortRead_ = read; }
 
   // Raised with the percentage of frames read or pages written, and at the
   // end of a read or a write.
@@ -102,6 +115,7 @@ class TPxMultiIO {
   TPxMultiView* view_ = nullptr;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
   bool aborting_ = false;
+  std::optional<TPxShortRead> shortRead_;
   std::optional<TColor> pdfPageFill_;
   bool loadingFilm_ = false;
 };

@@ -62,16 +62,43 @@ using TFrameDecoder = std::function<bool(int j, TPxBitmap& bitmap, TIOParamsVals
 
 // How the shared loop ends: after the number of frames the first frame
 // reported, or (for films, whose count is an estimate) when no frame is left.
+// Films also grow the store for all their frames before the loop, and watch
+// its room themselves as they go.
 enum class TFrameCount { FromFirstFrame, Estimate };
+
+// The room the image store's folder has for the frames of one file, taken
+// when the file's reading starts: each frame's block is counted off it, and a
+// frame whose block no longer fits is not stored. Without a figure for the
+// room nothing is counted.
+class TFrameRoom {
+ public:
+  explicit TFrameRoom(const TPxVirtualImageList& store) : left_(store.FreeSpace()) {}
+  // Counts nothing: for a loader that has set the store's room aside itself.
+  TFrameRoom() = default;
+  // Counts the frame's block off the room; false when it does not fit.
+  bool Take(const TPxBitmap& frame) {
+    if (!left_) return true;
+    const uint64_t block = TPxVirtualImageList::RequiredBlockSize(frame);
+    if (block > *left_) return false;
+    *left_ -= block;
+    return true;
+  }
+
+ private:
+  std::optional<uint64_t> left_;
+};
 
 // The shared loop of the multi-frame loaders: every frame of the file becomes
 // an entry at the insertion point, in order. A frame that fails ends the loop
-// and loses only its own entry. `stopRequested`, when given, is asked between
-// frames; true ends the loop there, keeping the frames read.
+// and loses only its own entry. So does a frame for which the store's folder
+// has no room left: the frames before it stay, and the I/O tells how many of
+// the file's frames were kept (ShortRead). `stopRequested`, when given, is
+// asked between frames; true ends the loop there, keeping the frames read.
 void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
                 const TFrameDecoder& decode, TFrameCount count = TFrameCount::FromFirstFrame,
                 const std::function<bool()>& stopRequested = {}) {
   view.LockUpdate();
+  TFrameRoom room = count == TFrameCount::Estimate ? TFrameRoom() : TFrameRoom(view.ImageStore());
   int p = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
   const bool gif = fileType == ioGIF;
   // Animations whose frames carry their own display times.
@@ -94,6 +121,11 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     if (j == 0) n = ok ? frame.ImageCount : 0;
     if (!ok || n == 0) {
       view.RemoveEntry(p);
+      break;
+    }
+    if (!room.Take(bitmap)) {
+      view.RemoveEntry(p);
+      io.SetShortRead(TPxShortRead{stored, std::max(n, j + 1)});
       break;
     }
     frame.Width = bitmap.Width();
@@ -150,8 +182,7 @@ TFrameDecoder StreamFrames(const std::string& fileName, int32_t fileType, TPxRea
     if (!reader(stream, bitmap, frame) || bitmap.IsEmpty()) return false;
     if (fileType == ioGIF && j == 0 && frame.ImageCount > 1)
       source->composing = source->composer.Begin(stream, frame.BackgroundColor);
-    if (source->composing) source->composer.Compose(bitmap, frame);
-    return true;
+    return !source->composing || source->composer.Compose(bitmap, frame);
   };
 }
 
@@ -239,6 +270,7 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName)
 
 void TPxMultiIO::InsertFromFile(const std::string& fileName) {
   aborting_ = false;
+  shortRead_.reset();
   if (view_ == nullptr) {
     aborting_ = true;
     return;

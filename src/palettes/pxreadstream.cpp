@@ -18,7 +18,10 @@ TPxReadStream::TPxReadStream(std::span<const uint8_t> data)
     : memory_(data), size_(static_cast<int64_t>(data.size())) {}
 
 std::unique_ptr<TPxReadStream> TPxReadStream::OpenFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening without waiting: a named pipe would otherwise block until some
+  // writer came, and a device could do anything. Only a regular file is
+  // read, and for that the flag changes nothing.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

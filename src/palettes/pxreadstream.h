@@ -16,7 +16,7 @@ class TPxReadStream {
   // Reads `data`, which must outlive the stream.
   explicit TPxReadStream(std::span<const uint8_t> data);
   // Opens the file for reading; null when it cannot be opened or is not a
-  // regular file.
+  // regular file (a named pipe or a device is refused without waiting).
   static std::unique_ptr<TPxReadStream> OpenFile(const std::string& name);
   ~TPxReadStream();
   TPxReadStream(const TPxReadStream&) = delete;

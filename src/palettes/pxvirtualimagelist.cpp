@@ -462,6 +462,7 @@ void TPxVirtualImageList::Reserve(int width, int height, int count, int bitsPerP
 }
 
 std::optional<uint64_t> TPxVirtualImageList::FreeSpace() const {
+  if (freeSpaceForTesting_) return freeSpaceForTesting_;
   if (!buffer_.UsesDisk()) return platform::AvailablePhysicalMemory();
   return platform::FreeDiskSpace(std::filesystem::path(buffer_.FileName()).parent_path().string());
 }

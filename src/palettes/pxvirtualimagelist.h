@@ -105,6 +105,9 @@ class TPxVirtualImageList {
   // for a store kept in memory, the free physical memory. Nothing when it
   // cannot be read.
   std::optional<uint64_t> FreeSpace() const;
+  // Makes FreeSpace() answer `bytes` instead, for tests that need a folder
+  // with little room; nothing returns to the real figure.
+  void SetFreeSpaceForTesting(std::optional<uint64_t> bytes) { freeSpaceForTesting_ = bytes; }
 
   // --- one record ----------------------------------------------------------
   // Size, format and alpha presence: of the lent bitmap while on loan.
@@ -236,6 +239,7 @@ class TPxVirtualImageList {
   std::vector<TLoan> loans_;
   std::optional<TBackgroundWrite> writing_;
   std::shared_ptr<const TPxBitmap> pinned_;
+  std::optional<uint64_t> freeSpaceForTesting_;
 };
 
 }  // namespace quill

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <filesystem>
 #include <QStringList>
 
 #include "app/commandline.h"
@@ -429,6 +431,49 @@ TEST_F(AlbumProgram, UnreadableInputsAreNamedAndSkippedTheRestWritten) {
   EXPECT_EQ(pages, "2\n");
 }
 
+TEST_F(AlbumProgram, ANamedPipeIsNamedAndSkippedWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(Path("pipe.jpg").c_str(), 0600), 0);
+  std::string output;
+  // A program that waited on the pipe would be stopped by `timeout` (124).
+  const int status = pdftesting::Run("cd " + Quote(folder_) + " && timeout 60 " + Quote(QUILLMERE) +
+                                         " --album out.pdf pipe.jpg landscape.jpg",
+                                     &output);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("pipe.jpg: a named pipe, not a picture file; skipped"), std::string::npos) << output;
+  std::string pages;
+  pdftesting::Run("qpdf --show-npages " + Quote(Path("out.pdf")), &pages);
+  EXPECT_EQ(pages, "1\n");
+}
+
+// Pages wait in a temporary file until the album is written. With room
+// there for two A4 pages (18.7 MB each) the file of five pages gives two,
+// written and named as such, not called skipped; the next file has no room
+// left at all and is skipped. The small folder is a memory file system of
+// 48 MB in a mount namespace of the album's own.
+TEST_F(AlbumProgram, PagesThatFindNoRoomInTheTemporaryFolderAreCountedNotSkipped) {
+  TIFF* tiff = TIFFOpen(Path("five.tif").c_str(), "w");
+  ASSERT_NE(tiff, nullptr);
+  for (int page = 0; page < 5; ++page) WriteTiffPage(tiff, 40, 30, kTiffBlue, page, 5);
+  TIFFClose(tiff);
+  std::filesystem::create_directory(Path("small"));
+  const std::string inSmallFolder = "cd " + Quote(folder_) +
+                                    " && unshare --user --map-root-user --mount sh -c "
+                                    "'mount -t tmpfs -o size=48m quill small && TMPDIR=\"$PWD/small\" exec \"$@\"' sh ";
+  if (pdftesting::Run(inSmallFolder + "true") != 0) GTEST_SKIP() << "no mount namespace to be had here";
+  std::string output;
+  const int status = pdftesting::Run(inSmallFolder + Quote(QUILLMERE) + " --album out.pdf five.tif landscape.jpg", &output);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("five.tif: only 2 of its 5 frames made pages; the temporary folder has no room for more"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("five.tif: not"), std::string::npos) << output;
+  EXPECT_NE(output.find("landscape.jpg: the temporary folder has no room for more; skipped"), std::string::npos)
+      << output;
+  std::string pages;
+  pdftesting::Run("qpdf --show-npages " + Quote(Path("out.pdf")), &pages);
+  EXPECT_EQ(pages, "2\n");
+}
+
 TEST_F(AlbumProgram, UsageErrorsExitWithTwoAndWriteNothing) {
   for (const char* arguments : {"--album out.pdf", "--album out.xyz landscape.jpg", "--bogus --album out.pdf landscape.jpg",
                                 "--album out.pdf --paper a0 landscape.jpg"}) {
@@ -487,11 +532,14 @@ class AlbumProcess : public AlbumProgram {
     posix_spawn_file_actions_destroy(&actions);
   }
 
-  // Waits until the album has staged a file beside its output.
-  bool WaitForStagedFile() const {
+  // Waits until the album has staged a file beside its output; with an
+  // `extension`, a staged page of that extension (the album's first staged
+  // file, the probe that the output can be written, has none and is gone
+  // at once).
+  bool WaitForStagedFile(const std::string& extension = "") const {
     for (int i = 0; i < 120000; ++i) {
       for (const std::string& name : Listing())
-        if (platform::IsStagedFileName(name)) return true;
+        if (platform::IsStagedFileName(name) && name.ends_with(extension)) return true;
       ::usleep(1000);
     }
     return false;
@@ -547,7 +595,7 @@ TEST_F(AlbumProcess, TheNextAlbumRemovesWhatAKilledOneLeft) {
   std::vector<std::string> arguments{"--album", "killed.bmp"};
   for (const std::string& input : ManyInputs()) arguments.push_back(input);
   Start(arguments);
-  ASSERT_TRUE(WaitForStagedFile());
+  ASSERT_TRUE(WaitForStagedFile(".bmp"));
   Signal(SIGKILL);
   EXPECT_EQ(Wait(), -SIGKILL);
   EXPECT_NE(Listing(), before);

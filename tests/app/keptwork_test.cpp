@@ -461,6 +461,13 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
          ASSERT_EQ(::mkfifo((f / kKeptManifestName).c_str(), 0600), 0);
        },
        "could not be read back"},
+      {"a pipe in an image's place",
+       [&](const fs::path& f) {
+         const fs::path png = firstEntryFile(f);
+         fs::remove(png);
+         ASSERT_EQ(::mkfifo(png.c_str(), 0600), 0);
+       },
+       "could not be read back"},
       {"the work a link to a folder elsewhere",
        [&](const fs::path& f) {
          fs::rename(f, f.parent_path() / "elsewhere");

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -379,6 +380,19 @@ TEST_F(ImagesCommands, DroppedCapitalExtensionsAreTakenAndTextFilesSkipped) {
   EXPECT_EQ(Palette().InfoCaption(1)->Background(), clWhite);
   EXPECT_EQ(Palette().SelectedIndex(), 0);
   ExpectStatusIdle();
+}
+
+// A file of which only some frames fit the temporary folder: the window
+// says so in the help strip.
+TEST_F(ImagesCommands, AFileCutShortForWantOfRoomIsNamedInTheHelpStrip) {
+  // Pages of 10 × 10 grey take 320 bytes each in the store.
+  Palette().ImageStore().SetFreeSpaceForTesting(3 * 320);
+  ASSERT_TRUE(Drop({Write("five.tif", fx::Tiff(10, 10, 5))}));
+  EXPECT_EQ(Palette().EntryCount(), 3);
+  const QString help = form->findChild<QTextBrowser*>()->toPlainText();
+  EXPECT_TRUE(help.contains(QStringLiteral(
+      "Only 3 of the 5 frames of \"five.tif\" were added: the temporary folder has no room for more.")))
+      << help.toStdString();
 }
 
 TEST_F(ImagesCommands, DroppedPhotographsOfTodaysFormatsAreTaken) {

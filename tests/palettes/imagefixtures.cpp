@@ -250,6 +250,45 @@ Bytes Tiff(int width, int height, int pages, int bits, float resolution) {
   return m.data;
 }
 
+Bytes TiffSamples(int width, int height, const TiffLayout& layout,
+                  const std::function<uint16_t(int x, int y, int sample)>& sample) {
+  MemoryTiff m;
+  TIFF* tif = OpenMemoryTiff(m);
+  const int samples = layout.samples + static_cast<int>(layout.extra.size());
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+  if (layout.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (!layout.extra.empty())
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(layout.extra.size()), layout.extra.data());
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
+  const auto put = [&](size_t index, uint16_t value) {
+    if (layout.bits == 16)
+      std::memcpy(row.data() + 2 * index, &value, 2);  // in the machine's order, as the library takes it
+    else
+      row[index] = static_cast<uint8_t>(value);
+  };
+  for (int plane = 0; plane < (layout.planes ? samples : 1); ++plane)
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (layout.planes) {
+          put(static_cast<size_t>(x), sample(x, y, plane));
+        } else {
+          for (int k = 0; k < samples; ++k) put(static_cast<size_t>(x) * samples + k, sample(x, y, k));
+        }
+      }
+      TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane));
+    }
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  return m.data;
+}
+
 Bytes Dng(int width, int height) {
   MemoryTiff m;
   TIFF* tif = OpenMemoryTiff(m);

@@ -44,6 +44,19 @@ Bytes PalettePngWithTransparency(int width, int height);
 // A TIFF with `pages` pages, page p filled with grey 40 × (p + 1); `bits` 1
 // gives bilevel pages (checkerboard). Resolution as given (0 writes none).
 Bytes Tiff(int width, int height, int pages, int bits = 8, float resolution = 72);
+// A one-page TIFF of `samples` colour samples of `bits` bits (8 or 16) in
+// the colour model `photometric`, then one extra sample per entry of `extra`
+// (its kind, EXTRASAMPLE_*), side by side or in planes; sample k of pixel
+// (x, y) is `sample`(x, y, k).
+struct TiffLayout {
+  int photometric;
+  int bits = 8;
+  int samples = 3;
+  std::vector<uint16_t> extra;
+  bool planes = false;
+};
+Bytes TiffSamples(int width, int height, const TiffLayout& layout,
+                  const std::function<uint16_t(int x, int y, int sample)>& sample);
 // A small camera-raw file (a DNG with a 2 × 2 colour filter pattern).
 Bytes Dng(int width, int height);
 // An animated GIF. Each frame: position, size, disposal, delay, palette

@@ -11,6 +11,7 @@
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
+#include "palettes/pximageformats_probes.h"
 
 namespace quill {
 namespace {
@@ -161,9 +162,19 @@ TEST(ContentTest, EarlierProbesWin) {
   bm[10] = 0xFF, bm[11] = 0xD8, bm[12] = 0xFF;
   TPxReadStream s1(bm);
   EXPECT_EQ(FindStreamFormat(s1), ioBMP);
+  // A real GIF with the three marker bytes inside its first 150 (in its
+  // palette, where the JPEG scan would find them).
+  Bytes gif = fixtures::Gif(4, 4, 0, {{0, 0, 4, 4, 1, 0, 3}});
+  const size_t palette = 13;  // after the 13-byte screen descriptor
+  gif[palette + 9] = 0xFF, gif[palette + 10] = 0xD8, gif[palette + 11] = 0xFF;
+  TPxReadStream s2(gif);
+  EXPECT_EQ(FindStreamFormat(s2), ioGIF);
+  // The JPEG scan alone does find them there.
+  TPxReadStream s3(gif);
+  EXPECT_TRUE(ProbeJpeg(s3));
   const Bytes jpeg = fixtures::Jpeg(8, 8, fixtures::Pattern);
-  TPxReadStream s2(jpeg);
-  EXPECT_EQ(FindStreamFormat(s2), ioJPEG);
+  TPxReadStream s4(jpeg);
+  EXPECT_EQ(FindStreamFormat(s4), ioJPEG);
 }
 
 class FileTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -131,6 +132,88 @@ TEST(ImageIO, TransparencyBecomesTheAlphaChannel) {
   EXPECT_FALSE(plain.bitmap().HasAlphaChannel());
 }
 
+// A 16-bit grey Targa holds grey, then alpha (counted by the descriptor's
+// alpha bits), in each pixel.
+TEST(ImageIO, SixteenBitGreyTargaIsGreyThenAlpha) {
+  const auto grey = [](int x, int y) { return static_cast<uint8_t>(20 * x + 3 * y); };
+  const auto opacity = [](int x, int y) { return static_cast<uint8_t>(255 - 30 * x - y); };
+  for (const int alphaBits : {8, 0}) {
+    SCOPED_TRACE(alphaBits);
+    Bytes targa(18, 0);
+    targa[2] = 3;    // grey, uncompressed
+    targa[12] = 6;   // width
+    targa[14] = 4;   // height
+    targa[16] = 16;  // bits per pixel
+    targa[17] = static_cast<uint8_t>(0x20 | alphaBits);  // rows top down
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        targa.push_back(grey(x, y));
+        targa.push_back(opacity(x, y));
+      }
+    Read read(targa, ioTGA);
+    ASSERT_TRUE(read.ok);
+    ExpectPixels(read.bitmap(), 6, 4, [&](int x, int y) { return TRGB{grey(x, y), grey(x, y), grey(x, y)}; });
+    ASSERT_EQ(read.bitmap().HasAlphaChannel(), alphaBits == 8);
+    if (alphaBits == 8) {
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(read.bitmap().AlphaChannel().Scanline(y)[x], opacity(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// CMYK of 16 bits a sample, as ImageMagick writes it, reads as the same
+// picture in 8 bits does: samples side by side or in planes.
+TEST(ImageIO, SixteenBitCmykTiffReadsAsEightBitCmyk) {
+  const auto ink = [](int x, int y, int k) { return static_cast<uint16_t>((37 * x + 11 * y + 64 * k) % 256); };
+  const Bytes eight = fixtures::TiffSamples(7, 5, {PHOTOMETRIC_SEPARATED, 8, 4, {}, false}, ink);
+  Read reference(eight);
+  ASSERT_TRUE(reference.ok);
+  // (255 - K) × (255 - C) / 255 and likewise: no ink is white.
+  const Bytes inks = fixtures::TiffSamples(2, 1, {PHOTOMETRIC_SEPARATED, 8, 4, {}, false}, [](int x, int, int k) {
+    return static_cast<uint16_t>(x == 0 ? 0 : (k == 0 ? 255 : k == 3 ? 51 : 0));
+  });
+  Read exact(inks);
+  ASSERT_TRUE(exact.ok);
+  EXPECT_EQ(exact.bitmap().PixelRGB(0, 0), (TRGB{255, 255, 255}));
+  EXPECT_EQ(exact.bitmap().PixelRGB(1, 0), (TRGB{204, 204, 0}));  // blue, green, red: cyan under 20 % black
+  for (const bool planes : {false, true}) {
+    SCOPED_TRACE(planes ? "planes" : "side by side");
+    const Bytes sixteen = fixtures::TiffSamples(7, 5, {PHOTOMETRIC_SEPARATED, 16, 4, {}, planes},
+                                                [&](int x, int y, int k) { return static_cast<uint16_t>(257 * ink(x, y, k)); });
+    Read read(sixteen);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.bitmap().PixelFormat(), pxpf24RGB);
+    ExpectPixels(read.bitmap(), 7, 5, [&](int x, int y) { return reference.bitmap().PixelRGB(x, y); });
+  }
+}
+
+// An RGB TIFF with a fourth sample of unspecified kind: libtiff's own RGBA
+// reader takes it as (associated) alpha, and so does this one.
+TEST(ImageIO, TiffFourthSampleOfUnspecifiedKindIsAlpha) {
+  const auto value = [](int x, int y, int k) {
+    const int alpha = x == 0 ? 255 : x == 1 ? 128 : 0;
+    if (k == 3) return static_cast<uint16_t>(alpha);
+    return static_cast<uint16_t>((20 + 40 * k + y) * alpha / 255);  // colour times alpha
+  };
+  for (const uint16_t kind : {uint16_t{EXTRASAMPLE_UNSPECIFIED}, uint16_t{EXTRASAMPLE_ASSOCALPHA}}) {
+    SCOPED_TRACE(kind);
+    Read read(fixtures::TiffSamples(3, 2, {PHOTOMETRIC_RGB, 8, 3, {kind}, false}, value));
+    ASSERT_TRUE(read.ok);
+    ASSERT_TRUE(read.bitmap().HasAlphaChannel());
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(read.bitmap().AlphaChannel().Scanline(y)[0], 255);
+      EXPECT_EQ(read.bitmap().AlphaChannel().Scanline(y)[1], 128);
+      EXPECT_EQ(read.bitmap().AlphaChannel().Scanline(y)[2], 0);
+      EXPECT_EQ(read.bitmap().PixelRGB(0, y), (TRGB{uint8_t(100 + y), uint8_t(60 + y), uint8_t(20 + y)}));
+      // Half covered: the stored colour is divided by the coverage again.
+      const TRGB half = read.bitmap().PixelRGB(1, y);
+      EXPECT_NEAR(half.r, 20 + y, 2);
+      EXPECT_NEAR(half.g, 60 + y, 2);
+      EXPECT_NEAR(half.b, 100 + y, 2);
+    }
+  }
+}
+
 TEST(ImageIO, JpegIsReadAtFullSizeWithItsDensity) {
   Read inch(fixtures::Jpeg(40, 24, Pattern, 1, 240));
   ASSERT_TRUE(inch.ok);
@@ -141,8 +224,12 @@ TEST(ImageIO, JpegIsReadAtFullSizeWithItsDensity) {
   const auto flat = [](int x, int) { return TRGB{uint8_t(200 - x), 90, uint8_t(40 + x)}; };
   Read close(fixtures::Jpeg(40, 24, flat));
   ExpectPixels(close.bitmap(), 40, 24, flat, 6);
-  Read cm(fixtures::Jpeg(8, 8, Pattern, 2, 118));
-  EXPECT_EQ(cm.io.Params().DpiX, 46);  // 118 / 2.54 = 46.46
+  // Dots per centimetre: 2.54 centimetres to the inch.
+  for (const auto& [perCm, dpi] : {std::pair{100, 254}, std::pair{118, 300}, std::pair{1, 3}}) {
+    Read cm(fixtures::Jpeg(8, 8, Pattern, 2, perCm));
+    EXPECT_EQ(cm.io.Params().DpiX, dpi) << perCm << " dots/cm";
+    EXPECT_EQ(cm.io.Params().DpiY, dpi) << perCm << " dots/cm";
+  }
 }
 
 TEST(ImageIO, CmykJpegGoesThroughThePressProfile) {

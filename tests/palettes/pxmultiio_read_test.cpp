@@ -1,14 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
+#include "palettes/codecs/pxcodec.h"
 #include "palettes/pximageformats.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
@@ -123,6 +131,70 @@ TEST_F(InsertFromFile, AnimatedGifIsComposedAndZeroDelayRepeatsThePrevious) {
   EXPECT_EQ(view_.EntryBackground(1), RGBColor(255, 255, 255));
 }
 
+// The pixel limit of a lower setting, for the length of a test.
+struct TPixelLimit {
+  explicit TPixelLimit(uint64_t pixels) { SetMaxImagePixels(pixels); }
+  ~TPixelLimit() { SetMaxImagePixels(kDefaultMaxImagePixels); }
+};
+
+TEST_F(InsertFromFile, AGifFrameThatWouldGrowTheCanvasPastThePixelLimitEndsTheFile) {
+  // The canvas grows to take a frame placed past the logical screen; it may
+  // not grow past the limit any picture keeps to (here 100 × 100). The
+  // frames before the refused one stay.
+  const TPixelLimit limit(100 * 100);
+  Insert(Write("far.gif", fixtures::Gif(1, 1, 4,
+                                        {{0, 0, 1, 1, 1, 0, 3},
+                                         {59, 59, 1, 1, 1, 0, 2},      // 60 × 60: within the limit
+                                         {20, 200, 1, 1, 1, 0, 1},     // 60 × 201: past it
+                                         {0, 0, 1, 1, 1, 0, 3}})));
+  ASSERT_EQ(view_.EntryCount(), 2);
+  EXPECT_FALSE(io().Aborting());
+  EXPECT_EQ(view_.EntryWidth(1), 60);
+  EXPECT_EQ(view_.EntryHeight(1), 60);
+  EXPECT_EQ(Entry(1).PixelRGB(59, 59), fixtures::GifColor(2));
+  EXPECT_EQ(finished_, 1);
+}
+
+// The frames of a file are stored only while the store's folder has room
+// for them: the frames that fit are kept, and the I/O says how many of how
+// many that was.
+TEST_F(InsertFromFile, FramesAreKeptWhileTheStoresFolderHasRoomForThem) {
+  // Grey pages of 10 × 10 are stored as 24-bit rows of 32 bytes; GIF frames
+  // of 10 × 10 as the canvas with its alpha: 320 + 1 + 10 × 12 bytes.
+  const uint64_t page = 320, frame = 441;
+  const std::vector<fixtures::GifFrame> five(5, {0, 0, 10, 10, 1, 10, 2});
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint64_t room;
+    int kept;
+  };
+  const Case cases[] = {
+      {"pages.tif", fixtures::Tiff(10, 10, 5), 3 * page + page - 1, 3},
+      {"pages.tif", fixtures::Tiff(10, 10, 5), 5 * page, 5},
+      {"pages.tif", fixtures::Tiff(10, 10, 5), page - 1, 0},
+      {"frames.gif", fixtures::Gif(10, 10, 4, five), 2 * frame, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with room for " + std::to_string(c.room) + " bytes");
+    view_.RemoveAllEntries();
+    view_.ImageStore().SetFreeSpaceForTesting(c.room);
+    Insert(Write(c.name, c.bytes));
+    EXPECT_EQ(view_.EntryCount(), c.kept);
+    EXPECT_EQ(io().Aborting(), c.kept == 0);
+    if (c.kept < 5) {
+      ASSERT_TRUE(io().ShortRead().has_value());
+      EXPECT_EQ(*io().ShortRead(), (TPxShortRead{c.kept, 5}));
+    } else {
+      EXPECT_FALSE(io().ShortRead().has_value());
+    }
+  }
+  // The next read starts afresh.
+  view_.ImageStore().SetFreeSpaceForTesting(std::nullopt);
+  Insert(Write("one.png", fixtures::Png(4, 4, PNG_COLOR_TYPE_RGB, 8)));
+  EXPECT_FALSE(io().ShortRead().has_value());
+}
+
 TEST_F(InsertFromFile, EveryImageOfAnIconIsAnEntryACursorIsOne) {
   Insert(Write("two.ico", fixtures::Icon({16, 32})));
   ASSERT_EQ(view_.EntryCount(), 2);
@@ -166,6 +238,66 @@ TEST_F(InsertFromFile, AFileThatCannotBeDecodedKeepsItsEntryWithThePlaceholder) 
   }
   view_.SetSelectedIndex(2);
   EXPECT_EQ(view_.SelectedIndex(), 2);
+}
+
+// A named pipe opened for reading waits until someone writes. A watchdog
+// lets a reader that waits go after 20 seconds, by opening the pipe's other
+// end, and tells that it had to.
+class TPipeWatchdog {
+ public:
+  explicit TPipeWatchdog(std::string pipe)
+      : pipe_(std::move(pipe)), thread_([this] {
+          std::unique_lock lock(mutex_);
+          if (wake_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) return;
+          while (!done_) {
+            lock.unlock();
+            // Succeeds only while a reader waits in its open.
+            const int fd = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              released_ = true;
+              ::close(fd);
+            }
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+          }
+        }) {}
+  ~TPipeWatchdog() { Stop(); }
+  // Ends the watch; true when a reader had to be let go.
+  bool Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return released_;
+  }
+
+ private:
+  std::string pipe_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::atomic<bool> released_{false};
+  std::thread thread_;
+};
+
+TEST_F(InsertFromFile, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  // Named as a picture the single-image read knows, as a multi-frame format,
+  // and as nothing: none is opened for reading, so none waits.
+  for (const std::string name : {"pipe.jpg", "pipe.gif", "pipe"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder_.Path(name);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int before = view_.EntryCount();
+    TPipeWatchdog watchdog(path);
+    Insert(path);
+    EXPECT_FALSE(watchdog.Stop()) << "the read waited for a writer";
+    EXPECT_TRUE(io().Aborting());
+    // A known picture extension keeps its entry with the placeholder, as
+    // any file that cannot be read does.
+    EXPECT_EQ(view_.EntryCount() - before, name == "pipe.jpg" ? 1 : 0);
+  }
 }
 
 }  // namespace

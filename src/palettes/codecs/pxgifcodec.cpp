@@ -144,9 +144,14 @@ bool TPxGifComposer::Begin(TPxReadStream& stream, TColor background) {
   return true;
 }
 
-void TPxGifComposer::Enlarge(int width, int height) {
-  if (width <= canvas_.Width() && height <= canvas_.Height()) return;
-  TPxBitmap larger(std::max(width, canvas_.Width()), std::max(height, canvas_.Height()), pxpf24RGB);
+bool TPxGifComposer::Enlarge(int64_t width, int64_t height) {
+  if (width <= canvas_.Width() && height <= canvas_.Height()) return true;
+  width = std::max<int64_t>(width, canvas_.Width());
+  height = std::max<int64_t>(height, canvas_.Height());
+  // The canvas is what every later entry is a copy of: it keeps to the same
+  // limit as any decoded picture.
+  if (!AcceptImageSize(width, height)) return false;
+  TPxBitmap larger(static_cast<int>(width), static_cast<int>(height), pxpf24RGB);
   larger.Fill(ToColor(background_));
   TPxBitmap& alpha = larger.AlphaChannel();
   std::memset(alpha.Bits(), 0, alpha.ByteSize());
@@ -155,9 +160,12 @@ void TPxGifComposer::Enlarge(int width, int height) {
     std::memcpy(alpha.Scanline(y), canvas_.AlphaChannel().Scanline(y), static_cast<size_t>(canvas_.Width()));
   }
   canvas_ = std::move(larger);
+  return true;
 }
 
-void TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
+bool TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
+  const int left = std::max(0, params.GifXPos), top = std::max(0, params.GifYPos);
+  if (!Enlarge(int64_t{left} + frame.Width(), int64_t{top} + frame.Height())) return false;
   // The area of a frame with disposal 2 goes back to the background before
   // the next frame is drawn.
   if (disposePrevious_) {
@@ -170,8 +178,6 @@ void TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
       if (x1 > x0) std::memset(alpha.Scanline(y) + x0, 0, static_cast<size_t>(x1 - x0));
     }
   }
-  const int left = std::max(0, params.GifXPos), top = std::max(0, params.GifYPos);
-  Enlarge(left + frame.Width(), top + frame.Height());
 
   const TPxPixelFormat format = frame.PixelFormat();
   if (format != pxpf24RGB) frame.ConvertTo(pxpf24RGB);
@@ -201,6 +207,7 @@ void TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
   frame.Assign(canvas_);
   SettleAlpha(frame);
   if (format != pxpf24RGB) frame.ConvertTo(format);
+  return true;
 }
 
 }  // namespace quill

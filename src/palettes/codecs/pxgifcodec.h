@@ -20,12 +20,15 @@ class TPxGifComposer {
   // GIF header.
   bool Begin(TPxReadStream& stream, TColor background);
   // Draws a decoded frame (with its parameters from ReadGif) and leaves in
-  // `frame` a copy of the canvas after it, in the frame's pixel format.
-  void Compose(TPxBitmap& frame, const TIOParamsVals& params);
+  // `frame` a copy of the canvas after it, in the frame's pixel format. A
+  // frame reaching past the canvas enlarges it; false, with the canvas and
+  // `frame` as they were, when the enlarged canvas would pass the pixel
+  // limit (MaxImagePixels).
+  bool Compose(TPxBitmap& frame, const TIOParamsVals& params);
   const TPxBitmap& Canvas() const { return canvas_; }
 
  private:
-  void Enlarge(int width, int height);
+  bool Enlarge(int64_t width, int64_t height);
 
   TPxBitmap canvas_;
   TRGB background_;

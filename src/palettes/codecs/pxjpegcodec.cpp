@@ -139,8 +139,9 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     params.DpiX = info.X_density;
     params.DpiY = info.Y_density;
   } else if (info.saw_JFIF_marker && info.density_unit == 2) {
-    params.DpiX = static_cast<int32_t>(Round(info.X_density / 2.54));
-    params.DpiY = static_cast<int32_t>(Round(info.Y_density / 2.54));
+    // Dots per centimetre: 2.54 centimetres to the inch.
+    params.DpiX = static_cast<int32_t>(Round(info.X_density * 2.54));
+    params.DpiY = static_cast<int32_t>(Round(info.Y_density * 2.54));
   }
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

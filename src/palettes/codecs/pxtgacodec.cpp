@@ -46,7 +46,11 @@ bool ReadTarga(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
   }
 
   const int bytes = (depth + 7) / 8;
-  const bool alpha = depth == 32 && (descriptor & 15) == 8;
+  // The descriptor's low four bits count the alpha bits of a pixel: the
+  // fourth byte of a 32-bit colour pixel, the second of a 16-bit grey one.
+  const bool greyAlpha = base == 3 && depth == 16;
+  const bool alpha = (depth == 32 || greyAlpha) && (descriptor & 15) == 8;
+  const int alphaByte = greyAlpha ? 1 : 3;
   params.ImageCount = 1;
   params.Width = width;
   params.Height = height;
@@ -96,13 +100,13 @@ bool ReadTarga(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
       if (base == 1)
         c = palette[pixel[0]];
       else if (base == 3)
-        c = TRGB{pixel[bytes - 1], pixel[bytes - 1], pixel[bytes - 1]};
+        c = TRGB{pixel[0], pixel[0], pixel[0]};  // grey first, then any alpha
       else if (bytes == 2)
         c = From555(Le16(pixel));
       else
         c = TRGB{pixel[0], pixel[1], pixel[2]};
       std::memcpy(row + 3 * x, &c, 3);
-      if (a) a[x] = pixel[3];
+      if (a) a[x] = pixel[alphaByte];
     }
   }
   SettleAlpha(bitmap);

@@ -58,6 +58,61 @@ int32_t Resolution(float value, uint16_t unit) {
   return static_cast<int32_t>(Round(dpi));
 }
 
+// A 16-bit sample scaled to 8 bits.
+uint8_t To8Bits(uint16_t value) { return static_cast<uint8_t>((value + 128u) / 257u); }
+
+// CMYK of 16 bits a sample, which the library's RGBA interface refuses: each
+// sample is scaled to 8 bits and converted as that interface converts 8-bit
+// CMYK (0 = no ink; red = (255 - K) × (255 - C) / 255, likewise green from M
+// and blue from Y). Strips only, with the samples side by side or in planes;
+// the rows come as stored.
+bool ReadCmyk16(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, TPxBitmap& bitmap,
+                const ErrorCount& errors) {
+  if (TIFFIsTiled(tif)) return false;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  const bool planes = planar == PLANARCONFIG_SEPARATE;
+  const size_t perRow = planes ? width : static_cast<size_t>(width) * samples;
+  if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) < perRow * sizeof(uint16_t)) return false;
+  std::vector<uint16_t> line(static_cast<size_t>(TIFFScanlineSize64(tif) + 1) / 2);
+  if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
+  const auto readRow = [&](uint32_t y, uint16_t sample) {
+    return TIFFReadScanline(tif, line.data(), y, sample) == 1 && errors.errors == 0;
+  };
+  if (!planes) {
+    for (uint32_t y = 0; y < height; ++y) {
+      if (!readRow(y, 0)) return false;
+      uint8_t* row = bitmap.Scanline(static_cast<int>(y));
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint16_t* p = line.data() + static_cast<size_t>(x) * samples;
+        const unsigned k = 255u - To8Bits(p[3]);
+        PutRGB(row, static_cast<int>(x), static_cast<uint8_t>(k * (255u - To8Bits(p[0])) / 255u),
+               static_cast<uint8_t>(k * (255u - To8Bits(p[1])) / 255u),
+               static_cast<uint8_t>(k * (255u - To8Bits(p[2])) / 255u));
+      }
+    }
+    return true;
+  }
+  // Plane by plane, in the bitmap itself: C, M and Y leave 255 - ink in
+  // red, green and blue, then K scales all three.
+  static constexpr int kChannelOfPlane[3] = {2, 1, 0};
+  for (uint16_t plane = 0; plane < 4; ++plane) {
+    for (uint32_t y = 0; y < height; ++y) {
+      if (!readRow(y, plane)) return false;
+      uint8_t* row = bitmap.Scanline(static_cast<int>(y));
+      for (uint32_t x = 0; x < width; ++x) {
+        const unsigned ink = To8Bits(line[x]);
+        if (plane < 3) {
+          row[3 * x + kChannelOfPlane[plane]] = static_cast<uint8_t>(255u - ink);
+        } else {
+          for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>((255u - ink) * row[3 * x + c] / 255u);
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
@@ -94,13 +149,22 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   params.Height = static_cast<int32_t>(height);
   params.DpiX = Resolution(resX, unit);
   params.DpiY = Resolution(resY, unit);
-  uint16_t extraCount = 0;
-  uint16_t* extraTypes = nullptr;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-  const bool hasAlpha = extraCount > 0 && extraTypes &&
-                        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
   const bool bilevel = bits == 1 && samples == 1 &&
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
+
+  // Complaints about other pages (a cut file's missing last directory) do not
+  // concern this one: only errors while decoding it count.
+  errors.errors = 0;
+  uint16_t inkSet = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+  if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && bits == 16 && samples >= 4) {
+    if (!ReadCmyk16(tif.get(), width, height, samples, bitmap, errors)) return false;
+    int orientation = ORIENTATION_TOPLEFT;
+    uint16_t stored = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &stored) && stored >= 1 && stored <= 8) orientation = stored;
+    ApplyOrientation(orientation, bitmap, params);
+    return true;
+  }
 
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), message)) return false;
@@ -122,10 +186,12 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   const bool rgbData = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ||
                        photometric == PHOTOMETRIC_PALETTE;
 
+  // Alpha as the library takes it: an extra sample marked as alpha, and also
+  // one left unspecified beside three or more colour samples.
+  const bool hasAlpha = image.alpha == EXTRASAMPLE_ASSOCALPHA || image.alpha == EXTRASAMPLE_UNASSALPHA;
+
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
   TPxBitmap* alpha = hasAlpha && !bilevel ? &bitmap.AlphaChannel() : nullptr;
-  // Complaints about other pages (a cut file's missing last directory) do not
-  // concern this one: only errors while decoding it count.
   errors.errors = 0;
   // The library's RGBA interface fills a block of rows at a time.
   const uint32_t block = std::max<uint32_t>(1, std::min<uint32_t>(height, (1u << 22) / std::max<uint32_t>(width, 1)));
