@@ -31,6 +31,9 @@
 
 #include "app/startupclock.h"
 #include "app/undo/easelsteps.h"
+#include "app/undo/pagesteps.h"
+#include "app/undo/palettesteps.h"
+#include "app/undo/textsteps.h"
 #include "app/undo/workhistory.h"
 #include "common/pxbitmap.h"
 #include "common/pxcolor.h"
@@ -151,8 +154,12 @@ class TForm1 : public QWidget {
   QMenu* PopupMenu() const { return PopupMenu1; }
   // The steps of the work that Ctrl+Z undoes and Ctrl+Y redoes.
   TWorkHistory& History() const { return *history_; }
-  // The work was replaced as a whole: no step leads back from it.
+  // The work was replaced as a whole: no step leads back from it, and the
+  // work as it is now is where the next step starts.
   void ForgetHistory();
+  // The steps the menu items and keys walk now: those of the text being
+  // edited while the editor is open, else the work's.
+  TWorkHistory& ActiveHistory() const;
   TEaselView& Easel() const { return *VectView1; }
   TPxMultiView& ImagesPalette() const { return *MultiView1; }
   TPxMultiView& PagesPalette() const { return *MultiView2; }
@@ -321,6 +328,11 @@ class TForm1 : public QWidget {
   void WMDropFiles(const std::vector<std::string>& paths);
   void bt_PasteClick();
   void btnDeleteAllImagesClick();
+  void DropImageFiles(const std::vector<std::string>& paths);
+  void PasteImage();
+  // Takes the palette's selected entries out as one step (Ctrl+Z brings
+  // them back); returns how many.
+  int TakeSelectedEntries(TPaletteRecorder& recorder);
   // "Frame N" at the top of every entry and "W x H" as its info caption;
   // all on white.
   void RenumberImages();
@@ -348,9 +360,15 @@ class TForm1 : public QWidget {
   void Redo1Click();
   // The menu items name the steps they would take.
   void ShowHistoryActions();
-  // Runs a command of the window on the easel and records what it changed
-  // as one step named `name`.
-  void RecordEasel(const QString& name, const std::function<void()>& change, uint64_t mergeKey = 0);
+  // Runs a command of the window and records what it changed (the easel's
+  // objects, its page, the palettes) as one step named `name`, or named
+  // after what changed when `name` is empty.
+  void RecordWork(const QString& name, const std::function<void()>& change, uint64_t mergeKey = 0);
+  // The page as a step sees it, and putting it back.
+  TPageState PageState() const;
+  void SetPageState(const TPageState& state);
+  // The page's change since the last step, or null.
+  std::unique_ptr<TWorkStep> RecordPage(const QString& name);
   // After a step was undone or redone: the controls show the selection.
   void AfterReplay();
 
@@ -368,6 +386,7 @@ class TForm1 : public QWidget {
   void BindPagesCommands();
   // "Add": flattens the easel into its page and appends a copy of it.
   void LMDSpeedButton2Click();
+  void AddPage();
   void bt_CopyClick();
   void LMDSpeedButton4Click();
   void bt_PrintClick();
@@ -509,6 +528,14 @@ class TForm1 : public QWidget {
   // it goes before them.
   std::unique_ptr<TWorkHistory> history_;
   std::unique_ptr<TEaselRecorder> easelRecorder_;
+  std::unique_ptr<TTextEditRecorder> textRecorder_;
+  std::unique_ptr<TPaletteRecorder> imagesRecorder_;
+  std::unique_ptr<TPaletteRecorder> pagesRecorder_;
+  TPageState recordedPage_;
+  // The pixels the easel's page shows when they are not the blank page's
+  // (a page flattened by "Add", or brought back from kept work): shared
+  // with the history. Null while the page is blank.
+  std::shared_ptr<const TPxBitmap> pageShown_;
   // Counts the presses on the transparency slider: the changes of one
   // press are one step.
   uint64_t sliderPresses_ = 0;

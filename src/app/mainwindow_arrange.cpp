@@ -108,7 +108,7 @@ void TForm1::ArrangeSelection(const QString& name,
   TEaselView& easel = *VectView1;
   const std::vector<int> selection = easel.Selection();
   if (selection.empty()) return;
-  RecordEasel(name, [&] {
+  RecordWork(name, [&] {
     // A tool other than the selection closes the text editor first.
     easel.SetVectInteract(pxvPutText);
     std::vector<TObjectBounds> bounds;
@@ -123,7 +123,7 @@ void TForm1::ArrangeSelection(const QString& name,
 }
 
 void TForm1::RotateSelectionInPlace(double angle) {
-  RecordEasel(angle == 90 ? QStringLiteral("Rotate in Place Left") : QStringLiteral("Rotate in Place Right"), [&] {
+  RecordWork(angle == 90 ? QStringLiteral("Rotate in Place Left") : QStringLiteral("Rotate in Place Right"), [&] {
     const std::vector<int> selection = VectView1->Selection();
     for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
       const int h = *it;

@@ -63,13 +63,16 @@ void TForm1::ArrangeOnPageClick() {
                     QStringLiteral("The margins and gaps leave no room for the pictures."));
     return;
   }
-  if (dialog.PageColor() != pageColor_) {
-    // As "Page Color..." does: a fresh page of the colour, the objects kept.
-    pageColor_ = dialog.PageColor();
-    blankPage_.Fill(pageColor_);
-    VectView1->ViewBitmap().Assign(blankPage_);
-  }
-  RecordEasel(QStringLiteral("Arrange on Page"), [&] { PlacePictures(entries, frames, settings.Replace); });
+  RecordWork(QStringLiteral("Arrange on Page"), [&] {
+    if (dialog.PageColor() != pageColor_) {
+      // As "Page Color..." does: a fresh page of the colour, the objects kept.
+      pageColor_ = dialog.PageColor();
+      blankPage_.Fill(pageColor_);
+      VectView1->ViewBitmap().Assign(blankPage_);
+      pageShown_.reset();
+    }
+    PlacePictures(entries, frames, settings.Replace);
+  });
 }
 
 void TForm1::PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace) {

@@ -109,27 +109,35 @@ void TForm1::BindTextStyleDialog() {
 // --- page commands ------------------------------------------------------------
 
 void TForm1::bt_NewPageClick() {
-  VectView1->ClearBitmap();
-  VectView1->ViewBitmap().Assign(blankPage_);
-  VectView1->Update();
+  RecordWork(QStringLiteral("New Page"), [this] {
+    VectView1->ClearBitmap();
+    VectView1->ViewBitmap().Assign(blankPage_);
+    pageShown_.reset();
+    VectView1->Update();
+  });
 }
 
 void TForm1::bt_PageSetupClick() {
   PageSetupDialog1->SetSetup(printSetup_);
   if (PageSetupDialog1->exec() != QDialog::Accepted) return;
-  printSetup_ = PageSetupDialog1->Setup();
-  pageWidth_ = printSetup_.PaperWidth();
-  pageHeight_ = printSetup_.PaperHeight();
-  ResetPage();
+  RecordWork(QStringLiteral("Page Setup"), [this] {
+    printSetup_ = PageSetupDialog1->Setup();
+    pageWidth_ = printSetup_.PaperWidth();
+    pageHeight_ = printSetup_.PaperHeight();
+    ResetPage();
+  });
 }
 
 void TForm1::bt_ColorPaperClick() {
   ColorDialog1->setCurrentColor(ToQColor(pageColor_));
   if (ColorDialog1->exec() != QDialog::Accepted) return;
-  pageColor_ = FromQColor(ColorDialog1->currentColor());
-  blankPage_.Fill(pageColor_);
-  VectView1->ViewBitmap().Assign(blankPage_);
-  VectView1->Update();
+  RecordWork(QStringLiteral("Page Color"), [this] {
+    pageColor_ = FromQColor(ColorDialog1->currentColor());
+    blankPage_.Fill(pageColor_);
+    VectView1->ViewBitmap().Assign(blankPage_);
+    pageShown_.reset();
+    VectView1->Update();
+  });
 }
 
 void TForm1::bt_FitClick() {
@@ -257,7 +265,7 @@ void TForm1::ForEachSelectedObject(Change change) {
 
 void TForm1::tb_TransparencyChange() {
   const int transparency = tb_Transparency->value();
-  RecordEasel(
+  RecordWork(
       QStringLiteral("Transparency"),
       [&] {
         ForEachSelectedObject([&](int h) { VectView1->SetObjTransparency(h, transparency); });
@@ -268,7 +276,7 @@ void TForm1::tb_TransparencyChange() {
 
 void TForm1::cb_AspectRatioClick() {
   const bool on = cb_AspectRatio->isChecked();
-  RecordEasel(QStringLiteral("Aspect Ratio"), [&] {
+  RecordWork(QStringLiteral("Aspect Ratio"), [&] {
     ForEachSelectedObject([&](int h) { VectView1->SetObjAspectRatio(h, on); });
     VectView1->Update();
   });
@@ -281,7 +289,7 @@ void TForm1::chb_AntialiasingClick() {
 
 void TForm1::chb_SoftShadowClick() {
   const bool on = chb_SoftShadow->isChecked();
-  RecordEasel(QStringLiteral("Soft Shadow"), [&] {
+  RecordWork(QStringLiteral("Soft Shadow"), [&] {
     ForEachSelectedObject([&](int h) {
       if (TPxVSoftShadow* shadow = VectView1->ObjSoftShadow(h)) shadow->SetEnabled(on);
     });
@@ -291,21 +299,21 @@ void TForm1::chb_SoftShadowClick() {
 
 // Named after what went: "Remove Object", "Remove 3 Objects".
 void TForm1::bt_DeleteObjectClick() {
-  RecordEasel({}, [&] {
+  RecordWork({}, [&] {
     ForEachSelectedObject([&](int h) { VectView1->RemoveObject(h); });
     VectView1->Update();
   });
 }
 
 void TForm1::bt_RotateLeftClick() {
-  RecordEasel(QStringLiteral("Flip Left"), [&] {
+  RecordWork(QStringLiteral("Flip Left"), [&] {
     ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 90); });
     VectView1->Update();
   });
 }
 
 void TForm1::bt_RotateRightClick() {
-  RecordEasel(QStringLiteral("Flip Right"), [&] {
+  RecordWork(QStringLiteral("Flip Right"), [&] {
     ForEachSelectedObject([&](int h) { VectView1->RotateObject(h, rcPage, 270); });
     VectView1->Update();
   });
@@ -313,21 +321,21 @@ void TForm1::bt_RotateRightClick() {
 
 void TForm1::LMDSpeedButton8Click() {
   // The last-selected object goes up first, so the first-selected ends on top.
-  RecordEasel(QStringLiteral("Bring to Front"), [&] {
+  RecordWork(QStringLiteral("Bring to Front"), [&] {
     ForEachSelectedObject([&](int h) { VectView1->BringObjectToFront(h); });
     VectView1->Update();
   });
 }
 
 void TForm1::LMDSpeedButton7Click() {
-  RecordEasel(QStringLiteral("Send to Back"), [&] {
+  RecordWork(QStringLiteral("Send to Back"), [&] {
     ForEachSelectedObject([&](int h) { VectView1->SendObjectToBack(h); });
     VectView1->Update();
   });
 }
 
 void TForm1::bt_FitToPageClick() {
-  RecordEasel(QStringLiteral("Fit to Page"), [this] { FitSelectionToPage(); });
+  RecordWork(QStringLiteral("Fit to Page"), [this] { FitSelectionToPage(); });
 }
 
 void TForm1::FitSelectionToPage() {
@@ -359,7 +367,7 @@ void TForm1::FitSelectionToPage() {
 }
 
 void TForm1::LMDSpeedButton1Click() {
-  RecordEasel(QStringLiteral("Add Picture"), [this] { AddImageToPage(); });
+  RecordWork(QStringLiteral("Add Picture"), [this] { AddImageToPage(); });
 }
 
 void TForm1::AddImageToPage() {
@@ -423,8 +431,13 @@ void TForm1::VectView1NewObject(int) {
 }
 
 void TForm1::VectView1ActivateTextEdit() {
-  // A text box just drawn is a step before its text is typed.
-  if (easelRecorder_) easelRecorder_->Checkpoint();
+  // A text box just drawn is a step before its text is typed; the edit's
+  // own steps start.
+  if (easelRecorder_) {
+    easelRecorder_->Checkpoint();
+    textRecorder_->Begin();
+    ShowHistoryActions();
+  }
   if (ftext_ == nullptr) return;
   ftext_->Text2Controls();
   ftext_->show();
@@ -435,7 +448,11 @@ void TForm1::VectView1ActivateTextEdit() {
 void TForm1::VectView1DeactivateTextEdit() {
   if (ftext_ != nullptr) ftext_->hide();
   // The edit is a step of its own, also when a command ended it.
-  if (easelRecorder_) easelRecorder_->Checkpoint({}, 0, true);
+  if (easelRecorder_) {
+    textRecorder_->End();
+    easelRecorder_->Checkpoint({}, 0, true);
+    ShowHistoryActions();
+  }
 }
 
 }  // namespace quill

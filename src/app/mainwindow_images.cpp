@@ -202,14 +202,21 @@ void TForm1::btnOpenImageClick() {
   }
   if (!closed) {
     // The size lines too, as a drop writes them: a picture's size is worth
-    // seeing however it came.
-    RenumberImages();
-    MultiView1->StepSelection(pxsdLast);
+    // seeing however it came. What the files added is one step.
+    RecordWork({}, [this] {
+      RenumberImages();
+      MultiView1->StepSelection(pxsdLast);
+    });
   }
 }
 
-// Reads the dropped files in one go, without letting messages through.
+// Reads the dropped files in one go, without letting messages through; the
+// drop is one step.
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
+  RecordWork({}, [&] { DropImageFiles(paths); });
+}
+
+void TForm1::DropImageFiles(const std::vector<std::string>& paths) {
   ProgressBar2->setMaximum(static_cast<int>(paths.size()));
   ProgressBar2->show();
   struct TDropEnd {
@@ -234,6 +241,10 @@ void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
 // Adds the clipboard's picture as one 24-bit entry at the end. Only the new
 // entry gets its number; the others keep theirs.
 void TForm1::bt_PasteClick() {
+  RecordWork(QStringLiteral("Paste Image"), [this] { PasteImage(); });
+}
+
+void TForm1::PasteImage() {
   TPxMultiView& palette = *MultiView1;
   const bool pasted = UseClipboardBitmap([&palette](const TPlatformBitmap& bitmap) {
     palette.ClearSelection();
@@ -252,9 +263,31 @@ void TForm1::bt_PasteClick() {
 }
 
 // Removes the selected entries; the others keep their numbers until the next
-// file command renumbers them.
+// file command renumbers them. The entries go into the history, so Ctrl+Z
+// brings them back.
 void TForm1::btnDeleteAllImagesClick() {
-  if (MultiView1->EntryCount() > 0) MultiView1->RemoveSelectedEntries();
+  if (MultiView1->EntryCount() == 0) return;
+  const int count = TakeSelectedEntries(*imagesRecorder_);
+  if (count > 0) {
+    ShowHelpMessage(QStringLiteral("Removed"),
+                    QStringLiteral("%1 removed — Ctrl+Z brings %2 back")
+                        .arg(count == 1 ? QStringLiteral("1 image") : QStringLiteral("%1 images").arg(count),
+                             count == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+  }
+}
+
+int TForm1::TakeSelectedEntries(TPaletteRecorder& recorder) {
+  TPxMultiView& palette = recorder.Palette();
+  std::vector<int> selected = palette.MultiSelectedEntries();
+  if (palette.SelectedIndex() >= 0) selected.push_back(palette.SelectedIndex());
+  std::sort(selected.begin(), selected.end());
+  selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+  RecordWork({}, [&] {
+    palette.LockUpdate();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) recorder.Take(*it);
+    palette.UnlockUpdate();
+  });
+  return static_cast<int>(selected.size());
 }
 
 // --- files dropped from the desktop ------------------------------------------------------

@@ -66,6 +66,7 @@ void TForm1::ResetPage() {
   blankPage_.Allocate(Div(pageWidth_, 10), Div(pageHeight_, 10), pxpf24RGB);
   blankPage_.Fill(pageColor_);
   VectView1->ViewBitmap().Assign(blankPage_);
+  pageShown_.reset();
   VectView1->Update();
 }
 

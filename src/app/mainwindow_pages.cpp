@@ -74,6 +74,10 @@ void TForm1::BindPagesCommands() {
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
   connect(LMDSpeedButton2, &QAbstractButton::clicked, this, [this] { LMDSpeedButton2Click(); });
+  // Pages dragged to another place or moved with Alt+Up and Alt+Down.
+  MultiView2->SetUserMovesEntries(true);
+  MultiView2->SetDragDistance(QApplication::startDragDistance());
+  MultiView2->OnEntriesMoved = [this](TPxView*) { RecordWork({}, [this] { RenumberPages(); }); };
   connect(bt_Copy, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_CopyClick(); }); });
   connect(LMDSpeedButton4, &QAbstractButton::clicked, this, [this] { LMDSpeedButton4Click(); });
   connect(bt_Print, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_PrintClick(); }); });
@@ -84,6 +88,10 @@ void TForm1::BindPagesCommands() {
 // --- adding, copying and removing pages ---------------------------------------------
 
 void TForm1::LMDSpeedButton2Click() {
+  RecordWork(QStringLiteral("Add Page"), [this] { AddPage(); });
+}
+
+void TForm1::AddPage() {
   // The new page will be the only selected one.
   MultiView2->ClearSelection();
   // Choosing the selection tool closes the text editor: typed text reaches
@@ -99,6 +107,8 @@ void TForm1::LMDSpeedButton2Click() {
   // as an image, and on a PDF page of that paper and orientation.
   if (TIOParamsVals* record = MultiView2->MultiIO().EntryParams(page))
     DescribePaperPage(*record, VectView1->ViewBitmap().Width(), VectView1->ViewBitmap().Height());
+  // The easel shows the page made, shared with the history.
+  pageShown_ = std::make_shared<const TPxBitmap>(VectView1->ViewBitmap());
   VectView1->RemoveAllObjects();
   MultiView2->Invalidate();
   RenumberPages();
@@ -130,10 +140,17 @@ void TForm1::bt_CopyClick() {
   PutBitmapOnClipboard(TPlatformBitmap{page.Bits(), page.Width(), page.Height(), page.BitCount()});
 }
 
-// The pages left keep their numbers until the next page is added.
+// The pages left keep their numbers until the next page is added. Nothing
+// is asked: the pages go into the history, and Ctrl+Z brings them back.
 void TForm1::LMDSpeedButton4Click() {
   if (MultiView2->EntryCount() == 0) return;
-  MultiView2->RemoveSelectedEntries();
+  const int count = TakeSelectedEntries(*pagesRecorder_);
+  if (count > 0) {
+    ShowHelpMessage(QStringLiteral("Removed"),
+                    QStringLiteral("%1 removed — Ctrl+Z brings %2 back")
+                        .arg(count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(count),
+                             count == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+  }
 }
 
 // --- the outputs ---------------------------------------------------------------------

@@ -294,6 +294,16 @@ class TPxTextControl : public TPxView {
 
   // After the editor's own handling of every key; the easel's key hook.
   TPxKeyEvent OnKeyDown;
+  // After every change of the text or its formats made in the editor:
+  // typing, deleting, pasting, formatting.
+  TNotifyEvent OnChange;
+
+  // Puts the text, each character's format index and the format table back
+  // as recorded (the use counts are counted afresh), with the caret and a
+  // selection of start .. end - 1, and repaints: a change undone or redone.
+  // Raises no OnChange.
+  void ReplaceContent(std::string text, std::vector<int32_t> indices, std::vector<TPxCharFormat> formats, int caret,
+                      int selStart, int selEnd);
   // After every mouse-down and drag step.
   TNotifyEvent OnTextEditCursorMoved;
 

@@ -73,7 +73,10 @@ int32_t StepHeight(int32_t h, bool grow) {
 
 }  // namespace
 
-void TPxTextControl::Changed() { Invalidate(); }
+void TPxTextControl::Changed() {
+  Invalidate();
+  if (OnChange) OnChange(this);
+}
 
 void TPxTextControl::TypingFormatFromCaret() {
   if (text_.empty() || formats_.empty()) return;

@@ -61,6 +61,22 @@ std::vector<TPxCharFormat> TPxTextControl::TakeCharFormats() {
   return formats;
 }
 
+void TPxTextControl::ReplaceContent(std::string text, std::vector<int32_t> indices, std::vector<TPxCharFormat> formats,
+                                    int caret, int selStart, int selEnd) {
+  text_ = std::move(text);
+  textLent_ = true;
+  indices_ = std::move(indices);
+  formats_ = std::move(formats);
+  RepairFormats();
+  ClearCaches(0);
+  caret_ = std::clamp(caret, 0, TextLength());
+  selStart_ = std::clamp(selStart, 0, TextLength());
+  selEnd_ = std::clamp(selEnd, 0, TextLength());
+  if (selStart_ >= selEnd_) selStart_ = selEnd_ = 0;
+  TypingFormatFromCaret();
+  Invalidate();
+}
+
 TPxCharFormat TPxTextControl::ControlFormat() const {
   TPxCharFormat f{};
   SetFaceName(f, font_.LogFont.Face());

@@ -90,13 +90,14 @@ TPxMultiView::~TPxMultiView() {
 }
 
 void TPxMultiView::CreateStores() {
-  imageStore_ = std::make_unique<TPxVirtualImageList>("ILIST");
+  imageStore_ = std::make_shared<TPxVirtualImageList>("ILIST");
   imageStore_->SetCacheLimit(imageCacheSize_);
   thumbnailStore_ = std::make_unique<TPxVirtualImageList>("ICACHE");
 }
 
 std::unique_ptr<TPxMultiView::TEntry> TPxMultiView::NewEntry() {
   auto entry = std::make_unique<TEntry>();
+  entry->id = ++lastEntryId_;
   entry->background = Background();
   entry->top = std::make_unique<TPxMText>(*this, pxmtpTop, topCaptionFont_, Background());
   entry->bottom = std::make_unique<TPxMText>(*this, pxmtpBottom, bottomCaptionFont_, Background());

@@ -17,6 +17,7 @@
 //   pxmultiview_paint.cpp      composing the client area and its cells
 //   pxmultiview_input.cpp      hit test, mouse and keys
 //   pxmultiview_save.cpp       writing an entry as an image file
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "common/pxdrawstyles.h"
 #include "common/pxresample.h"
 #include "common/pxfont.h"
+#include "common/pxioparams.h"
 #include "common/pxsoftshadow.h"
 #include "palettes/pxvirtualimagelist.h"
 #include "platform/control/pxbackground.h"
@@ -198,6 +200,19 @@ class TPxMultiView : public TPxView {
   void SetMouseInteract(TPxMouseInteract interact) { mouseInteract_ = interact; }
   TPxKeyInteract KeyInteract() const { return keyInteract_; }
   void SetKeyInteract(TPxKeyInteract interact) { keyInteract_ = interact; }
+  // The user moves the selected entries: by dragging one of them (a press
+  // on a selected entry, then the pointer beyond DragDistance;
+  // a line shows where they will go) and with Alt+Up and Alt+Down (Alt+Left
+  // and Alt+Right in a grid of several columns). OnEntriesMoved follows.
+  bool UserMovesEntries() const { return userMoves_; }
+  void SetUserMovesEntries(bool on) { userMoves_ = on; }
+  // While the selected entries are dragged: the place they would go to
+  // (before that entry; EntryCount() for the end), else -1.
+  int DropPlace() const { return moving_ ? dropPlace_ : -1; }
+  // How far the pointer travels with the button held before a press on a
+  // selected entry becomes a move: the system's setting, in pixels.
+  int DragDistance() const { return dragDistance_; }
+  void SetDragDistance(int pixels) { dragDistance_ = std::max(pixels, 1); }
 
   // Full images the ImageStore keeps in memory before unmapping older ones.
   int ImageCacheSize() const { return imageCacheSize_; }
@@ -279,6 +294,58 @@ class TPxMultiView : public TPxView {
   void RemoveSelectedEntries();
   // Removes every entry and starts both stores afresh (new temporary files).
   void RemoveAllEntries();
+
+ private:
+  struct TEntry;
+
+ public:
+  // An entry taken out of the palette whole, to be put back later (by an
+  // undo): its image stays in the store, and its captions, background,
+  // delay and MultiIO record go with it. Destroying it frees the image,
+  // unless the store is gone by then (the palette emptied or destroyed).
+  class TTakenEntry {
+   public:
+    ~TTakenEntry();
+    TTakenEntry(const TTakenEntry&) = delete;
+    TTakenEntry& operator=(const TTakenEntry&) = delete;
+    // The entry's identity in its palette (EntryId).
+    uint64_t Id() const;
+    // The bytes of its image, as the store keeps them.
+    uint64_t ImageBytes() const { return imageBytes_; }
+
+   private:
+    friend class TPxMultiView;
+    TTakenEntry();
+    std::unique_ptr<TEntry> entry_;
+    std::weak_ptr<TPxVirtualImageList> store_;
+    std::optional<TIOParamsVals> params_;
+    uint64_t imageBytes_ = 0;
+  };
+  // Takes the entry at `index` out, selecting again as RemoveEntry does;
+  // null for an index out of range.
+  std::unique_ptr<TTakenEntry> TakeEntry(int index);
+  // Puts a taken entry back at `index` (at the end when past it), with its
+  // MultiIO record; the selection keeps its index values. An entry taken
+  // from another palette, or whose store is gone, is dropped.
+  void PutEntry(int index, std::unique_ptr<TTakenEntry> taken);
+  // A number naming the entry for as long as it lives, taken out and put
+  // back included; never given twice by one palette. 0 out of range.
+  uint64_t EntryId(int index) const;
+  // The index of the entry named `id`, or -1.
+  int EntryIndex(uint64_t id) const;
+  // Moves the entry at `from` to `to` (both in range), the others closing
+  // up; the selection follows the entries it names. Reports the move to the
+  // change listeners.
+  void MoveEntry(int from, int to);
+  // Moves the entries at `indexes`, in their order, as one block to stand
+  // before the entry now at `before` (EntryCount(): at the end). False when
+  // nothing moved.
+  bool MoveEntries(std::vector<int> indexes, int before);
+  // Whatever the palette's owner keeps with an entry (the Pages Palette:
+  // the objects a page was made from); it goes where the entry goes. Null
+  // out of range or when none was set.
+  std::shared_ptr<const void> EntryData(int index) const;
+  void SetEntryData(int index, std::shared_ptr<const void> data);
 
   // Lends the entry's full image (null for an index out of range or an entry
   // without image); CheckInBitmap gives it back, writing changes into the
@@ -394,6 +461,8 @@ class TPxMultiView : public TPxView {
   TIndexEvent OnImageSelect;
   TIndexEvent OnImageDeselect;
   TViewChangeEvent OnViewChange;
+  // After the user moved entries by dragging them or with the keys.
+  TNotifyEvent OnEntriesMoved;
   // After the palette's content changed: an entry added, inserted, removed,
   // stored or written back, a caption, background or delay set, or the
   // selection changed. Not raised while the palette is destroyed.
@@ -411,6 +480,7 @@ class TPxMultiView : public TPxView {
   friend class TPxMText;
 
   struct TEntry {
+    uint64_t id = 0;
     TPxImageRecord* image = nullptr;
     TPxImageRecord* thumbnail = nullptr;
     uint64_t imageSerial = 0;
@@ -418,6 +488,7 @@ class TPxMultiView : public TPxView {
     int row = 0, column = 0;
     TColor background = clBtnFace;
     int delay = 100;
+    std::shared_ptr<const void> data;
     std::unique_ptr<TPxMText> top, bottom, info;
     // The thumbnail's logical size, and the part of it that shows the
     // picture: logical, and in the thumbnail's own device pixels.
@@ -476,6 +547,12 @@ class TPxMultiView : public TPxView {
 
   // input (pxmultiview_input.cpp)
   bool ShiftMulti(TShiftState shift) const;
+  // The selected entries in index order.
+  std::vector<int> SelectedInOrder() const;
+  // The place between cells nearest to a client point.
+  int PlaceAt(int x, int y) const;
+  void MoveByKey(bool forward);
+  void DrawDropMarker(TPxBitmap& target);
 
   // Properties.
   int thumbWidth_ = kDefaultThumbSize;
@@ -528,10 +605,12 @@ class TPxMultiView : public TPxView {
   // Entries and stores. The lock guards them against a loader thread.
   std::recursive_mutex lock_;
   std::vector<std::unique_ptr<TEntry>> entries_;
-  std::unique_ptr<TPxVirtualImageList> imageStore_;
+  // Shared with the entries taken out, which free their images in it.
+  std::shared_ptr<TPxVirtualImageList> imageStore_;
   std::unique_ptr<TPxVirtualImageList> thumbnailStore_;
   std::unique_ptr<TPxMultiIO> multiIO_;
   uint64_t lastImageSerial_ = 0;
+  uint64_t lastEntryId_ = 0;
 
   // Selection.
   int selectedIndex_ = -1;
@@ -553,6 +632,12 @@ class TPxMultiView : public TPxView {
   int pressIndex_ = -1;
   bool pressChanged_ = false;  // the press (or a drag) changed the selection
   int dragIndex_ = -1;         // the entry a drag last ranged to
+  bool userMoves_ = false;
+  bool moveArmed_ = false;     // pressed on a selected entry: a drag would move
+  bool moving_ = false;        // the selected entries are being dragged
+  TPoint pressPoint_;
+  int dropPlace_ = -1;
+  int dragDistance_ = 10;
   bool focused_ = false;
 };
 

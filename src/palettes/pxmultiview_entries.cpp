@@ -1,6 +1,7 @@
 // TPxMultiView: adding, storing, lending and removing entries.
 #include <algorithm>
 
+#include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 
 namespace quill {
@@ -131,6 +132,139 @@ void TPxMultiView::RemoveEntry(int index) {
   const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
   if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
   LayOut();
+}
+
+// --- taking out and putting back ----------------------------------------------
+
+TPxMultiView::TTakenEntry::TTakenEntry() = default;
+
+TPxMultiView::TTakenEntry::~TTakenEntry() {
+  if (!entry_) return;
+  if (const std::shared_ptr<TPxVirtualImageList> store = store_.lock()) store->Free(entry_->image);
+}
+
+uint64_t TPxMultiView::TTakenEntry::Id() const { return entry_ ? entry_->id : 0; }
+
+std::unique_ptr<TPxMultiView::TTakenEntry> TPxMultiView::TakeEntry(int index) {
+  if (index < 0 || index >= EntryCount()) return nullptr;
+  std::unique_ptr<TTakenEntry> taken(new TTakenEntry());
+  if (multiIO_)
+    if (const TIOParamsVals* params = multiIO_->EntryParams(index)) taken->params_ = *params;
+  const int current = selectedIndex_;
+  const bool removedLast = index == current && index == EntryCount() - 1;
+  DeselectAll();
+  {
+    std::lock_guard guard(lock_);
+    TEntry& entry = *entries_[static_cast<size_t>(index)];
+    FreeThumbnail(entry);
+    if (entry.image != nullptr) {
+      const uint64_t bits = static_cast<uint64_t>(BitsPerPixel(imageStore_->PixelFormat(entry.image)));
+      taken->imageBytes_ = static_cast<uint64_t>(imageStore_->Width(entry.image)) *
+                           static_cast<uint64_t>(imageStore_->Height(entry.image)) * bits / 8;
+    }
+    taken->entry_ = std::move(entries_[static_cast<size_t>(index)]);
+    taken->store_ = imageStore_;
+    entries_.erase(entries_.begin() + index);
+  }
+  NotifyChangeListeners(pxmcDelete, {index});
+  ContentChanged();
+  const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
+  if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
+  LayOut();
+  return taken;
+}
+
+void TPxMultiView::PutEntry(int index, std::unique_ptr<TTakenEntry> taken) {
+  if (!taken || !taken->entry_ || index < 0 || taken->store_.lock() != imageStore_) return;
+  {
+    std::lock_guard guard(lock_);
+    index = std::min(index, EntryCount());
+    entries_.insert(entries_.begin() + index, std::move(taken->entry_));
+  }
+  NotifyChangeListeners(pxmcInsert, {index});
+  if (taken->params_ && multiIO_)
+    if (TIOParamsVals* params = multiIO_->EntryParams(index)) *params = *taken->params_;
+  ContentChanged();
+  LayOut();
+}
+
+uint64_t TPxMultiView::EntryId(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry != nullptr ? entry->id : 0;
+}
+
+int TPxMultiView::EntryIndex(uint64_t id) const {
+  for (int i = 0; i < EntryCount(); ++i)
+    if (entries_[static_cast<size_t>(i)]->id == id) return i;
+  return -1;
+}
+
+void TPxMultiView::MoveEntry(int from, int to) {
+  const int count = EntryCount();
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  {
+    std::lock_guard guard(lock_);
+    std::unique_ptr<TEntry> entry = std::move(entries_[static_cast<size_t>(from)]);
+    entries_.erase(entries_.begin() + from);
+    entries_.insert(entries_.begin() + to, std::move(entry));
+  }
+  // Where an index of the selection now stands.
+  const auto follow = [from, to](int index) {
+    if (index == from) return to;
+    if (from < to && index > from && index <= to) return index - 1;
+    if (to < from && index >= to && index < from) return index + 1;
+    return index;
+  };
+  if (selectedIndex_ >= 0) selectedIndex_ = follow(selectedIndex_);
+  for (int& index : multiSelection_) index = follow(index);
+  if (anchor_ >= 0) anchor_ = follow(anchor_);
+  NotifyChangeListeners(pxmcMove, {from, to});
+  ContentChanged();
+  LayOut();
+}
+
+bool TPxMultiView::MoveEntries(std::vector<int> indexes, int before) {
+  const int count = EntryCount();
+  std::erase_if(indexes, [count](int i) { return i < 0 || i >= count; });
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  before = std::clamp(before, 0, count);
+  // The order wanted, as old indexes: the others before the place, the
+  // block, the others after it.
+  std::vector<int> order;
+  const auto moved = [&](int i) { return std::binary_search(indexes.begin(), indexes.end(), i); };
+  for (int i = 0; i < before; ++i)
+    if (!moved(i)) order.push_back(i);
+  order.insert(order.end(), indexes.begin(), indexes.end());
+  for (int i = before; i < count; ++i)
+    if (!moved(i)) order.push_back(i);
+  // Each entry in turn to its place, from the first place on.
+  std::vector<uint64_t> ids;
+  for (int i : order) ids.push_back(EntryId(i));
+  bool changed = false;
+  LockUpdate();
+  for (int place = 0; place < count; ++place) {
+    const int at = EntryIndex(ids[static_cast<size_t>(place)]);
+    if (at != place) {
+      MoveEntry(at, place);
+      changed = true;
+    }
+  }
+  --updateLock_;
+  LayOut();
+  return changed;
+}
+
+std::shared_ptr<const void> TPxMultiView::EntryData(int index) const {
+  const TEntry* entry = Entry(index);
+  return entry != nullptr ? entry->data : nullptr;
+}
+
+void TPxMultiView::SetEntryData(int index, std::shared_ptr<const void> data) {
+  if (TEntry* entry = Entry(index)) {
+    entry->data = std::move(data);
+    ContentChanged();
+  }
 }
 
 void TPxMultiView::RemoveSelectedEntries() {

@@ -109,6 +109,7 @@ void TPxMultiView::ComposeBackBuffer() {
     if (Intersect(TRect{x, y, x + thumbWidth_, y + thumbHeight_}, client).IsEmpty()) continue;
     DrawCell(target, k, x, y, visibleSelection_ && IsEntrySelected(k));
   }
+  DrawDropMarker(target);
 }
 
 // Thumbnails and the background were made for the former density.

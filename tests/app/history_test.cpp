@@ -8,7 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QTimer>
 #include <QSlider>
 #include <QTest>
 #include <functional>
@@ -16,9 +22,11 @@
 
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
+#include "app/pagesetupdialog.h"
 #include "easel/pxpicturestore.h"
 #include "fakeclock.h"
 #include "findnamed.h"
+#include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 
 namespace quill {
@@ -99,6 +107,8 @@ class History : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     easelWidget = Find<QWidget>("VectView1");
     form->ImagesPalette().AddEntryFromBitmap(Gradient(40, 30));
+    // The history starts from here.
+    form->ForgetHistory();
   }
 
   template <typename T = QWidget>
@@ -136,12 +146,19 @@ class History : public ::testing::Test {
     }
     Mouse(QEvent::MouseButtonRelease, At(to.x(), to.y()), Qt::LeftButton, Qt::NoButton, modifiers);
   }
+  // A key on the window's focused widget (a dialog just closed may still
+  // hold the focus: then on the window).
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus != nullptr ? focus : form.get(), key, modifiers);
+    if (focus == nullptr || qobject_cast<QDialog*>(focus->window()) != nullptr) focus = form.get();
+    QTest::keyClick(focus, key, modifiers);
   }
   void Undo() { Press(Qt::Key_Z); }
   void Redo() { Press(Qt::Key_Y); }
+  // The context menu's items (the offscreen platform leaves the window
+  // inactive after a modal dialog, so that its shortcuts do not answer).
+  void UndoItem() { Find<QAction>("Undo1")->trigger(); }
+  void RedoItem() { Find<QAction>("Redo1")->trigger(); }
   void RedoShifted() { Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
 
   // A picture (from the Images Palette), a rectangle and an ellipse drawn
@@ -312,6 +329,279 @@ TEST_F(History, ATextBoxAndItsTextAreTwoSteps) {
   Redo();
   Redo();
   EXPECT_EQ(Easel().Object(h)->Text.value_or(""), "Hello");
+}
+
+
+// --- text edits ---------------------------------------------------------------------
+
+// A burst of typing is one step of the edit, a burst of Backspace another;
+// while the editor is open Ctrl+Z and Ctrl+Y walk only the edit's steps,
+// and with none left they do nothing. The edit ends as one step of the work.
+TEST_F(History, WhileATextIsEditedTheKeysWalkItsOwnSteps) {
+  MakeScene();
+  const int before = Steps().Index();
+  Click("bt_AddText");
+  Drag({100, 100}, {1500, 600});
+  const int h = Easel().EditedObject();
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Steps().Index(), before + 1) << "Create Text Box";
+  const auto text = [this] { return std::string(Easel().TextEditor().Text()); };
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" World"));
+  EXPECT_EQ(form->ActiveHistory().Index(), 1);
+  EXPECT_EQ(form->ActiveHistory().UndoName().toStdString(), "Typing");
+  for (int i = 0; i < 3; ++i) Press(Qt::Key_Backspace, Qt::NoModifier);
+  EXPECT_EQ(text(), "Hello Wo");
+  EXPECT_EQ(form->ActiveHistory().Index(), 2);
+  EXPECT_EQ(Find<QAction>("Undo1")->text().toStdString(), "Undo Delete");
+
+  Undo();
+  EXPECT_EQ(text(), "Hello World");
+  Undo();
+  EXPECT_EQ(text(), "");
+  Undo();  // none of the edit's steps left: nothing happens
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(Easel().EditedObject(), h) << "the editor stays open";
+  EXPECT_EQ(Easel().ObjectsCount(), 4) << "the text box stays";
+  EXPECT_EQ(Steps().Index(), before + 1);
+  Redo();
+  Redo();
+  EXPECT_EQ(text(), "Hello Wo");
+
+  // A change of format is a step of its own.
+  Press(Qt::Key_A);
+  Press(Qt::Key_B);
+  EXPECT_NE(Easel().TextEditor().CharFormat(0).Style & fsBold, 0);
+  EXPECT_EQ(form->ActiveHistory().UndoName().toStdString(), "Format");
+  Undo();
+  EXPECT_EQ(Easel().TextEditor().CharFormat(0).Style & fsBold, 0);
+  EXPECT_EQ(text(), "Hello Wo");
+
+  Press(Qt::Key_Escape, Qt::NoModifier);
+  ASSERT_EQ(Easel().EditedObject(), -1);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Edit Text");
+  Undo();
+  EXPECT_FALSE(Easel().Object(h)->Text.has_value());
+  Redo();
+  EXPECT_EQ(Easel().Object(h)->Text.value_or(""), "Hello Wo");
+}
+
+// --- the page -----------------------------------------------------------------------
+
+TEST_F(History, PageSetupPageColourAndNewPageAreUndone) {
+  MakeScene();
+  Click("LMDSpeedButton2");  // the page made: the easel shows it flattened
+  const TPxBitmap made = Easel().ViewBitmap();
+  Click("bt_NewPage");
+  EXPECT_FALSE(SamePicture(Easel().ViewBitmap(), made));
+  EXPECT_EQ(Steps().UndoName().toStdString(), "New Page");
+  Undo();
+  EXPECT_TRUE(SamePicture(Easel().ViewBitmap(), made)) << "byte for byte";
+  Redo();
+
+  QTimer::singleShot(0, form.get(), [this] {
+    auto* dialog = Find<QColorDialog>("ColorDialog1");
+    dialog->setCurrentColor(QColor(255, 255, 0));
+    dialog->accept();
+  });
+  Click("bt_ColorPaper");
+  EXPECT_EQ(form->PageColor(), RGBColor(255, 255, 0));
+  QTimer::singleShot(0, form.get(), [this] {
+    auto* dialog = Find<TPageSetupDialog>("PageSetupDialog1");
+    dialog->findChild<QRadioButton*>(QStringLiteral("Landscape"))->setChecked(true);
+    dialog->accept();
+  });
+  Click("bt_PageSetup");
+  EXPECT_EQ(Easel().ViewBitmap().Width(), 2970);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Page Setup");
+  UndoItem();
+  EXPECT_EQ(Easel().ViewBitmap().Width(), 2100);
+  EXPECT_EQ(form->PageHeight(), 29700);
+  EXPECT_EQ(form->PrintSetup().orientation, QPageLayout::Portrait);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Page Color");
+  UndoItem();
+  EXPECT_EQ(form->PageColor(), clWhite);
+  UndoItem();
+  EXPECT_TRUE(SamePicture(Easel().ViewBitmap(), made));
+  RedoItem();
+  RedoItem();
+  RedoItem();
+  EXPECT_EQ(form->PageWidth(), 29700);
+  EXPECT_EQ(form->PageColor(), RGBColor(255, 255, 0));
+}
+
+// --- the palettes ----------------------------------------------------------------------
+
+// Everything a palette entry is, read from the palette.
+struct TEntryView {
+  uint64_t Id = 0;
+  TPxBitmap Image;
+  std::string Top, Bottom, Info;
+  bool operator==(const TEntryView& o) const {
+    return Id == o.Id && SamePicture(Image, o.Image) && Top == o.Top && Bottom == o.Bottom && Info == o.Info;
+  }
+};
+
+std::vector<TEntryView> Entries(TPxMultiView& palette) {
+  std::vector<TEntryView> entries;
+  for (int i = 0; i < palette.EntryCount(); ++i) {
+    TEntryView e;
+    e.Id = palette.EntryId(i);
+    palette.CopyEntryBitmap(i, e.Image);
+    e.Top = palette.TopCaption(i)->Caption();
+    e.Bottom = palette.BottomCaption(i)->Caption();
+    e.Info = palette.InfoCaption(i)->Caption();
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+TEST_F(History, ImagesAddedAndRemovedComeBackWithTheirCaptions) {
+  const QString folder = QDir::temp().filePath(QStringLiteral("quill_history_%1").arg(QCoreApplication::applicationPid()));
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    QImage image(20 + i, 10, QImage::Format_RGB888);
+    image.fill(QColor(40 * i, 200, 100));
+    const QString path = folder + QStringLiteral("/picture%1.png").arg(i);
+    ASSERT_TRUE(image.save(path));
+    paths.push_back(path.toStdString());
+  }
+  TPxMultiView& images = form->ImagesPalette();
+  const std::vector<TEntryView> start = Entries(images);
+  form->DropFiles(paths);
+  const std::vector<TEntryView> added = Entries(images);
+  ASSERT_EQ(added.size(), 4u);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Add 3 Images");
+
+  images.SetSelection({1, 3}, 3);
+  Click("btnDeleteAllImages");
+  EXPECT_EQ(images.EntryCount(), 2);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Remove 2 Images");
+  EXPECT_TRUE(Find<THelpRichView>("HelpRichView")->toPlainText().contains(
+      QStringLiteral("2 images removed \u2014 Ctrl+Z brings them back")));
+  const std::vector<TEntryView> removed = Entries(images);
+
+  Undo();
+  EXPECT_TRUE(Entries(images) == added);
+  EXPECT_EQ(images.MultiSelectedEntries(), (std::vector<int>{1, 3})) << "what came back is selected";
+  Redo();
+  EXPECT_TRUE(Entries(images) == removed);
+  Undo();
+  Undo();
+  EXPECT_TRUE(Entries(images) == start) << "the captions renumbered by the drop come back too";
+  Redo();
+  EXPECT_TRUE(Entries(images) == added);
+  QDir(folder).removeRecursively();
+}
+
+TEST_F(History, PagesRemovedWithoutAQuestionComeBackWithCtrlZ) {
+  MakeScene();
+  for (int page = 0; page < 3; ++page) {
+    Click("LMDSpeedButton1");  // a picture on each page, a little lower each time
+    Easel().SetObjTop(Easel().SelObjects(0), 500 * page);
+    Click("LMDSpeedButton2");
+  }
+  TPxMultiView& pages = form->PagesPalette();
+  const std::vector<TEntryView> three = Entries(pages);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_FALSE(SamePicture(three[0].Image, three[2].Image));
+  pages.SetSelection({0, 1, 2}, 2);
+  Click("LMDSpeedButton4");
+  EXPECT_EQ(pages.EntryCount(), 0);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Remove 3 Pages");
+  EXPECT_TRUE(Find<THelpRichView>("HelpRichView")->toPlainText().contains(
+      QStringLiteral("3 pages removed \u2014 Ctrl+Z brings them back")));
+  Undo();
+  EXPECT_TRUE(Entries(pages) == three) << "the pages byte for byte, in their order";
+  EXPECT_EQ(pages.MultiIO().EntryParams(2)->DpiX, 254) << "the page keeps its paper";
+}
+
+TEST_F(History, AddingAPageIsUndoneWhole) {
+  MakeScene();
+  const TScene objects = Scene();
+  const TPxBitmap blank = Easel().ViewBitmap();
+  Click("LMDSpeedButton2");
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+  EXPECT_EQ(form->PagesPalette().EntryCount(), 1);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Add Page");
+  Undo();
+  EXPECT_EQ(form->PagesPalette().EntryCount(), 0);
+  EXPECT_TRUE(Scene() == objects) << Differences(Scene(), objects);
+  EXPECT_TRUE(SamePicture(Easel().ViewBitmap(), blank));
+  Redo();
+  EXPECT_EQ(form->PagesPalette().EntryCount(), 1);
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+}
+
+// Pages move by dragging a selected page and with Alt+Up and Alt+Down; the
+// captions "Page N" follow the order. A drag that starts on a page not
+// selected still selects a range.
+TEST_F(History, PagesMoveByDragAndByKeys) {
+  for (TColor colour : {clRed, clLime, clBlue}) {
+    const int h = Easel().AddObject();
+    Easel().SetObjKind(h, pxvkBox);
+    Easel().SetObjBrushStyle(h, bsSolid);
+    Easel().SetObjBrushColor(h, colour);
+    Easel().SetObjWidth(h, 500);
+    Easel().SetObjHeight(h, 500);
+    Click("LMDSpeedButton2");
+  }
+  TPxMultiView& pages = form->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 3);
+  const std::vector<TEntryView> start = Entries(pages);
+  const auto ids = [&pages] {
+    std::vector<uint64_t> order;
+    for (int i = 0; i < pages.EntryCount(); ++i) order.push_back(pages.EntryId(i));
+    return order;
+  };
+  const auto cellPoint = [&pages](int index, int dy) {
+    const TPoint cell = pages.EntryPosition(index);
+    return TPoint{cell.X - pages.ViewX() + 40, cell.Y - pages.ViewY() + dy};
+  };
+  // Page 3 selected, then dragged before page 1.
+  pages.SetSelection({2}, 2);
+  pages.SetViewY(0);
+  const TPoint from = cellPoint(2, 60);
+  const TPoint to = cellPoint(0, 10);
+  pages.MouseDown(mbLeft, ssLeft, from.X, from.Y);
+  pages.MouseMove(ssLeft, from.X, from.Y - 30);
+  pages.MouseMove(ssLeft, to.X, to.Y);
+  EXPECT_EQ(pages.DropPlace(), 0) << "the marker stands before page 1";
+  pages.MouseUp(mbLeft, ssLeft, to.X, to.Y);
+  EXPECT_EQ(ids(), (std::vector<uint64_t>{start[2].Id, start[0].Id, start[1].Id}));
+  EXPECT_EQ(pages.TopCaption(0)->Caption(), "Page 1");
+  EXPECT_EQ(pages.TopCaption(2)->Caption(), "Page 3");
+  EXPECT_EQ(pages.SelectedIndex(), 0) << "the moved page stays selected";
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Move Page");
+  Undo();
+  EXPECT_TRUE(Entries(pages) == start);
+
+  // Alt+Down moves the selected page one place on, Alt+Up back.
+  pages.SetSelection({0}, 0);
+  uint16_t key = VK_DOWN;
+  pages.KeyDown(key, ssAlt);
+  EXPECT_EQ(ids(), (std::vector<uint64_t>{start[1].Id, start[0].Id, start[2].Id}));
+  EXPECT_EQ(pages.SelectedIndex(), 1);
+  key = VK_UP;
+  pages.KeyDown(key, ssAlt);
+  EXPECT_EQ(ids(), (std::vector<uint64_t>{start[0].Id, start[1].Id, start[2].Id}));
+  // Ctrl+Down keeps its meaning: the selection grows.
+  key = VK_DOWN;
+  pages.KeyDown(key, ssCtrl);
+  EXPECT_EQ(pages.MultiSelectedEntries(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ids(), (std::vector<uint64_t>{start[0].Id, start[1].Id, start[2].Id}));
+
+  // A drag from a page not selected selects the range it covers.
+  pages.SetSelection({0}, 0);
+  const TPoint other = cellPoint(1, 60);
+  pages.MouseDown(mbLeft, ssLeft, other.X, other.Y);
+  const TPoint last = cellPoint(2, 60);
+  pages.MouseMove(ssLeft, last.X, last.Y);
+  pages.MouseUp(mbLeft, ssLeft, last.X, last.Y);
+  EXPECT_EQ(pages.MultiSelectedEntries(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ids(), (std::vector<uint64_t>{start[0].Id, start[1].Id, start[2].Id}));
 }
 
 }  // namespace

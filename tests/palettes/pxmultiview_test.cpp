@@ -719,6 +719,117 @@ TEST_F(MultiView, UnderTheUpdateLockNothingIsLaidOutUntilTheLastUnlock) {
 
 // --- the parameter list of the MultiIO ------------------------------------------------------
 
+// --- taking entries out and moving them --------------------------------------------
+
+std::vector<uint64_t> Ids(const TPxMultiView& view) {
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < view.EntryCount(); ++i) ids.push_back(view.EntryId(i));
+  return ids;
+}
+
+// An entry taken out keeps its image in the store, its captions, data and
+// MultiIO record, and comes back whole where it is put.
+TEST_F(MultiView, ATakenEntryComesBackWholeWithItsRecord) {
+  AddEntries(3);
+  view.TopCaption(1)->SetCaption("second");
+  view.MultiIO().EntryParams(1)->JpegQuality = 42;
+  view.SetEntryData(1, std::make_shared<int>(7));
+  const std::vector<uint64_t> ids = Ids(view);
+  const uint64_t serial = view.EntryImageSerial(1);
+
+  std::unique_ptr<TPxMultiView::TTakenEntry> taken = view.TakeEntry(1);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->Id(), ids[1]);
+  EXPECT_EQ(taken->ImageBytes(), 20u * 20u * 3u);
+  EXPECT_EQ(Ids(view), (std::vector<uint64_t>{ids[0], ids[2]}));
+  EXPECT_EQ(view.EntryIndex(ids[1]), -1);
+  view.PutEntry(1, std::move(taken));
+  EXPECT_EQ(Ids(view), ids);
+  EXPECT_EQ(view.TopCaption(1)->Caption(), "second");
+  EXPECT_EQ(view.MultiIO().EntryParams(1)->JpegQuality, 42);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(view.EntryData(1)), 7);
+  EXPECT_EQ(view.EntryImageSerial(1), serial) << "the same image, not a copy";
+  TPxBitmap image;
+  view.CopyEntryBitmap(1, image);
+  EXPECT_EQ(image.PixelRGB(5, 5).r, 10);
+}
+
+// Once the palette starts its stores afresh, an entry taken before cannot
+// come back, and letting it go frees nothing of the new stores.
+TEST_F(MultiView, AnEntryTakenBeforeTheStoresWereRenewedIsDropped) {
+  AddEntries(2);
+  std::unique_ptr<TPxMultiView::TTakenEntry> taken = view.TakeEntry(0);
+  view.RemoveAllEntries();
+  AddEntries(1);
+  view.PutEntry(0, std::move(taken));
+  EXPECT_EQ(view.EntryCount(), 1);
+  TPxBitmap image;
+  view.CopyEntryBitmap(0, image);
+  EXPECT_EQ(image.Width(), 20);
+}
+
+TEST_F(MultiView, MovingEntriesKeepsTheSelectionOnTheSameEntries) {
+  AddEntries(5);
+  const std::vector<uint64_t> ids = Ids(view);
+  view.SetSelection({1, 3}, 3);
+  EXPECT_TRUE(view.MoveEntries({1, 3}, 0));
+  EXPECT_EQ(Ids(view), (std::vector<uint64_t>{ids[1], ids[3], ids[0], ids[2], ids[4]}));
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(view.SelectedIndex(), 1);
+  EXPECT_TRUE(view.MoveEntries({0, 1}, 5));
+  EXPECT_EQ(Ids(view), (std::vector<uint64_t>{ids[0], ids[2], ids[4], ids[1], ids[3]}));
+  EXPECT_FALSE(view.MoveEntries({3, 4}, 5)) << "already there";
+}
+
+// A press on a selected entry followed by a move beyond the drag distance
+// moves the selected entries where the line shows; a press on an entry
+// not selected still selects the range dragged over.
+TEST_F(MultiView, DraggingASelectedEntryMovesTheSelection) {
+  view.SetUserMovesEntries(true);
+  view.SetDragDistance(10);
+  AddEntries(3);
+  const std::vector<uint64_t> ids = Ids(view);
+  int moves = 0;
+  view.OnEntriesMoved = [&](TPxView*) { ++moves; };
+  view.SetSelection({2}, 2);
+  view.SetViewY(view.MaxViewY());
+  const auto at = [&](int k, int dy) {
+    const TPoint p = view.EntryPosition(k);
+    return TPoint{p.X - view.ViewX() + 50, p.Y - view.ViewY() + dy};
+  };
+  const TPoint from = at(2, 50);
+  view.MouseDown(mbLeft, ssLeft, from.X, from.Y);
+  view.MouseMove(ssLeft, from.X, from.Y - 6);
+  EXPECT_EQ(view.DropPlace(), -1) << "within the drag distance";
+  view.SetViewY(0);
+  const TPoint to = at(0, 20);
+  view.MouseMove(ssLeft, to.X, to.Y);
+  EXPECT_EQ(view.DropPlace(), 0);
+  view.MouseUp(mbLeft, 0, to.X, to.Y);
+  EXPECT_EQ(Ids(view), (std::vector<uint64_t>{ids[2], ids[0], ids[1]}));
+  EXPECT_EQ(Selected(), std::vector<int>{0});
+  EXPECT_EQ(moves, 1);
+
+  // Alt+Down and Alt+Up move it back and forth; at the end nothing moves.
+  uint16_t key = VK_UP;
+  view.KeyDown(key, ssAlt);
+  EXPECT_EQ(moves, 1) << "the first entry cannot go up";
+  key = VK_DOWN;
+  view.KeyDown(key, ssAlt);
+  EXPECT_EQ(Ids(view), (std::vector<uint64_t>{ids[0], ids[2], ids[1]}));
+  EXPECT_EQ(moves, 2);
+
+  // Without user moves a press on a selected entry and a drag select a range.
+  view.SetUserMovesEntries(false);
+  view.SetSelection({0}, 0);
+  const TPoint start = at(0, 50), end = at(1, 50);
+  view.MouseDown(mbLeft, ssLeft, start.X, start.Y);
+  view.MouseMove(ssLeft, end.X, end.Y);
+  view.MouseUp(mbLeft, 0, end.X, end.Y);
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(moves, 2);
+}
+
 TEST(MultiIO, AttachingGivesEveryExistingEntryADefaultRecord) {
   TPxMultiView view;
   view.AddEntry();

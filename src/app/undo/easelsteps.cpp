@@ -129,11 +129,15 @@ void TEaselRecorder::Reset() { recorded_ = Capture(); }
 
 void TEaselRecorder::Checkpoint(const QString& name, uint64_t mergeKey, bool evenInCommand) {
   if (history_.Replaying() || (paused_ > 0 && !evenInCommand)) return;
+  if (std::unique_ptr<TEaselStep> step = Record(name, mergeKey)) history_.Push(step.release());
+}
+
+std::unique_ptr<TEaselStep> TEaselRecorder::Record(const QString& name, uint64_t mergeKey) {
   TSnapshot now = Capture();
   TEaselChange change = Compare(recorded_, now);
   recorded_ = std::move(now);
-  if (change.Empty()) return;
-  history_.Push(new TEaselStep(*this, std::move(change), name, mergeKey));
+  if (change.Empty()) return nullptr;
+  return std::make_unique<TEaselStep>(*this, std::move(change), name, mergeKey);
 }
 
 void TEaselRecorder::Apply(const TEaselChange& change, bool after) {
@@ -160,6 +164,13 @@ TEaselStep::TEaselStep(TEaselRecorder& recorder, TEaselChange change, const QStr
       change_(std::move(change)),
       named_(!name.isEmpty()),
       mergeKey_(mergeKey) {}
+
+void TEaselStep::VisitPictures(const TPictureVisitor& visit) const {
+  for (const TEaselChange::TObject& o : change_.Objects) {
+    if (o.Before) visit(o.Before->Picture);
+    if (o.After) visit(o.After->Picture);
+  }
+}
 
 int TEaselStep::id() const { return mergeKey_ != 0 ? kEaselStepId : -1; }
 

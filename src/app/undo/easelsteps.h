@@ -43,6 +43,8 @@ struct TEaselChange {
 // Line", "Remove 3 Objects", "Edit Text", "Restack" or "Change".
 QString DescribeEaselChange(const TEaselChange& change);
 
+class TEaselStep;
+
 class TEaselRecorder {
  public:
   TEaselRecorder(TPxVectView& easel, TWorkHistory& history);
@@ -56,6 +58,9 @@ class TEaselRecorder {
   // `evenInCommand` (a text edit that a command ends is a step of its own,
   // before the command's).
   void Checkpoint(const QString& name = {}, uint64_t mergeKey = 0, bool evenInCommand = false);
+  // The same change as a step for the caller to push (with the other
+  // parts of a command); null when no object changed.
+  std::unique_ptr<TEaselStep> Record(const QString& name = {}, uint64_t mergeKey = 0);
   // While a pause lives the easel's events record nothing: a command of
   // the window checkpoints once, after all its changes.
   class TPause {
@@ -97,6 +102,7 @@ class TEaselStep : public TWorkStep {
   int id() const override;
   bool mergeWith(const QUndoCommand* other) override;
   const TEaselChange& Change() const { return change_; }
+  void VisitPictures(const TPictureVisitor& visit) const override;
 
  protected:
   void Redo() override { recorder_.Apply(change_, true); }

@@ -12,13 +12,35 @@
 #include <QString>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "common/pxbitmap.h"
+
 namespace quill {
+
+// Called with every picture or page a step holds by reference.
+using TPictureVisitor = std::function<void(const std::shared_ptr<const TPxBitmap>&)>;
 
 class TWorkStep : public QUndoCommand {
  public:
   explicit TWorkStep(const QString& name) : QUndoCommand(name) {}
+
+  // Puts the work as the step leaves it (after) or found it.
+  void Replay(bool after) {
+    if (after)
+      Redo();
+    else
+      Undo();
+  }
+  // The pictures and pages the step holds; null ones are skipped by the
+  // callers.
+  virtual void VisitPictures(const TPictureVisitor&) const {}
+  // Bytes of pixel data the step holds that nothing else does and that no
+  // picture counts (palette entries taken out).
+  virtual uint64_t HeldBytes() const { return 0; }
 
   void redo() final {
     // Pushed after the change: the work is as the step leaves it already.
@@ -36,6 +58,33 @@ class TWorkStep : public QUndoCommand {
 
  private:
   bool pushed_ = false;
+};
+
+// Several steps made by one command (adding a page changes the easel, its
+// page and the Pages Palette): done in order, undone in reverse.
+class TCompoundStep : public TWorkStep {
+ public:
+  TCompoundStep(const QString& name, std::vector<std::unique_ptr<TWorkStep>> parts)
+      : TWorkStep(name), parts_(std::move(parts)) {}
+  void VisitPictures(const TPictureVisitor& visit) const override {
+    for (const auto& part : parts_) part->VisitPictures(visit);
+  }
+  uint64_t HeldBytes() const override {
+    uint64_t bytes = 0;
+    for (const auto& part : parts_) bytes += part->HeldBytes();
+    return bytes;
+  }
+
+ protected:
+  void Redo() override {
+    for (auto& part : parts_) part->Replay(true);
+  }
+  void Undo() override {
+    for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) (*part)->Replay(false);
+  }
+
+ private:
+  std::vector<std::unique_ptr<TWorkStep>> parts_;
 };
 
 class TWorkHistory : public QObject {
