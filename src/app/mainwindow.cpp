@@ -24,6 +24,7 @@ TForm1::TForm1(const TStartupClock& clock, QWidget* parent) : QWidget(parent) {
   move(screen()->availableGeometry().center() - rect().center());
 
   CreateLayout();
+  AddArrangeOnPageButton();
   BindHelpEntries();
   CreatePopupMenu();
   CreateColorDialogs();

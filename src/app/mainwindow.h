@@ -71,6 +71,7 @@ class TPageSetupDialog;
 class TPenWidthCombo;
 class TSpeedButton;
 class Tftext;
+struct TObjectBounds;
 
 // The easel's view class: the page view with the page's objects.
 using TEaselView = TPxVectView;
@@ -288,6 +289,20 @@ class TForm1 : public QWidget {
   void LMDSpeedButton1Click();
   void AddImageToPage();
   void FitSelectionToPage();
+  // The arranging commands of the context menu (mainwindow_arrange.cpp).
+  void AddArrangeMenuItems();
+  void ShowHelpOnHover(QAction* item);
+  void ArrangeSelection(const QString& name,
+                        const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
+  void RotateSelectionInPlace(double angle);
+  // "Arrange on Page..." (mainwindow_arrangepage.cpp).
+  void AddArrangeOnPageCommands();
+  void AddArrangeOnPageButton();
+  std::vector<int> ChosenImages() const;
+  void ArrangeOnPageClick();
+  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  // Shows the help entry `entryName` while the mouse is over `control`.
+  void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
   void VectView1NewObject(int hobj);
   void VectView1ActivateTextEdit();
@@ -509,6 +524,11 @@ class TForm1 : public QWidget {
   QAction* SendtoBack2 = nullptr;
   QAction* FlipLeft2 = nullptr;
   QAction* FlipRight2 = nullptr;
+  QAction* RotateInPlaceLeft2 = nullptr;
+  QAction* RotateInPlaceRight2 = nullptr;
+  QMenu* AlignMenu = nullptr;
+  QAction* ArrangeOnPage2 = nullptr;
+  TSpeedButton* bt_ArrangeOnPage = nullptr;
   QAction* DeleteObject2 = nullptr;
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;

@@ -20,6 +20,7 @@
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/speedbutton.h"
 #include "common/numbers.h"
+#include "easel/objectarrange.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/qtinput.h"
 #include "common/pxmemoeditcharinfo.h"
@@ -377,6 +378,7 @@ void TForm1::AddImageToPage() {
   // A tool other than the selection closes the text editor first.
   VectView1->SetVectInteract(pxvPutText);
 
+  const bool placedBefore = VectView1->ObjectsCount() > 0;
   VectView1->SetObjKind(TEaselView::kTemplate, pxvkPicture);
   VectView1->ObjSoftShadow(TEaselView::kTemplate)->SetEnabled(false);
   const int h = VectView1->AddObject();
@@ -388,14 +390,23 @@ void TForm1::AddImageToPage() {
 
   VectView1->SetObjLeft(h, 0);
   VectView1->SetObjTop(h, 0);
-  VectView1->SetObjWidth(h, VectView1->ViewBitmap().Width() / 4);
+  const int pageWidth = VectView1->ViewBitmap().Width(), pageHeight = VectView1->ViewBitmap().Height();
+  VectView1->SetObjWidth(h, pageWidth / 4);
   if (const TPxBitmap* stored = VectView1->ObjBitmap(h); stored && stored->Width() > 0 && stored->Height() > 0) {
     const double ratio = static_cast<double>(stored->Width()) / stored->Height();
     VectView1->SetObjHeight(h, static_cast<int32_t>(Round(VectView1->ObjWidth(h) / ratio)));
   }
+  // The first picture goes to the top left corner; later ones to the
+  // middle of the page, so that each new one shows instead of landing
+  // exactly over the one before.
+  if (placedBefore) {
+    VectView1->SetObjLeft(h, static_cast<int32_t>(CentredStart(0, pageWidth, VectView1->ObjWidth(h))));
+    VectView1->SetObjTop(h, static_cast<int32_t>(CentredStart(0, pageHeight, VectView1->ObjHeight(h))));
+  }
   VectView1->SetObjAspectRatio(h, true);
   VectView1->Update();
-  VectView1->SelectObject(h);
+  // Only the new picture is selected, ready to be moved or sized.
+  VectView1->SetSelection({h});
   VectView1->SetVectInteract(pxvSelectObjects);
 }
 

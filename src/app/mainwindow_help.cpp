@@ -66,6 +66,10 @@ void TForm1::BindHelpEntries() {
   connect(bt_About, &QAbstractButton::clicked, this, [this] { bt_AboutClick(); });
 }
 
+void TForm1::ShowHelpWhileOver(QWidget* control, std::string_view entryName) {
+  new THelpHover(control, [this, entryName] { ShowHelpEntry(entryName); }, [this] { bt_AboutMouseExit(); });
+}
+
 void TForm1::ShowHelpEntry(std::string_view controlName) { HelpRichView->ShowEntry(HelpEntryFor(controlName)); }
 
 void TForm1::bt_AboutMouseExit() { HelpRichView->ShowEntry(DefaultHelpEntry()); }

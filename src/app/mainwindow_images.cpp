@@ -32,6 +32,8 @@ namespace quill {
 namespace {
 
 const QString kLoadingText = QStringLiteral("Loading Images...");
+// A file of this many frames or more has the bar follow its frames.
+constexpr int kFramesTheBarFollows = 16;
 // How often files handed over are offered again while the window is busy.
 constexpr int kHandOverRetryMilliseconds = 200;
 
@@ -109,12 +111,13 @@ void TForm1::AddImageFile(const std::string& path) {
   const int first = palette.EntryCount();
   // With nothing selected the new entries go to the end of the palette.
   palette.ClearSelection();
-  // While a film is read the bar follows its frames, since a long film
-  // would otherwise hold it still for minutes; then it counts files again.
+  // While a film or a file of many frames (a long animation, a scanned
+  // document) is read the bar follows its frames, since such a file could
+  // otherwise hold it still for minutes; then it counts files again.
   TPxMultiIO& io = palette.MultiIO();
   const int fileMaximum = ProgressBar2->maximum(), fileValue = ProgressBar2->value();
   palette.OnProgress = [this, &io](TPxView*, int percent) {
-    if (!io.LoadingFilm()) return;
+    if (!io.LoadingFilm() && io.LoadingFrames() < kFramesTheBarFollows) return;
     ProgressBar2->setRange(0, 100);
     ProgressBar2->setValue(percent);
     ProgressBar2->repaint();

@@ -32,12 +32,15 @@ void TForm1::CreatePopupMenu() {
   NewPage2 = AddMenuItem("NewPage2", "New Page", "new_page", QKeySequence(Qt::CTRL | Qt::Key_N));
   PopupMenu1->addSeparator();
   FittoPage2 = AddMenuItem("FittoPage2", "Fit to Page", "fit_object", QKeySequence(Qt::CTRL | Qt::Key_T));
+  AddArrangeOnPageCommands();
   PopupMenu1->addSeparator();
   BringtoFront2 = AddMenuItem("BringtoFront2", "Bring to Front", "bring_front", QKeySequence(Qt::CTRL | Qt::Key_F));
   SendtoBack2 = AddMenuItem("SendtoBack2", "Send to Back", "send_back", QKeySequence(Qt::CTRL | Qt::Key_B));
   PopupMenu1->addSeparator();
   FlipLeft2 = AddMenuItem("FlipLeft2", "Flip Left", "flip_left", QKeySequence(Qt::CTRL | Qt::Key_L));
   FlipRight2 = AddMenuItem("FlipRight2", "Flip Right", "flip_right", QKeySequence(Qt::CTRL | Qt::Key_R));
+  PopupMenu1->addSeparator();
+  AddArrangeMenuItems();
   PopupMenu1->addSeparator();
   DeleteObject2 = AddMenuItem("DeleteObject2", "Delete Object", "delete_object", QKeySequence(Qt::Key_Delete));
   PopupMenu1->addSeparator();

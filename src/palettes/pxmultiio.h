@@ -75,8 +75,12 @@ class TPxMultiIO {
   void SetPdfPageFill(std::optional<TColor> colour) { pdfPageFill_ = colour; }
   std::optional<TColor> PdfPageFill() const { return pdfPageFill_; }
 
-  // True while a film's frames are being read (their progress is raised
-  // through OnProgress like any multi-frame file's).
+  // While the frames of a multi-frame file are being read: how many frames
+  // the file holds (for a film, an estimate); 0 otherwise. OnProgress then
+  // tells the percentage of its frames read.
+  int LoadingFrames() const { return loadingFrames_; }
+  void SetLoadingFrames(int frames) { loadingFrames_ = frames; }
+  // True while a film's frames are being read.
   bool LoadingFilm() const { return loadingFilm_; }
   void SetLoadingFilm(bool on) { loadingFilm_ = on; }
 
@@ -117,6 +121,7 @@ class TPxMultiIO {
   bool aborting_ = false;
   std::optional<TPxShortRead> shortRead_;
   std::optional<TColor> pdfPageFill_;
+  int loadingFrames_ = 0;
   bool loadingFilm_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "palettes/pxplaceholder.h"
+#include "platform/control/controlhost.h"
 
 namespace quill {
 
@@ -56,15 +57,11 @@ bool IsBlank(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](unsigned char c) { return c <= ' '; });
 }
 
-// Decodes frame j of the file into `bitmap` and its reading fields into
-// `frame` (ImageCount among them); false when the frame cannot be read.
-using TFrameDecoder = std::function<bool(int j, TPxBitmap& bitmap, TIOParamsVals& frame)>;
-
-// How the shared loop ends: after the number of frames the first frame
-// reported, or (for films, whose count is an estimate) when no frame is left.
-// Films also grow the store for all their frames before the loop, and watch
-// its room themselves as they go.
-enum class TFrameCount { FromFirstFrame, Estimate };
+// How the shared loop ends: after the number of frames the file holds, or
+// (for films, whose count is an estimate) when no frame is left. Films also
+// grow the store for all their frames before the loop, and watch its room
+// themselves as they go.
+enum class TFrameCount { FromFile, Estimate };
 
 // The room the image store's folder has for the frames of one file, taken
 // when the file's reading starts: each frame's block is counted off it, and a
@@ -88,25 +85,40 @@ class TFrameRoom {
   std::optional<uint64_t> left_;
 };
 
-// The shared loop of the multi-frame loaders: every frame of the file becomes
-// an entry at the insertion point, in order. A frame that fails ends the loop
-// and loses only its own entry. So does a frame for which the store's folder
+// Tells the I/O that a multi-frame read is under way while it lives.
+class TReadingFrames {
+ public:
+  TReadingFrames(TPxMultiIO& io, int frames) : io_(io) { io_.SetLoadingFrames(frames); }
+  ~TReadingFrames() { io_.SetLoadingFrames(0); }
+  TReadingFrames(const TReadingFrames&) = delete;
+  TReadingFrames& operator=(const TReadingFrames&) = delete;
+
+ private:
+  TPxMultiIO& io_;
+};
+
+// The shared loop of the multi-frame loaders: every frame of the file, read
+// in one pass, becomes an entry at the insertion point, in order; each is
+// stored before the next is decoded. A frame that fails ends the loop and
+// loses only its own entry. So does a frame for which the store's folder
 // has no room left: the frames before it stay, and the I/O tells how many of
-// the file's frames were kept (ShortRead). `stopRequested`, when given, is
-// asked between frames; true ends the loop there, keeping the frames read.
+// the file's frames were kept (ShortRead). Between frames the palette's host
+// is asked whether Esc was pressed, which ends the loop there, keeping the
+// frames read; OnProgress follows the frames.
 void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
-                const TFrameDecoder& decode, TFrameCount count = TFrameCount::FromFirstFrame,
-                const std::function<bool()>& stopRequested = {}) {
+                TPxFrameReader* frames, TFrameCount count = TFrameCount::FromFile) {
+  const int n = frames ? frames->FrameCount() : 0;
+  const TReadingFrames reading(io, n);
   view.LockUpdate();
   TFrameRoom room = count == TFrameCount::Estimate ? TFrameRoom() : TFrameRoom(view.ImageStore());
+  IControlHost* host = view.Host();
   int p = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
   const bool gif = fileType == ioGIF;
   // Animations whose frames carry their own display times.
   const bool timed = gif || fileType == ioWEBP;
   int previousDelay = 100;
   int stored = 0;
-  int n = 0;
-  for (int j = 0;; ++j) {
+  for (int j = 0; n > 0; ++j) {
     view.InsertEntry(p);
     TIOParamsVals* params = io.EntryParams(p);
     TIOParamsVals frame = params ? *params : TIOParamsVals{};
@@ -114,12 +126,11 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     TPxBitmap bitmap;
     bool ok = false;
     try {
-      ok = decode(j, bitmap, frame) && !bitmap.IsEmpty();
+      ok = frames->ReadNext(bitmap, frame) && !bitmap.IsEmpty();
     } catch (...) {
       ok = false;
     }
-    if (j == 0) n = ok ? frame.ImageCount : 0;
-    if (!ok || n == 0) {
+    if (!ok) {
       view.RemoveEntry(p);
       break;
     }
@@ -155,8 +166,8 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
     if (io.OnProgress)
       io.OnProgress(&io, static_cast<int>(std::min<int64_t>(99, Trunc(static_cast<double>(j) * 100 / n))));
     ++p;
-    if (count == TFrameCount::FromFirstFrame && j + 1 >= n) break;
-    if (stopRequested && stopRequested()) break;
+    if (count == TFrameCount::FromFile && j + 1 >= n) break;
+    if (host != nullptr && host->EscapePressed()) break;
   }
   // A file none of whose frames could be read counts as unread.
   io.SetAborting(stored == 0);
@@ -165,25 +176,27 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   if (io.OnFinishWork) io.OnFinishWork(&io);
 }
 
-// The frames of a file read by a decoder of the registry's kind, each from
-// the start of the file; GIF frames are composed onto the logical screen.
-TFrameDecoder StreamFrames(const std::string& fileName, int32_t fileType, TPxReader reader) {
-  struct TSource {
-    std::unique_ptr<TPxReadStream> stream;
-    TPxGifComposer composer;
-    bool composing = false;
-  };
-  auto source = std::make_shared<TSource>();
-  source->stream = TPxReadStream::OpenFile(fileName);
-  return [source, fileType, reader](int j, TPxBitmap& bitmap, TIOParamsVals& frame) {
-    if (!source->stream) return false;
-    TPxReadStream& stream = *source->stream;
-    stream.Seek(0);
-    if (!reader(stream, bitmap, frame) || bitmap.IsEmpty()) return false;
-    if (fileType == ioGIF && j == 0 && frame.ImageCount > 1)
-      source->composing = source->composer.Begin(stream, frame.BackgroundColor);
-    return !source->composing || source->composer.Compose(bitmap, frame);
-  };
+// Opens the frames of a file in one of the multi-frame formats; null when
+// the file cannot be opened or holds no readable frame.
+using TFramesOpener = std::unique_ptr<TPxFrameReader> (*)(TPxReadStream& stream);
+
+std::unique_ptr<TPxFrameReader> OpenIconFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadIcon); }
+std::unique_ptr<TPxFrameReader> OpenDcxFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDcx); }
+std::unique_ptr<TPxFrameReader> OpenDicomFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDicom); }
+
+// Reads the frames of a file in a multi-frame format into the palette.
+void LoadFileFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
+                    TFramesOpener open) {
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
+  std::unique_ptr<TPxFrameReader> frames;
+  if (stream) {
+    try {
+      frames = open(*stream);
+    } catch (...) {
+      frames.reset();
+    }
+  }
+  LoadFrames(io, view, fileName, fileType, frames.get());
 }
 
 // Nothing is added and the read counts as failed, without a message.
@@ -192,20 +205,44 @@ void LoadNothing(TPxMultiIO& io) {
   if (io.OnFinishWork) io.OnFinishWork(&io);
 }
 
+// The frames of a film: as many as the file says, and past that while the
+// store's folder keeps room for two more frames of the film's size.
+class TFilmFrames final : public TPxFrameReader {
+ public:
+  TFilmFrames(TPxVideoReader& video, const TPxVirtualImageList& store, uint64_t frameBytes)
+      : video_(video), store_(store), frameBytes_(frameBytes) {}
+  int FrameCount() const override { return video_.FrameCount(); }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override {
+    if (next_++ >= FrameCount()) {
+      const std::optional<uint64_t> left = store_.FreeSpace();
+      if (!left || *left / 2 < frameBytes_) return false;
+    }
+    if (!video_.ReadFrame(bitmap)) return false;
+    params.ImageCount = FrameCount();
+    params.DpiX = 300;
+    params.DpiY = 300;
+    return true;
+  }
+
+ private:
+  TPxVideoReader& video_;
+  const TPxVirtualImageList& store_;
+  uint64_t frameBytes_;
+  int next_ = 0;
+};
+
 // Video files (AVI, and every file nothing else reads): every frame of the
 // first video stream becomes an entry, 300 dots per inch. A file the library
 // cannot open, or without a duration, adds nothing. A film whose frame
 // count (the file's, or its duration times its frame rate) would not fit in
 // the room left for the palette's image store adds nothing either; otherwise
-// the store is grown for all of it at once. The host is asked for
-// Esc between frames, so that the user can stop a long film (the frames read
-// so far stay).
+// the store is grown for all of it at once.
 void LoadVideo(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType) {
-  std::shared_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
-  auto video = std::make_shared<TPxVideoReader>();
-  if (!stream || video->Open(*stream) != TPxVideoOpen::Ready) return LoadNothing(io);
-  const int n = video->FrameCount();
-  const int width = video->Width(), height = video->Height();
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
+  TPxVideoReader video;
+  if (!stream || video.Open(*stream) != TPxVideoOpen::Ready) return LoadNothing(io);
+  const int n = video.FrameCount();
+  const int width = video.Width(), height = video.Height();
   if (!AcceptImageSize(width, height)) return LoadNothing(io);
   const long double need = static_cast<long double>(RowStride(width, 24)) * height * n;
   const std::optional<uint64_t> room = view.ImageStore().FreeSpace();
@@ -215,30 +252,13 @@ void LoadVideo(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, 
   } catch (...) {
     return LoadNothing(io);
   }
-  // The count is the file's estimate: frames past it are read while the
-  // store's folder keeps room for two more frames of the declared size.
-  const uint64_t frameBytes = RowStride(width, 24) * static_cast<uint64_t>(height);
-  TPxVirtualImageList* store = &view.ImageStore();
-  // The reader reads from the stream, so the decoder keeps both.
-  const TFrameDecoder decode = [video, stream, n, frameBytes, store](int j, TPxBitmap& bitmap, TIOParamsVals& frame) {
-    if (j >= n) {
-      const std::optional<uint64_t> left = store->FreeSpace();
-      if (!left || *left / 2 < frameBytes) return false;
-    }
-    if (!video->ReadFrame(bitmap)) return false;
-    frame.ImageCount = n;
-    frame.DpiX = 300;
-    frame.DpiY = 300;
-    return true;
-  };
-  IControlHost* host = view.Host();
-  const auto stop = [host] { return host != nullptr && host->EscapePressed(); };
+  TFilmFrames frames(video, view.ImageStore(), RowStride(width, 24) * static_cast<uint64_t>(height));
   io.SetLoadingFilm(true);
   struct TFilmEnd {
     TPxMultiIO& io;
     ~TFilmEnd() { io.SetLoadingFilm(false); }
   } end{io};
-  LoadFrames(io, view, fileName, fileType, decode, TFrameCount::Estimate, stop);
+  LoadFrames(io, view, fileName, fileType, &frames, TFrameCount::Estimate);
 }
 
 // The single-image read into a new entry; a file that cannot be decoded keeps
@@ -312,20 +332,18 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
       loader = TLoader::Video;
   }
   switch (loader) {
-    case TLoader::Tiff: LoadFrames(*this, *view_, fileName, ioTIFF, StreamFrames(fileName, ioTIFF, ReadTiff)); break;
-    case TLoader::Gif: LoadFrames(*this, *view_, fileName, ioGIF, StreamFrames(fileName, ioGIF, ReadGif)); break;
-    case TLoader::Icon: LoadFrames(*this, *view_, fileName, ioICO, StreamFrames(fileName, ioICO, ReadIcon)); break;
-    case TLoader::Dcx: LoadFrames(*this, *view_, fileName, ioDCX, StreamFrames(fileName, ioDCX, ReadDcx)); break;
-    case TLoader::Dicom:
-      LoadFrames(*this, *view_, fileName, ioDICOM, StreamFrames(fileName, ioDICOM, ReadDicom));
-      break;
+    case TLoader::Tiff: LoadFileFrames(*this, *view_, fileName, ioTIFF, OpenTiffPages); break;
+    case TLoader::Gif: LoadFileFrames(*this, *view_, fileName, ioGIF, OpenGifFrames); break;
+    case TLoader::Icon: LoadFileFrames(*this, *view_, fileName, ioICO, OpenIconFrames); break;
+    case TLoader::Dcx: LoadFileFrames(*this, *view_, fileName, ioDCX, OpenDcxFrames); break;
+    case TLoader::Dicom: LoadFileFrames(*this, *view_, fileName, ioDICOM, OpenDicomFrames); break;
     case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
     case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
     case TLoader::Single: LoadSingle(*this, *view_, fileName); break;
-    case TLoader::Heif: LoadFrames(*this, *view_, fileName, ioHEIF, StreamFrames(fileName, ioHEIF, ReadHeif)); break;
-    case TLoader::Avif: LoadFrames(*this, *view_, fileName, ioAVIF, StreamFrames(fileName, ioAVIF, ReadHeif)); break;
-    case TLoader::Webp: LoadFrames(*this, *view_, fileName, ioWEBP, StreamFrames(fileName, ioWEBP, ReadWebp)); break;
-    case TLoader::Jxl: LoadFrames(*this, *view_, fileName, ioJXL, StreamFrames(fileName, ioJXL, ReadJxl)); break;
+    case TLoader::Heif: LoadFileFrames(*this, *view_, fileName, ioHEIF, OpenHeifImages); break;
+    case TLoader::Avif: LoadFileFrames(*this, *view_, fileName, ioAVIF, OpenHeifImages); break;
+    case TLoader::Webp: LoadFileFrames(*this, *view_, fileName, ioWEBP, OpenWebpFrames); break;
+    case TLoader::Jxl: LoadFileFrames(*this, *view_, fileName, ioJXL, OpenJxlFrames); break;
   }
 }
 

@@ -35,6 +35,17 @@ std::unique_ptr<TPxReadStream> TPxReadStream::OpenFile(const std::string& name) 
   return stream;
 }
 
+std::unique_ptr<TPxReadStream> TPxReadStream::OpenDescriptor(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return nullptr;
+  std::unique_ptr<TPxReadStream> stream(new TPxReadStream());
+  stream->fd_ = own;
+  stream->size_ = info.st_size;
+  return stream;
+}
+
 TPxReadStream::~TPxReadStream() {
   if (fd_ >= 0) ::close(fd_);
 }

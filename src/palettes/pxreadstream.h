@@ -18,6 +18,9 @@ class TPxReadStream {
   // Opens the file for reading; null when it cannot be opened or is not a
   // regular file (a named pipe or a device is refused without waiting).
   static std::unique_ptr<TPxReadStream> OpenFile(const std::string& name);
+  // Reads the regular file open as `fd` (a duplicate is taken); null when
+  // it is not one.
+  static std::unique_ptr<TPxReadStream> OpenDescriptor(int fd);
   ~TPxReadStream();
   TPxReadStream(const TPxReadStream&) = delete;
   TPxReadStream& operator=(const TPxReadStream&) = delete;
@@ -41,6 +44,8 @@ class TPxReadStream {
 
   // The file name of a file stream, empty for memory.
   const std::string& FileName() const { return fileName_; }
+  // The descriptor a file stream reads, -1 for memory.
+  int Descriptor() const { return fd_; }
   // The bytes of a memory stream, empty for a file.
   std::span<const uint8_t> Memory() const { return memory_; }
   // The whole stream as bytes: a view of a memory stream, or the file read

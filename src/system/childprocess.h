@@ -3,21 +3,23 @@
 // hang or allocate without end on damaged input: a fault there costs the
 // one task, not the program.
 //
-// RunContained forks. The child (the calling thread's copy of this process,
-// with its standard error sent to /dev/null, the default action for fatal
-// signals and a CPU-time limit) runs
-// `work`, which writes its result into the pipe it is given and may narrow
-// its own address space with LimitChildMemory; the child then ends without
-// running exit handlers. The parent meanwhile runs `read` on the other end
-// of the pipe, whose reads give up at the deadline. A child that is still
-// alive at the deadline, or once `read` has failed, is killed.
-//
-// Nothing passes through a shell or a file name: the child has the input
-// in its copy of the parent's memory.
+// The child is a program of its own, started afresh by exec: the helper
+// program (quillmere-helper), whose main hands its command line to
+// RunChildTask. Nothing of the parent's state reaches it (a fork of a
+// process with live threads could inherit a lock some other thread held and
+// wait on it for ever). The child reads its input from its standard input,
+// a file the parent hands over, and writes its answer to its standard
+// output, a pipe the parent reads through `read`; its standard error goes to
+// /dev/null. Nothing passes through a shell: the arguments are handed over
+// as they are.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace quill::platform {
 
@@ -39,7 +41,7 @@ class TChildPipe {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-// Writes all of `data` to a pipe; false when the reader has gone.
+// Writes all of `data` to a descriptor; false when the reader has gone.
 bool WriteAll(int fd, const void* data, size_t count);
 
 // In the child: limits the address space to what it uses now plus `bytes`,
@@ -47,13 +49,49 @@ bool WriteAll(int fd, const void* data, size_t count);
 // Called again, it sets the limit anew (wider or narrower).
 void LimitChildMemory(uint64_t bytes);
 
-// How many contained children so far died of a signal or had to be killed
-// at the deadline: faults inside the library that cost only their task.
+// How many children so far died of a signal or had to be killed at the
+// deadline: faults inside the library that cost only their task.
 uint64_t ContainedFaults();
 
-// True when `read` returned true and the child ended normally with status 0
-// in time. `work` returns false (or throws) to report failure.
-bool RunContained(const std::function<bool(int fd)>& work, const std::function<bool(TChildPipe& pipe)>& read,
+// The helper program: beside the running program, or in its
+// "../libexec/quillmere" folder as installed, or where the build put it.
+std::string HelperProgram();
+// Makes HelperProgram() answer `path` (for tests and fuzz targets, whose
+// programs lie elsewhere); an empty path returns to the search.
+void SetHelperProgram(std::string path);
+
+// A task for the helper program: its name and arguments, and what the child
+// reads as its standard input: a file the parent keeps open (`Input`), or
+// else `Bytes`, which the parent sends through a socket before it reads the
+// answer (the child reads them to their end first); with neither, nothing.
+struct TChildTask {
+  std::string Name;
+  std::vector<std::string> Arguments;
+  int Input = -1;
+  std::span<const uint8_t> Bytes;
+};
+
+// Starts the helper program on the task and reads its answer with `read`,
+// whose reads give up at the deadline. True when `read` returned true and
+// the child ended normally with status 0 in time. A child that is still
+// alive at the deadline, or once `read` has failed, is killed.
+bool RunContained(const TChildTask& task, const std::function<bool(TChildPipe& pipe)>& read,
                   const TChildLimits& limits = {});
+
+// A file in memory holding `bytes`, positioned at its start, to hand to a
+// child as its input; -1 when none can be had. The caller closes it.
+int MemoryFileOf(std::span<const uint8_t> bytes);
+
+// --- the child's side ---------------------------------------------------------
+
+// A task of the helper program: given its arguments (after its name), its
+// input (descriptor 0) and its output (descriptor 1), it writes its answer
+// and returns true, or false to report failure.
+using TChildTaskFunction = std::function<bool(std::span<const std::string> arguments, int input, int output)>;
+
+// The helper program's main: takes the CPU limit and the task's name and
+// arguments from the command line, runs the task and returns the exit
+// status (0 when it succeeded).
+int RunChildTask(int argc, char** argv, const std::map<std::string, TChildTaskFunction>& tasks);
 
 }  // namespace quill::platform

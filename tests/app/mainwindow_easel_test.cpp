@@ -229,6 +229,7 @@ TEST_F(EaselCommands, AddImageToPagePlacesAQuarterPageWidePictureInItsProportion
   for (const Case& c : cases) {
     TPxMultiView& images = form->ImagesPalette();
     images.RemoveAllEntries();
+    Easel().RemoveAllObjects();  // on an empty page a picture goes to the top left corner
     TPxBitmap picture(c.w, c.h, pxpf24RGB);
     picture.Fill(clRed);
     images.SetSelectedIndex(images.AddEntryFromBitmap(picture));

@@ -214,6 +214,22 @@ TEST_F(ImagesCommands, WhileAFilmLoadsTheBarFollowsItsFramesThenCountsFilesAgain
   ExpectStatusIdle();
 }
 
+// So it does for a file of many frames of any kind; a file of a few frames
+// leaves the bar counting files.
+TEST_F(ImagesCommands, WhileAFileOfManyFramesLoadsTheBarFollowsItsFrames) {
+  const std::vector<fx::GifFrame> many(20, {0, 0, 4, 4, 1, 10, 2});
+  std::vector<std::pair<int, int>> seen;  // value and maximum at each file's end
+  Palette().OnFinishWork = [&](TPxView*) {
+    auto* bar = Find<QProgressBar>("ProgressBar2");
+    seen.emplace_back(bar->value(), bar->maximum());
+  };
+  OpenFiles({Write("many.gif", fx::Gif(4, 4, 0, many)), Write("few.tif", fx::Tiff(4, 4, 3)),
+             Write("pages.tif", fx::Tiff(4, 4, 16))});
+  EXPECT_EQ(Palette().EntryCount(), 39);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{95, 100}, {2, 3}, {93, 100}}));
+  ExpectStatusIdle();
+}
+
 TEST_F(ImagesCommands, CancellingTheDialogChangesNothing) {
   auto* bar = Find<QProgressBar>("ProgressBar2");
   const int value = bar->value();

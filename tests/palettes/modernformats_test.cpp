@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,47 @@ TEST(ModernRead, DamagedAndOversizedFilesFailCleanly) {
     EXPECT_FALSE(Read(bytes, io)) << kind;
     SetMaxImagePixels(kDefaultMaxImagePixels);
   }
+}
+
+// What the process writes to standard error while `work` runs.
+std::string StandardErrorOf(const std::function<void()>& work) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(capture), STDERR_FILENO);
+  work();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::string text(static_cast<size_t>(std::ftell(capture)), '\0');
+  std::rewind(capture);
+  text.resize(std::fread(text.data(), 1, text.size(), capture));
+  std::fclose(capture);
+  return text;
+}
+
+// libjxl prints a line for each check a damaged file fails; none of them
+// reaches standard error, read alone or frame by frame.
+TEST_F(ModernInsert, ADamagedJpegXlPrintsNothing) {
+  const auto opaque = [](int, int x, int y, uint8_t* p) { p[0] = uint8_t(x * 9), p[1] = uint8_t(y * 7), p[2] = 50, p[3] = 255; };
+  const Bytes whole = fixtures::Jxl(64, 48, 3, opaque);
+  std::vector<Bytes> damaged;
+  for (const size_t keep : {whole.size() / 3, whole.size() / 2, whole.size() - 9}) damaged.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+  for (const size_t at : {whole.size() / 4, whole.size() / 2, whole.size() * 3 / 4}) {
+    Bytes flipped = whole;
+    for (size_t k = at; k < at + 8 && k < flipped.size(); ++k) flipped[k] ^= 0x5A;
+    damaged.push_back(std::move(flipped));
+  }
+  const std::string printed = StandardErrorOf([&] {
+    for (const Bytes& bytes : damaged) {
+      TPxBitmap bitmap;
+      TPxImageIO io;
+      io.SetBitmap(&bitmap);
+      Read(bytes, io);
+      Insert(Write("damaged.jxl", bytes));
+    }
+  });
+  EXPECT_EQ(printed, "");
 }
 
 // --- writing ---------------------------------------------------------------------

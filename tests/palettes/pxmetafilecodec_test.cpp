@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "metafilefixtures.h"
 #include "palettes/pximageformats.h"
 #include "palettes/pximageio.h"
+#include "palettes/codecs/pxmetafileplayer.h"
 
 namespace quill {
 namespace {
@@ -308,6 +310,51 @@ TEST(Metafile, DamagedRecordsAreSkipped) {
     const Played p = Play(c.reader, c.bytes);
     EXPECT_TRUE(p.ok) << c.name;
   }
+}
+
+// Playing stops after a million records, keeping what was drawn: a file
+// whose millionth record fills the picture shows it, one whose fill comes a
+// record later does not.
+TEST(Metafile, PlayingStopsAfterAMillionRecords) {
+  constexpr uint64_t kMax = TMfPlayBudget::kMaxRecords;
+  for (const bool past : {false, true}) {
+    SCOPED_TRACE(past ? "the fill past the millionth record" : "the fill the millionth record");
+    EmfWriter emf;
+    emf.Brush(2, 0, ColorRef(255, 0, 0)).Select(2).Select(0x80000008u);  // red, no outline
+    for (uint64_t i = 3; i < kMax - 1 + (past ? 1 : 0); ++i) emf.Record(70);  // empty comments
+    emf.Rectangle(0, 0, 100, 100);
+    const Played e = Play(ReadEmf, emf.File(1000, 1000));
+    ASSERT_TRUE(e.ok);
+    EXPECT_EQ(e.bitmap.PixelRGB(50, 50), Rgb(past ? 0xFFFFFF : kRed));
+
+    WmfWriter wmf;
+    wmf.WindowExt(100, 100).Brush(0, ColorRef(255, 0, 0)).Select(0).Pen(5, 0, 0).Select(1);
+    for (uint64_t i = 5; i < kMax - 1 + (past ? 1 : 0); ++i) wmf.BkMode(1);
+    wmf.Rectangle(0, 0, 100, 100);
+    const Played w = Play(ReadWmf, wmf.File(2));
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.bitmap.PixelRGB(50, 50), Rgb(past ? 0xFFFFFF : kRed));
+  }
+}
+
+// The time a file may take: two seconds, and one more for every 100 KB.
+TEST(MetafileBudget, TwoSecondsAndOneMoreForEvery100KB) {
+  using namespace std::chrono_literals;
+  TMfPlayBudget::TClock::time_point now{};
+  const auto start = now;
+  TMfPlayBudget budget(250000, [&] { return now; });
+  EXPECT_EQ(budget.Deadline() - start, 4500ms);
+  EXPECT_TRUE(budget.Next());
+  now += 4499ms;
+  EXPECT_TRUE(budget.Next());
+  now += 1ms;
+  EXPECT_FALSE(budget.Next());
+  EXPECT_EQ(TMfPlayBudget(0, [&] { return start; }).Deadline() - start, 2000ms);
+  // And a million records however fast they go.
+  TMfPlayBudget records(0, [&] { return start; });
+  uint64_t played = 0;
+  while (records.Next() && played <= TMfPlayBudget::kMaxRecords) ++played;
+  EXPECT_EQ(played, TMfPlayBudget::kMaxRecords);
 }
 
 }  // namespace

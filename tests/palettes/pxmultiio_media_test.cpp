@@ -1,6 +1,7 @@
 // Reading DICOM files and films: the decoders alone, then through the
 // palette's InsertFromFile.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "platform/control/testhost.h"
+#include "system/childprocess.h"
 
 namespace quill {
 namespace {
@@ -251,6 +253,33 @@ TEST_F(InsertMedia, EveryDicomFrameIsAnEntryAndContentBeatsTheName) {
   Insert(Write("stub.dcm", Bytes(file.begin(), file.begin() + 200)));
   EXPECT_EQ(view_.EntryCount(), 8);
   EXPECT_TRUE(io().Aborting());
+}
+
+// Each frame is decoded by the helper program, started afresh. One that is
+// killed while it decodes a frame fails that frame: the file ends there as
+// for a damaged frame (the frames before it stay), and the fault is
+// counted; the next file reads as ever.
+TEST_F(InsertMedia, AKilledDecodingOfAFrameEndsTheFileThere) {
+  const std::string helper = platform::HelperProgram();
+  // A stand-in for the helper that dies of a fault on frame 1 and runs the real
+  // one otherwise (its arguments: the CPU limit, the task, the frame).
+  const std::string killer = Path("killed-on-frame-1");
+  {
+    std::ofstream script(killer);
+    script << "#!/bin/sh\n"
+           << "[ \"$4\" = 1 ] && kill -SEGV $$\n"
+           << "exec '" << helper << "' \"$@\"\n";
+  }
+  ASSERT_EQ(::chmod(killer.c_str(), 0700), 0);
+  platform::SetHelperProgram(killer);
+  const uint64_t faults = platform::ContainedFaults();
+  Insert(Write("series.dcm", fixtures::Dicom(CtSeries())));
+  platform::SetHelperProgram("");
+  EXPECT_EQ(view_.EntryCount(), 1);
+  EXPECT_FALSE(io().Aborting());
+  EXPECT_EQ(platform::ContainedFaults(), faults + 1);
+  Insert(Write("again.dcm", fixtures::Dicom(CtSeries())));
+  EXPECT_EQ(view_.EntryCount(), 4);
 }
 
 // Where the four letters of a RIFF chunk's tag first appear.

@@ -20,6 +20,7 @@
 #include "palettes/pximageformats.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "platform/control/testhost.h"
 
 namespace quill {
 namespace {
@@ -193,6 +194,43 @@ TEST_F(InsertFromFile, FramesAreKeptWhileTheStoresFolderHasRoomForThem) {
   view_.ImageStore().SetFreeSpaceForTesting(std::nullopt);
   Insert(Write("one.png", fixtures::Png(4, 4, PNG_COLOR_TYPE_RGB, 8)));
   EXPECT_FALSE(io().ShortRead().has_value());
+}
+
+// Files of many frames are read in one pass; between frames, whatever the
+// kind, the host is asked for Esc, which ends the read there, keeping the
+// frames read, and the progress counts the frames.
+TEST_F(InsertFromFile, EscBetweenTheFramesOfAnyMultiFrameFileKeepsWhatWasRead) {
+  const std::vector<fixtures::GifFrame> gifFrames = {
+      {0, 0, 4, 4, 1, 10, 1}, {0, 0, 4, 4, 1, 10, 2}, {0, 0, 4, 4, 1, 10, 3}, {0, 0, 4, 4, 1, 10, 4}};
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"pages.tif", fixtures::Tiff(6, 5, 4)},
+      {"frames.gif", fixtures::Gif(4, 4, 0, gifFrames)},
+      {"images.ico", fixtures::Icon({16, 24, 32, 48})},
+      {"pages.dcx", fixtures::Dcx({fixtures::Pcx(5, 3, 8, 3), fixtures::Pcx(5, 3, 8, 3), fixtures::Pcx(5, 3, 8, 3),
+                                   fixtures::Pcx(5, 3, 8, 3)})},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    view_.RemoveAllEntries();
+    progress_.clear();
+    TTestHost host(view_, 300, 200);
+    host.escapeAtPoll = 2;
+    Insert(Write(name, bytes));
+    EXPECT_EQ(view_.EntryCount(), 2);
+    EXPECT_EQ(host.escapePolls, 2);
+    EXPECT_FALSE(io().Aborting());
+    EXPECT_EQ(progress_, (std::vector<int>{0, 25}));
+    EXPECT_EQ(io().LoadingFrames(), 0);
+  }
+  // Without Esc every frame is read, the progress following them.
+  view_.RemoveAllEntries();
+  progress_.clear();
+  TTestHost host(view_, 300, 200);
+  Insert(Write("all.gif", fixtures::Gif(4, 4, 0, gifFrames)));
+  EXPECT_EQ(view_.EntryCount(), 4);
+  EXPECT_EQ(host.escapePolls, 3);  // between the frames
+  EXPECT_EQ(progress_, (std::vector<int>{0, 25, 50, 75}));
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(Entry(j).PixelRGB(1, 1), fixtures::GifColor(j + 1));
 }
 
 TEST_F(InsertFromFile, EveryImageOfAnIconIsAnEntryACursorIsOne) {

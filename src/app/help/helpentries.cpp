@@ -238,15 +238,87 @@ const std::vector<TNamedEntry>& Entries() {
   return entries;
 }
 
+// The entries of the context menu's arranging items, shown while the mouse
+// is over the item.
+const std::vector<TNamedEntry>& MenuEntries() {
+  static const std::vector<TNamedEntry> entries = {
+    {"ArrangeOnPage2",
+     {{"Arrange on Page...", 1, true},
+      {"Lays the pictures chosen in the ", 0, true},
+      {"\"Images Palette\" ", 2, false},
+      {"out on the page in one go: as a collage of whole pictures in rows that fill the page, or in a grid. ", 0, false},
+      {"Choose the margins, the gaps, the page color and whether the pictures replace the objects on the page; ", 0, false},
+      {"the preview shows the result. One Undo takes it back.", 0, false}}},
+    {"RotateInPlaceLeft2",
+     {{"Rotate in Place Left", 1, true},
+      {"Turns each selected object a quarter turn to the left about its own centre: it stays where it is on the page.", 0, true}}},
+    {"RotateInPlaceRight2",
+     {{"Rotate in Place Right", 1, true},
+      {"Turns each selected object a quarter turn to the right about its own centre: it stays where it is on the page.", 0, true}}},
+    {"AlignLeft",
+     {{"Align Left", 1, true},
+      {"Moves the selected objects so that their left edges line up with the leftmost of them.", 0, true}}},
+    {"AlignCentre",
+     {{"Align Centre", 1, true},
+      {"Moves the selected objects across so that each is centred on the middle of the area they take together.", 0, true}}},
+    {"AlignRight",
+     {{"Align Right", 1, true},
+      {"Moves the selected objects so that their right edges line up with the rightmost of them.", 0, true}}},
+    {"AlignTop",
+     {{"Align Top", 1, true},
+      {"Moves the selected objects so that their top edges line up with the highest of them.", 0, true}}},
+    {"AlignMiddle",
+     {{"Align Middle", 1, true},
+      {"Moves the selected objects up or down so that each is centred on the middle of the area they take together.", 0, true}}},
+    {"AlignBottom",
+     {{"Align Bottom", 1, true},
+      {"Moves the selected objects so that their bottom edges line up with the lowest of them.", 0, true}}},
+    {"DistributeHorizontally",
+     {{"Distribute Horizontally", 1, true},
+      {"Spaces three or more selected objects evenly from left to right: the outermost two stay, the gaps between neighbours become equal.", 0, true}}},
+    {"DistributeVertically",
+     {{"Distribute Vertically", 1, true},
+      {"Spaces three or more selected objects evenly from top to bottom: the outermost two stay, the gaps between neighbours become equal.", 0, true}}},
+    {"SameWidth",
+     {{"Same Width", 1, true},
+      {"Makes the selected objects as wide as the object selected first.", 0, true}}},
+    {"SameHeight",
+     {{"Same Height", 1, true},
+      {"Makes the selected objects as high as the object selected first.", 0, true}}},
+    {"SameSize",
+     {{"Same Size", 1, true},
+      {"Makes the selected objects as wide and as high as the object selected first.", 0, true}}},
+    {"CentreHorizontally",
+     {{"Centre on Page Horizontally", 1, true},
+      {"Moves the selected object (or the selected objects together) to the middle of the page from left to right.", 0, true}}},
+    {"CentreVertically",
+     {{"Centre on Page Vertically", 1, true},
+      {"Moves the selected object (or the selected objects together) to the middle of the page from top to bottom.", 0, true}}},
+    {"CentreOnPage",
+     {{"Centre on Page", 1, true},
+      {"Moves the selected object (or the selected objects together) to the centre of the page.", 0, true}}},
+  };
+  return entries;
+}
+
 }  // namespace
 
 const THelpEntry& DefaultHelpEntry() { return Entries().front().Entry; }
 
 const THelpEntry& HelpEntryFor(std::string_view controlName) {
   const auto& entries = Entries();
-  const auto found = std::find_if(entries.begin() + 1, entries.end(),
-                                  [controlName](const TNamedEntry& e) { return e.Control == controlName; });
-  return found == entries.end() ? DefaultHelpEntry() : found->Entry;
+  const auto named = [controlName](const TNamedEntry& e) { return e.Control == controlName; };
+  const auto found = std::find_if(entries.begin() + 1, entries.end(), named);
+  if (found != entries.end()) return found->Entry;
+  const auto& items = MenuEntries();
+  const auto item = std::find_if(items.begin(), items.end(), named);
+  return item == items.end() ? DefaultHelpEntry() : item->Entry;
+}
+
+std::vector<std::string_view> HelpMenuItemNames() {
+  std::vector<std::string_view> names;
+  for (const TNamedEntry& e : MenuEntries()) names.push_back(e.Control);
+  return names;
 }
 
 std::vector<std::string_view> HelpControlNames() {

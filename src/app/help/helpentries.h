@@ -31,5 +31,8 @@ const THelpEntry& DefaultHelpEntry();
 
 // The names of the controls that have an entry of their own.
 std::vector<std::string_view> HelpControlNames();
+// The names of the context menu's items that have an entry of their own
+// (HelpEntryFor finds them too).
+std::vector<std::string_view> HelpMenuItemNames();
 
 }  // namespace quill

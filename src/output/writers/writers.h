@@ -4,6 +4,7 @@
 // caller. A writer raises ECodecError with the reason when the encoding
 // fails; the file raises its own errors, which name it.
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ void WriteLosslessPng(const TPxBitmap& image, int compression, TAtomicFile& file
 void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 // HD Photo, encoded by jxrlib in a child process.
 void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// The helper program's task behind it: encodes the page read from `input`
+// (its width and height as two 32-bit integers, then its rows) at the dots per
+// inch of arguments[0] and writes the file's length and bytes to `output`.
+inline constexpr const char* kHdPhotoWriteTask = "hdphoto-write";
+bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int output);
 // Today's web and phone formats.
 void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);

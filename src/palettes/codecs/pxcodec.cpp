@@ -1,6 +1,11 @@
 #include "palettes/codecs/pxcodec.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+
+#include "system/childprocess.h"
 
 namespace quill {
 
@@ -10,6 +15,14 @@ std::atomic<uint64_t> gMaxImagePixels{kDefaultMaxImagePixels};
 
 uint64_t MaxImagePixels() { return gMaxImagePixels.load(std::memory_order_relaxed); }
 void SetMaxImagePixels(uint64_t pixels) { gMaxImagePixels.store(pixels, std::memory_order_relaxed); }
+
+bool TakeMaxImagePixels(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long long pixels = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || pixels == 0) return false;
+  SetMaxImagePixels(pixels);
+  return true;
+}
 
 bool AcceptImageSize(int64_t width, int64_t height) {
   // No side may exceed what a bitmap holds (2^20 pixels).
@@ -29,6 +42,61 @@ void SettleAlpha(TPxBitmap& bitmap) {
   if (!bitmap.HasAlphaChannel()) return;
   TPxBitmap& alpha = bitmap.AlphaChannel();
   alpha.SyncFull();
+}
+
+TChildInput::TChildInput(const TPxReadStream& stream) {
+  if (stream.Descriptor() >= 0) {
+    fd_ = stream.Descriptor();
+    return;
+  }
+  fd_ = platform::MemoryFileOf(stream.Memory());
+  owned_ = fd_ >= 0;
+}
+
+TChildInput::~TChildInput() {
+  if (owned_) ::close(fd_);
+}
+
+namespace {
+
+class TIndexedFrames final : public TPxFrameReader {
+ public:
+  TIndexedFrames(TPxReadStream& stream, TPxReader reader) : stream_(stream), reader_(reader) {}
+
+  bool Open() {
+    first_.ImageIndex = 0;
+    stream_.Seek(0);
+    return reader_(stream_, firstBitmap_, first_) && !firstBitmap_.IsEmpty() && first_.ImageCount > 0;
+  }
+  int FrameCount() const override { return first_.ImageCount; }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override {
+    const int index = next_++;
+    if (index >= FrameCount()) return false;
+    if (index == 0) {
+      // Frame 0 was decoded on opening.
+      bitmap = std::move(firstBitmap_);
+      params = first_;
+      return true;
+    }
+    params.ImageIndex = index;
+    stream_.Seek(0);
+    return reader_(stream_, bitmap, params);
+  }
+
+ private:
+  TPxReadStream& stream_;
+  TPxReader reader_;
+  TPxBitmap firstBitmap_;
+  TIOParamsVals first_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TPxFrameReader> OpenIndexedFrames(TPxReadStream& stream, TPxReader reader) {
+  auto frames = std::make_unique<TIndexedFrames>(stream, reader);
+  if (!frames->Open()) return nullptr;
+  return frames;
 }
 
 bool IsBlackAndWhite(const TRGB* palette, int count, int& whiteIndex) {

@@ -10,6 +10,8 @@
 // channel. They may throw (EOutOfResources, std::bad_alloc); the single-image
 // read treats that as a failure too.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "common/pxbitmap.h"
 #include "common/pxioparams.h"
@@ -19,12 +21,39 @@ namespace quill {
 
 using TPxReader = bool (*)(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 
+// The frames of a multi-frame file, read in one pass: each ReadNext decodes
+// the frame after the one read last, carrying on where that one ended, so
+// that reading every frame costs about one reading of the file however many
+// frames it holds. The stream it reads must outlive it.
+class TPxFrameReader {
+ public:
+  virtual ~TPxFrameReader() = default;
+  // How many frames the file holds, as found on opening it.
+  virtual int FrameCount() const = 0;
+  // Decodes the next frame into `bitmap` and its reading fields into
+  // `params` as the decoder of the format fills them for that frame
+  // (ImageCount among them); false when it cannot be read. May throw as
+  // decoders do.
+  virtual bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) = 0;
+};
+
+// The frames of a file read one by one through the format's single-image
+// decoder, each by its index: for formats whose decoder reaches any frame
+// without decoding those before it (an icon's directory, a DCX page table,
+// a DICOM frame). Frame 0 is decoded on opening, for the count; null when it
+// cannot be read.
+std::unique_ptr<TPxFrameReader> OpenIndexedFrames(TPxReadStream& stream, TPxReader reader);
+
 // The largest number of pixels a decoder accepts for one image; a header
 // that claims more fails cleanly instead of exhausting memory or disk.
 // 20,000 × 20,000 by default. Program-wide; the fuzz targets lower it.
 uint64_t MaxImagePixels();
 void SetMaxImagePixels(uint64_t pixels);
 constexpr uint64_t kDefaultMaxImagePixels = 20000ull * 20000ull;
+
+// In a child process: sets the pixel limit to the parent's, given as
+// decimal text; false when the text is not a number.
+bool TakeMaxImagePixels(const std::string& text);
 
 // Whether a width × height image may be decoded: both sides from 1 to 2^20
 // and the product within MaxImagePixels().
@@ -36,6 +65,22 @@ bool AllocateImage(TPxBitmap& bitmap, int64_t width, int64_t height, TPxPixelFor
 
 // Sets the fully-opaque flag of the bitmap's alpha channel from its pixels.
 void SettleAlpha(TPxBitmap& bitmap);
+
+// What a decoding in a child process reads as its input: the stream's own
+// file, or for a stream in memory a copy of its bytes in a file in memory.
+class TChildInput {
+ public:
+  explicit TChildInput(const TPxReadStream& stream);
+  ~TChildInput();
+  TChildInput(const TChildInput&) = delete;
+  TChildInput& operator=(const TChildInput&) = delete;
+  bool Valid() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+};
 
 // Little- and big-endian fields of a byte buffer.
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -314,24 +314,35 @@ bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
                     photometric == PI::MONOCHROME1, bitmap);
 }
 
+bool DicomFrameTask(std::span<const std::string> arguments, int input, int output) {
+  // The library allocates what an element's header declares: until the
+  // frame's size is known it may take only enough for a header.
+  tInChild = true;
+  if (arguments.size() != 2) return false;
+  char* end = nullptr;
+  const long frame = std::strtol(arguments[0].c_str(), &end, 10);
+  if (*end != '\0' || frame < 0 || frame > INT32_MAX) return false;
+  if (!TakeMaxImagePixels(arguments[1])) return false;
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenDescriptor(input);
+  if (!stream) return false;
+  platform::LimitChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream->Size()));
+  TPxBitmap bitmap;
+  TIOParamsVals found;
+  found.ImageIndex = static_cast<int32_t>(frame);
+  if (!DecodeDicomFrame(*stream, bitmap, found)) return false;
+  // The frame count and size, then the rows of 3 × width bytes, top row
+  // first.
+  const int32_t head[3] = {found.ImageCount, bitmap.Width(), bitmap.Height()};
+  if (!platform::WriteAll(output, head, sizeof head)) return false;
+  const size_t row = 3 * static_cast<size_t>(bitmap.Width());
+  for (int y = 0; y < bitmap.Height(); ++y)
+    if (!platform::WriteAll(output, bitmap.Scanline(y), row)) return false;
+  return true;
+}
+
 bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  // The child hands back the frame count and size, then the rows of 3 × width
-  // bytes, top row first.
-  const auto work = [&stream, &params](int fd) {
-    // The library allocates what an element's header declares: until the
-    // frame's size is known it may take only enough for a header.
-    tInChild = true;
-    platform::LimitChildMemory(kHeaderMemory + 2 * static_cast<uint64_t>(stream.Size()));
-    TPxBitmap frame;
-    TIOParamsVals found = params;
-    if (!DecodeDicomFrame(stream, frame, found)) return false;
-    const int32_t head[3] = {found.ImageCount, frame.Width(), frame.Height()};
-    if (!platform::WriteAll(fd, head, sizeof head)) return false;
-    const size_t row = 3 * static_cast<size_t>(frame.Width());
-    for (int y = 0; y < frame.Height(); ++y)
-      if (!platform::WriteAll(fd, frame.Scanline(y), row)) return false;
-    return true;
-  };
+  const TChildInput input(stream);
+  if (!input.Valid() || params.ImageIndex < 0) return false;
   const auto read = [&bitmap, &params](platform::TChildPipe& pipe) {
     int32_t head[3];
     if (!pipe.ReadExact(head, sizeof head)) return false;
@@ -351,7 +362,11 @@ bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
   platform::TChildLimits limits;
   limits.WallTime = std::chrono::seconds(60);
   limits.CpuSeconds = 60;
-  return platform::RunContained(work, read, limits);
+  const platform::TChildTask task{
+      kDicomFrameTask, {std::to_string(params.ImageIndex), std::to_string(MaxImagePixels())}, input.Descriptor(), {}};
+  if (platform::RunContained(task, read, limits)) return true;
+  bitmap.Free();
+  return false;
 }
 
 }  // namespace quill

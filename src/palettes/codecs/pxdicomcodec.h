@@ -10,17 +10,27 @@
 // MONOCHROME1 frames are inverted after that. Colour frames (RGB, YBR_FULL,
 // palette colour) of 8 or 16 bits become 24-bit RGB, 16-bit samples keeping
 // their top eight stored bits. Every frame gets 300 dots per inch.
+#include <span>
+#include <string>
+
 #include "palettes/codecs/pxcodec.h"
 
 namespace quill {
 
 //
 // The library stops the process on some damaged files (its checks are
-// assertions), so ReadDicom decodes in a short-lived child process: a file
-// that brings the library down only fails. DecodeDicomFrame is the same
-// decoding in this process, for the fuzz target.
+// assertions), so ReadDicom decodes in a short-lived child process, the
+// helper program running DicomFrameTask: a file that brings the library
+// down only fails. DecodeDicomFrame is the same decoding in this process,
+// for the fuzz target.
 bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+
+// The helper program's task: decodes frame arguments[0] of the file on
+// `input`, within the pixel limit arguments[1], and writes the frame count,
+// the size and the rows to `output`.
+inline constexpr const char* kDicomFrameTask = "dicom-frame";
+bool DicomFrameTask(std::span<const std::string> arguments, int input, int output);
 
 // The grey mapping, exposed for its tests: the 8-bit value of a rescaled
 // sample through the linear window of `centre` and `width` (width >= 1).

@@ -364,8 +364,10 @@ bool ReadEmf(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   frame.Dy = -top * frame.M22;
   TMfPlayer player(canvas, frame, perMmX);
   TEmfPlayer emf(player);
-  // A record cut short by the end of the file ends the playing.
-  for (size_t at = headerSize; at + 8 <= file.size();) {
+  // A record cut short by the end of the file ends the playing, and so does
+  // the end of the budget.
+  TMfPlayBudget budget(file.size());
+  for (size_t at = headerSize; at + 8 <= file.size() && budget.Next();) {
     const uint32_t type = Le32(file.data() + at), size = Le32(file.data() + at + 4);
     if (size < 8 || size > file.size() - at || type == 14) break;
     emf.Play(type, TRecord{file.data() + at, size});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quill {
@@ -86,47 +87,107 @@ bool DecodeFrame(GifFileType* gif, const GraphicsControlBlock& control, TPxBitma
   return true;
 }
 
+// Walks the records of a GIF file: each NextImage moves to the next image
+// descriptor, with the graphic control block that came before it.
+class TGifWalker {
+ public:
+  explicit TGifWalker(TPxReadStream& stream) {
+    stream.Seek(0);
+    int error = 0;
+    gif_.reset(DGifOpen(&stream, ReadProc, &error));
+  }
+  // Null when the stream holds no GIF header.
+  GifFileType* File() const { return gif_.get(); }
+  // Sets `color` to the file's background colour, when the file names one.
+  void Background(TColor& color) const {
+    if (gif_->SColorMap && gif_->SBackGroundColor < gif_->SColorMap->ColorCount) {
+      const GifColorType c = gif_->SColorMap->Colors[gif_->SBackGroundColor];
+      color = RGBColor(c.Red, c.Green, c.Blue);
+    }
+  }
+  // False at the end of the file, or where it is damaged.
+  bool NextImage(GraphicsControlBlock& control) {
+    control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    for (;;) {
+      GifRecordType type = UNDEFINED_RECORD_TYPE;
+      if (DGifGetRecordType(gif_.get(), &type) != GIF_OK || type != EXTENSION_RECORD_TYPE)
+        return type == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(gif_.get()) == GIF_OK;
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif_.get(), &code, &ext) != GIF_OK) return false;
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &control);
+      while (ext)
+        if (DGifGetExtensionNext(gif_.get(), &ext) != GIF_OK) return false;
+    }
+  }
+
+ private:
+  std::unique_ptr<GifFileType, GifCloser> gif_;
+};
+
+// Every frame of a GIF file in order, composed when there are several. The
+// frames are counted first, by a pass that skips their compressed data.
+class TGifFrames final : public TPxFrameReader {
+ public:
+  explicit TGifFrames(TPxReadStream& stream) : stream_(stream) {}
+
+  bool Open() {
+    {
+      TGifWalker counter(stream_);
+      if (!counter.File()) return false;
+      GraphicsControlBlock control;
+      while (counter.NextImage(control) && SkipImageData(counter.File())) ++count_;
+    }
+    walker_.emplace(stream_);
+    return walker_->File() != nullptr && count_ > 0;
+  }
+  int FrameCount() const override { return count_; }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override {
+    GraphicsControlBlock control;
+    if (next_ >= count_ || !walker_->NextImage(control)) return false;
+    walker_->Background(params.BackgroundColor);
+    if (!DecodeFrame(walker_->File(), control, bitmap, params)) return false;
+    params.ImageIndex = next_;
+    params.ImageCount = count_;
+    if (next_++ == 0 && count_ > 1) composing_ = composer_.Begin(stream_, params.BackgroundColor);
+    return !composing_ || composer_.Compose(bitmap, params);
+  }
+
+ private:
+  TPxReadStream& stream_;
+  std::optional<TGifWalker> walker_;
+  int count_ = 0;
+  int next_ = 0;
+  TPxGifComposer composer_;
+  bool composing_ = false;
+};
+
 }  // namespace
 
 bool ReadGif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  stream.Seek(0);
-  int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&stream, ReadProc, &error));
-  if (!gif) return false;
-  if (gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
-    const GifColorType c = gif->SColorMap->Colors[gif->SBackGroundColor];
-    params.BackgroundColor = RGBColor(c.Red, c.Green, c.Blue);
-  }
-  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  TGifWalker walker(stream);
+  if (!walker.File()) return false;
+  walker.Background(params.BackgroundColor);
+  GraphicsControlBlock control;
   int frame = 0;
   bool decoded = false;
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) break;
-    if (type == TERMINATE_RECORD_TYPE) break;
-    if (type == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &ext) != GIF_OK) break;
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &control);
-      bool ok = true;
-      while (ext && ok) ok = DGifGetExtensionNext(gif.get(), &ext) == GIF_OK;
-      if (!ok) break;
-      continue;
-    }
-    if (type != IMAGE_DESC_RECORD_TYPE) break;
-    if (DGifGetImageDesc(gif.get()) != GIF_OK) break;
+  while (walker.NextImage(control)) {
     if (frame == params.ImageIndex) {
-      if (!DecodeFrame(gif.get(), control, bitmap, params)) return false;
+      if (!DecodeFrame(walker.File(), control, bitmap, params)) return false;
       decoded = true;
-    } else if (!SkipImageData(gif.get())) {
+    } else if (!SkipImageData(walker.File())) {
       break;
     }
     ++frame;
-    control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
   }
   params.ImageCount = frame;
   return decoded;
+}
+
+std::unique_ptr<TPxFrameReader> OpenGifFrames(TPxReadStream& stream) {
+  auto frames = std::make_unique<TGifFrames>(stream);
+  if (!frames->Open()) return nullptr;
+  return frames;
 }
 
 bool TPxGifComposer::Begin(TPxReadStream& stream, TColor background) {

@@ -12,6 +12,10 @@
 namespace quill {
 
 bool ReadGif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every frame of a GIF file in one pass, each as the window shows it: when
+// the file holds several, composed onto the logical screen by
+// TPxGifComposer. Null when the stream holds no readable frame.
+std::unique_ptr<TPxFrameReader> OpenGifFrames(TPxReadStream& stream);
 
 class TPxGifComposer {
  public:

@@ -31,7 +31,7 @@ struct TPictureHeader {
 constexpr uint64_t kBytesPerPixel = 24;
 constexpr uint64_t kBaseBudget = 256ull << 20;
 
-// Runs in the child: decodes the file held in memory and writes the header
+// Runs in the child: decodes the file's bytes and writes the header
 // and the rows (B, G, R per pixel) into the pipe.
 bool DecodeToPipe(std::span<const uint8_t> file, int fd) {
   PKCodecFactory* factory = nullptr;
@@ -98,13 +98,24 @@ bool CodedDataComplete(std::span<const uint8_t> file) {
 
 }  // namespace
 
+bool HdPhotoReadTask(std::span<const std::string> arguments, int input, int output) {
+  if (arguments.size() != 1 || !TakeMaxImagePixels(arguments[0])) return false;
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenDescriptor(input);
+  if (!stream) return false;
+  std::vector<uint8_t> storage;
+  const std::span<const uint8_t> file = stream->AllBytes(storage);
+  return !file.empty() && DecodeToPipe(file, output);
+}
+
 bool ReadHdPhoto(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   std::vector<uint8_t> storage;
   const std::span<const uint8_t> file = stream.AllBytes(storage);
   if (file.size() < 16 || !CodedDataComplete(file)) return false;
+  const TChildInput input(stream);
+  if (!input.Valid()) return false;
   TPictureHeader header;
   const bool ok = platform::RunContained(
-      [&](int fd) { return DecodeToPipe(file, fd); },
+      platform::TChildTask{kHdPhotoReadTask, {std::to_string(MaxImagePixels())}, input.Descriptor(), {}},
       [&](platform::TChildPipe& pipe) {
         if (!pipe.ReadExact(&header, sizeof header) || header.Mark != TPictureHeader{}.Mark) return false;
         if (!AllocateImage(bitmap, header.Width, header.Height, pxpf24RGB)) return false;

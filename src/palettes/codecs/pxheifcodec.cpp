@@ -43,28 +43,46 @@ std::vector<heif_item_id> ImagesInOrder(heif_context* context) {
   return ids;
 }
 
-}  // namespace
+// A HEIF file read by the library, its top-level images in order.
+class THeifImages final : public TPxFrameReader {
+ public:
+  bool Open(TPxReadStream& stream) {
+    bytes_ = stream.AllBytes(storage_);
+    if (bytes_.empty()) return false;
+    context_.reset(heif_context_alloc());
+    if (!context_) return false;
+    // The library refuses sides beyond this on its own; the pixel count is
+    // checked before anything is decoded.
+    heif_context_set_maximum_image_size_limit(context_.get(), 1 << 20);
+    if (heif_context_read_from_memory_without_copy(context_.get(), bytes_.data(), bytes_.size(), nullptr).code !=
+        heif_error_Ok)
+      return false;
+    ids_ = ImagesInOrder(context_.get());
+    return !ids_.empty();
+  }
+  int FrameCount() const override { return static_cast<int>(ids_.size()); }
+  // Decodes image `index` (in the order above).
+  bool Read(int index, TPxBitmap& bitmap, TIOParamsVals& params) {
+    params.ImageCount = FrameCount();
+    if (index < 0 || index >= FrameCount()) return false;
+    params.ImageIndex = index;
+    return DecodeImage(context_.get(), ids_[static_cast<size_t>(index)], bitmap, params);
+  }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override { return Read(next_++, bitmap, params); }
 
-bool ReadHeif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  std::vector<uint8_t> storage;
-  const std::span<const uint8_t> bytes = stream.AllBytes(storage);
-  if (bytes.empty()) return false;
-  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-  if (!context) return false;
-  // The library refuses sides beyond this on its own; the pixel count is
-  // checked below, before anything is decoded.
-  heif_context_set_maximum_image_size_limit(context.get(), 1 << 20);
-  if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
-      heif_error_Ok)
-    return false;
-  const std::vector<heif_item_id> ids = ImagesInOrder(context.get());
-  params.ImageCount = static_cast<int32_t>(ids.size());
-  if (params.ImageIndex < 0 || params.ImageIndex >= params.ImageCount) return false;
+ private:
+  static bool DecodeImage(heif_context* context, heif_item_id id, TPxBitmap& bitmap, TIOParamsVals& params);
 
+  std::vector<uint8_t> storage_;
+  std::span<const uint8_t> bytes_;
+  std::unique_ptr<heif_context, ContextFree> context_;
+  std::vector<heif_item_id> ids_;
+  int next_ = 0;
+};
+
+bool THeifImages::DecodeImage(heif_context* context, heif_item_id id, TPxBitmap& bitmap, TIOParamsVals& params) {
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_image_handle(context.get(), ids[static_cast<size_t>(params.ImageIndex)], &rawHandle).code !=
-      heif_error_Ok)
-    return false;
+  if (heif_context_get_image_handle(context, id, &rawHandle).code != heif_error_Ok) return false;
   std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
   if (!AcceptImageSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
     return false;
@@ -108,6 +126,20 @@ bool ReadHeif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   params.Width = width;
   params.Height = height;
   return true;
+}
+
+}  // namespace
+
+bool ReadHeif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  THeifImages images;
+  if (!images.Open(stream)) return false;
+  return images.Read(params.ImageIndex, bitmap, params);
+}
+
+std::unique_ptr<TPxFrameReader> OpenHeifImages(TPxReadStream& stream) {
+  auto images = std::make_unique<THeifImages>();
+  if (!images->Open(stream)) return nullptr;
+  return images;
 }
 
 }  // namespace quill

@@ -11,5 +11,8 @@
 namespace quill {
 
 bool ReadHeif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every top-level image of a HEIF file, the file read once. Null when it
+// cannot be read.
+std::unique_ptr<TPxFrameReader> OpenHeifImages(TPxReadStream& stream);
 
 }  // namespace quill

@@ -113,7 +113,7 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
   jpeg_decompress_struct& info = job.info;
   if (setjmp(job.err.jump)) return false;
   jpeg_create_decompress(&info);
-  if (stream.FileName().empty()) {
+  if (stream.Descriptor() < 0) {
     const auto memory = stream.Memory().subspan(static_cast<size_t>(stream.Position()));
     jpeg_mem_src(&info, memory.data(), static_cast<unsigned long>(memory.size()));
   } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "palettes/codecs/pxiccprofile.h"
+#include "system/quietstderr.h"
 
 namespace quill {
 
@@ -103,61 +104,83 @@ bool IsSrgb(JxlDecoder* decoder) {
          encoding.primaries == JXL_PRIMARIES_SRGB && encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
 }
 
-}  // namespace
+// A JPEG XL file open in the library's decoder, its frames delivered in
+// order as shown. The bytes and the memory budget live as long as the
+// decoder that reads them.
+class TJxlFrames final : public TPxFrameReader {
+ public:
+  bool Open(TPxReadStream& stream) {
+    bytes_ = stream.AllBytes(storage_);
+    if (bytes_.empty()) return false;
+    const platform::TQuietStandardError quiet;
+    // The library's working memory may reach a few times the decoded image.
+    budget_.limit = MaxImagePixels() * 48 + (64u << 20);
+    if (!ReadOutline(budget_, bytes_, outline_)) return false;
+    decoder_ = NewDecoder(budget_, bytes_, JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
+    return decoder_ != nullptr;
+  }
+  // Leaves out the next `count` frames.
+  void Skip(int count) {
+    if (count <= 0) return;
+    JxlDecoderSkipFrames(decoder_.get(), static_cast<size_t>(count));
+    next_ += count;
+  }
+  int FrameCount() const override { return outline_.frames; }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override;
 
-bool ReadJxl(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  std::vector<uint8_t> storage;
-  const std::span<const uint8_t> bytes = stream.AllBytes(storage);
-  if (bytes.empty()) return false;
-  // The library's working memory may reach a few times the decoded image.
-  TBudget budget;
-  budget.limit = MaxImagePixels() * 48 + (64u << 20);
-  TOutline outline;
-  if (!ReadOutline(budget, bytes, outline)) return false;
-  params.ImageCount = outline.frames;
-  if (params.ImageIndex < 0 || params.ImageIndex >= outline.frames) return false;
+ private:
+  std::vector<uint8_t> storage_;
+  std::span<const uint8_t> bytes_;
+  TBudget budget_;
+  TOutline outline_;
+  TDecoder decoder_;
+  std::vector<uint8_t> icc_;
+  bool srgb_ = true;
+  int next_ = 0;
+};
 
-  TDecoder decoder = NewDecoder(budget, bytes, JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
-  if (!decoder) return false;
-  if (params.ImageIndex > 0) JxlDecoderSkipFrames(decoder.get(), static_cast<size_t>(params.ImageIndex));
-  const int channels = outline.grey ? 2 : 4;
+bool TJxlFrames::ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) {
+  if (next_ >= outline_.frames) return false;
+  params.ImageIndex = next_++;
+  params.ImageCount = outline_.frames;
+  const int channels = outline_.grey ? 2 : 4;
   const JxlPixelFormat format{static_cast<uint32_t>(channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-  std::vector<uint8_t> icc;
-  bool srgb = true;
   std::vector<uint8_t> pixels;
+  const platform::TQuietStandardError quiet;
   for (bool done = false; !done;) {
-    switch (JxlDecoderProcessInput(decoder.get())) {
+    switch (JxlDecoderProcessInput(decoder_.get())) {
       case JXL_DEC_COLOR_ENCODING: {
-        srgb = IsSrgb(decoder.get());
+        srgb_ = IsSrgb(decoder_.get());
         size_t size = 0;
-        if (!srgb && !outline.grey &&
-            JxlDecoderGetICCProfileSize(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) ==
+        if (!srgb_ && !outline_.grey &&
+            JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) ==
                 JXL_DEC_SUCCESS &&
-            size > 0 && size <= bytes.size() + (1u << 20)) {
-          icc.resize(size);
-          if (JxlDecoderGetColorAsICCProfile(decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc.data(),
+            size > 0 && size <= bytes_.size() + (1u << 20)) {
+          icc_.resize(size);
+          if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, icc_.data(),
                                              size) != JXL_DEC_SUCCESS)
-            icc.clear();
+            icc_.clear();
         }
         break;
       }
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
         size_t size = 0;
-        if (JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
-            size != static_cast<size_t>(channels) * outline.width * outline.height)
+        if (JxlDecoderImageOutBufferSize(decoder_.get(), &format, &size) != JXL_DEC_SUCCESS ||
+            size != static_cast<size_t>(channels) * outline_.width * outline_.height)
           return false;
         pixels.resize(size);
-        if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), size) != JXL_DEC_SUCCESS) return false;
+        if (JxlDecoderSetImageOutBuffer(decoder_.get(), &format, pixels.data(), size) != JXL_DEC_SUCCESS)
+          return false;
         break;
       }
       case JXL_DEC_FULL_IMAGE: done = true; break;
       default: return false;
     }
   }
-  if (!AllocateImage(bitmap, outline.width, outline.height, pxpf24RGB)) return false;
-  const int width = static_cast<int>(outline.width), height = static_cast<int>(outline.height);
+  if (!AllocateImage(bitmap, outline_.width, outline_.height, pxpf24RGB)) return false;
+  const int width = static_cast<int>(outline_.width), height = static_cast<int>(outline_.height);
   bool transparent = false;
-  if (outline.alpha)
+  if (outline_.alpha)
     for (size_t i = static_cast<size_t>(channels) - 1; i < pixels.size() && !transparent; i += static_cast<size_t>(channels))
       transparent = pixels[i] != 255;
   TPxBitmap* alpha = transparent ? &bitmap.AlphaChannel() : nullptr;
@@ -166,7 +189,7 @@ bool ReadJxl(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     uint8_t* row = bitmap.Scanline(y);
     uint8_t* a = alpha ? alpha->Scanline(y) : nullptr;
     for (int x = 0; x < width; ++x, src += channels) {
-      if (outline.grey)
+      if (outline_.grey)
         PutRGB(row, x, src[0], src[0], src[0]);
       else
         PutRGB(row, x, src[0], src[1], src[2]);
@@ -174,10 +197,27 @@ bool ReadJxl(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     }
   }
   SettleAlpha(bitmap);
-  if (!srgb) ConvertProfileToSrgb(icc, bitmap);
+  if (!srgb_) ConvertProfileToSrgb(icc_, bitmap);
   params.Width = width;
   params.Height = height;
   return true;
+}
+
+}  // namespace
+
+bool ReadJxl(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  TJxlFrames frames;
+  if (!frames.Open(stream)) return false;
+  params.ImageCount = frames.FrameCount();
+  if (params.ImageIndex < 0 || params.ImageIndex >= frames.FrameCount()) return false;
+  frames.Skip(params.ImageIndex);
+  return frames.ReadNext(bitmap, params);
+}
+
+std::unique_ptr<TPxFrameReader> OpenJxlFrames(TPxReadStream& stream) {
+  auto frames = std::make_unique<TJxlFrames>();
+  if (!frames->Open(stream)) return nullptr;
+  return frames;
 }
 
 }  // namespace quill

@@ -6,11 +6,14 @@
 // transparency as the alpha channel, a colour space other than sRGB
 // converted to sRGB through its ICC description. The library allocates
 // through a counting memory manager, so a file can never make it use more
-// than a fixed multiple of the largest accepted image.
+// than a fixed multiple of the largest accepted image. The failure lines the
+// library prints for a damaged file are kept off standard error.
 #include "palettes/codecs/pxcodec.h"
 
 namespace quill {
 
 bool ReadJxl(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every frame of a JPEG XL file in one pass. Null when it cannot be opened.
+std::unique_ptr<TPxFrameReader> OpenJxlFrames(TPxReadStream& stream);
 
 }  // namespace quill

@@ -9,6 +9,13 @@
 
 namespace quill {
 
+TMfPlayBudget::TMfPlayBudget(uint64_t fileBytes, std::function<TClock::time_point()> now) : now_(std::move(now)) {
+  const auto allowed = std::chrono::milliseconds(2000) + std::chrono::milliseconds(fileBytes * 1000 / 100000);
+  deadline_ = now_() + allowed;
+}
+
+bool TMfPlayBudget::Next() { return ++records_ <= kMaxRecords && now_() < deadline_; }
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

@@ -7,7 +7,9 @@
 // transform given at construction, to the bitmap's pixels, and hands the
 // result to the metafile canvas. The record parsers (pxwmfcodec.cpp,
 // pxemfcodec.cpp) check every size and count before they call it.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,29 @@
 #include "platform/gui/metafilecanvas.h"
 
 namespace quill {
+
+// How long a metafile may play: at most a million records, and at most two
+// seconds plus one second per 100 KB of the file. Playing stops at the
+// first record past either, keeping what was drawn: records of costly
+// figures could otherwise take any length of time.
+class TMfPlayBudget {
+ public:
+  using TClock = std::chrono::steady_clock;
+  static constexpr uint64_t kMaxRecords = 1000000;
+
+  // The budget of a file of `fileBytes` bytes, its time taken from `now`
+  // (the clock is a parameter for the tests).
+  explicit TMfPlayBudget(uint64_t fileBytes, std::function<TClock::time_point()> now = TClock::now);
+  // Counts a record about to be played; false once the budget is spent.
+  bool Next();
+  // When the time runs out.
+  TClock::time_point Deadline() const { return deadline_; }
+
+ private:
+  std::function<TClock::time_point()> now_;
+  TClock::time_point deadline_;
+  uint64_t records_ = 0;
+};
 
 // An affine transform: x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy.
 struct TMfXform {

@@ -113,38 +113,71 @@ bool ReadCmyk16(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, TP
   return true;
 }
 
-}  // namespace
+// A TIFF file opened by the library over a stream, counting the errors the
+// library reports.
+class TTiffFile {
+ public:
+  bool Open(TPxReadStream& stream) {
+    options_.reset(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), OnError, &errors_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), OnWarning, nullptr);
+    // No single buffer of the library may outgrow a whole image of the
+    // largest accepted size at 8 bytes per pixel.
+    const uint64_t cap = std::min<uint64_t>(MaxImagePixels() * 8 + (1 << 20), uint64_t{1} << 40);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options_.get(), static_cast<tmsize_t>(cap));
+    stream.Seek(0);
+    tif_.reset(TIFFClientOpenExt("stream", "rm", &stream, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, options_.get()));
+    return tif_ != nullptr;
+  }
+  TIFF* Get() const { return tif_.get(); }
+  ErrorCount& Errors() { return errors_; }
 
-bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  ErrorCount errors;
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &errors);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, nullptr);
-  // No single buffer of the library may outgrow a whole image of the
-  // largest accepted size at 8 bytes per pixel.
-  const uint64_t cap = std::min<uint64_t>(MaxImagePixels() * 8 + (1 << 20), uint64_t{1} << 40);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(cap));
-  stream.Seek(0);
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("stream", "rm", &stream, ReadProc, WriteProc, SeekProc,
-                                                          CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
-  if (!tif) return false;
-  const int pages = TIFFNumberOfDirectories(tif.get());
-  params.ImageCount = pages;
-  if (params.ImageIndex < 0 || params.ImageIndex >= pages) return false;
-  if (!TIFFSetDirectory(tif.get(), static_cast<tdir_t>(params.ImageIndex))) return false;
+ private:
+  ErrorCount errors_;
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options_;
+  std::unique_ptr<TIFF, TiffCloser> tif_;
+};
 
+// Decodes the page of the library's current directory.
+bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParamsVals& params);
+
+// Every page of a TIFF file in order, each directory read after the one
+// before it.
+class TTiffPages final : public TPxFrameReader {
+ public:
+  bool Open(TPxReadStream& stream) {
+    if (!file_.Open(stream)) return false;
+    count_ = TIFFNumberOfDirectories(file_.Get());
+    return count_ > 0;
+  }
+  int FrameCount() const override { return count_; }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override {
+    if (next_ >= count_ || (next_ > 0 && !TIFFReadDirectory(file_.Get()))) return false;
+    params.ImageIndex = next_++;
+    params.ImageCount = count_;
+    return ReadCurrentPage(file_.Get(), file_.Errors(), bitmap, params);
+  }
+
+ private:
+  TTiffFile file_;
+  int count_ = 0;
+  int next_ = 0;
+};
+
+bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParamsVals& params) {
   uint32_t width = 0, height = 0;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   if (!AcceptImageSize(width, height)) return false;
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   float resX = 0, resY = 0;
-  TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &resX);
-  TIFFGetField(tif.get(), TIFFTAG_YRESOLUTION, &resY);
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &resX);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &resY);
   params.Width = static_cast<int32_t>(width);
   params.Height = static_cast<int32_t>(height);
   params.DpiX = Resolution(resX, unit);
@@ -156,20 +189,20 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   // concern this one: only errors while decoding it count.
   errors.errors = 0;
   uint16_t inkSet = INKSET_CMYK;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
   if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && bits == 16 && samples >= 4) {
-    if (!ReadCmyk16(tif.get(), width, height, samples, bitmap, errors)) return false;
+    if (!ReadCmyk16(tif, width, height, samples, bitmap, errors)) return false;
     int orientation = ORIENTATION_TOPLEFT;
     uint16_t stored = ORIENTATION_TOPLEFT;
-    if (TIFFGetField(tif.get(), TIFFTAG_ORIENTATION, &stored) && stored >= 1 && stored <= 8) orientation = stored;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &stored) && stored >= 1 && stored <= 8) orientation = stored;
     ApplyOrientation(orientation, bitmap, params);
     return true;
   }
 
   char message[1024] = {};
-  if (!TIFFRGBAImageOK(tif.get(), message)) return false;
+  if (!TIFFRGBAImageOK(tif, message)) return false;
   TIFFRGBAImage image{};
-  if (!TIFFRGBAImageBegin(&image, tif.get(), 1, message)) return false;
+  if (!TIFFRGBAImageBegin(&image, tif, 1, message)) return false;
   struct ImageEnd {
     TIFFRGBAImage* image;
     ~ImageEnd() { TIFFRGBAImageEnd(image); }
@@ -181,7 +214,7 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   uint32_t profileSize = 0;
   const uint8_t* profile = nullptr;
   std::span<const uint8_t> icc;
-  if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)
     icc = {profile, profileSize};
   const bool rgbData = photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ||
                        photometric == PHOTOMETRIC_PALETTE;
@@ -233,6 +266,24 @@ bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   if (rgbData && !bilevel) ConvertProfileToSrgb(icc, bitmap);
   ApplyOrientation(orientation, bitmap, params);
   return true;
+}
+
+}  // namespace
+
+bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  TTiffFile file;
+  if (!file.Open(stream)) return false;
+  const int pages = TIFFNumberOfDirectories(file.Get());
+  params.ImageCount = pages;
+  if (params.ImageIndex < 0 || params.ImageIndex >= pages) return false;
+  if (!TIFFSetDirectory(file.Get(), static_cast<tdir_t>(params.ImageIndex))) return false;
+  return ReadCurrentPage(file.Get(), file.Errors(), bitmap, params);
+}
+
+std::unique_ptr<TPxFrameReader> OpenTiffPages(TPxReadStream& stream) {
+  auto pages = std::make_unique<TTiffPages>();
+  if (!pages->Open(stream)) return nullptr;
+  return pages;
 }
 
 }  // namespace quill

@@ -7,4 +7,6 @@
 
 namespace quill {
 bool ReadTiff(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every page of a TIFF file in one pass. Null when the file cannot be opened.
+std::unique_ptr<TPxFrameReader> OpenTiffPages(TPxReadStream& stream);
 }

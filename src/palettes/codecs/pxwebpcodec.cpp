@@ -13,11 +13,9 @@ namespace quill {
 
 namespace {
 
-// The frames of an animation are read one call at a time, in order, and
-// each depends on those before it. The decoder of the last file read stays
-// open between calls, so that reading frame j continues from frame j − 1
-// instead of starting over; it is kept only while the same bytes are read
-// and is released after the last frame.
+// An animation (or a still picture, a one-frame animation) open in the
+// library's decoder, which composes each frame over the canvas the earlier
+// ones left. Frames come in order, each after the one before.
 struct TAnimation {
   std::vector<uint8_t> bytes;
   WebPAnimDecoder* decoder = nullptr;
@@ -27,24 +25,18 @@ struct TAnimation {
   int orientation = 1;
   std::vector<uint8_t> icc;
 
-  ~TAnimation() { Release(); }
-  void Release() {
+  TAnimation() = default;
+  TAnimation(const TAnimation&) = delete;
+  TAnimation& operator=(const TAnimation&) = delete;
+  ~TAnimation() {
     if (decoder) WebPAnimDecoderDelete(decoder);
-    decoder = nullptr;
-    bytes.clear();
-    bytes.shrink_to_fit();
-    icc.clear();
-    next = count = lastTimestamp = 0;
-    orientation = 1;
-  }
-  bool Holds(std::span<const uint8_t> data) const {
-    return decoder && data.size() == bytes.size() && std::memcmp(data.data(), bytes.data(), bytes.size()) == 0;
   }
   bool Open(std::span<const uint8_t> data);
+  // Decodes the next frame into `bitmap`, with its size and duration.
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params);
 };
 
 bool TAnimation::Open(std::span<const uint8_t> data) {
-  Release();
   bytes.assign(data.begin(), data.end());
   const WebPData webp{bytes.data(), bytes.size()};
   // The canvas size is checked before the decoder allocates its canvases.
@@ -76,37 +68,16 @@ bool TAnimation::Open(std::span<const uint8_t> data) {
   return count > 0;
 }
 
-thread_local TAnimation gAnimation;
-
-}  // namespace
-
-bool ReadWebp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  std::vector<uint8_t> storage;
-  const std::span<const uint8_t> bytes = stream.AllBytes(storage);
-  if (bytes.empty()) return false;
-  TAnimation& animation = gAnimation;
-  if (!animation.Holds(bytes) || animation.next > params.ImageIndex) {
-    if (!animation.Open(bytes)) {
-      animation.Release();
-      return false;
-    }
-  }
-  params.ImageCount = animation.count;
-  if (params.ImageIndex < 0 || params.ImageIndex >= animation.count) return false;
+bool TAnimation::ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) {
   uint8_t* pixels = nullptr;
   int timestamp = 0;
-  int duration = 0;
-  while (animation.next <= params.ImageIndex) {
-    if (!WebPAnimDecoderGetNext(animation.decoder, &pixels, &timestamp)) {
-      animation.Release();
-      return false;
-    }
-    duration = timestamp - animation.lastTimestamp;
-    animation.lastTimestamp = timestamp;
-    ++animation.next;
-  }
+  if (next >= count || !WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) return false;
+  const int duration = timestamp - lastTimestamp;
+  lastTimestamp = timestamp;
+  params.ImageIndex = next++;
+  params.ImageCount = count;
   WebPAnimInfo info;
-  WebPAnimDecoderGetInfo(animation.decoder, &info);
+  WebPAnimDecoderGetInfo(decoder, &info);
   const int width = static_cast<int>(info.canvas_width), height = static_cast<int>(info.canvas_height);
   if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
   bool transparent = false;
@@ -129,13 +100,48 @@ bool ReadWebp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
     }
   }
   SettleAlpha(bitmap);
-  ConvertProfileToSrgb(animation.icc, bitmap);
+  ConvertProfileToSrgb(icc, bitmap);
   params.Width = width;
   params.Height = height;
-  params.GifDelayTime = animation.count > 1 ? static_cast<int32_t>(Round(duration / 10.0)) : 0;
-  ApplyOrientation(animation.orientation, bitmap, params);
-  if (animation.next >= animation.count) animation.Release();
+  params.GifDelayTime = count > 1 ? static_cast<int32_t>(Round(duration / 10.0)) : 0;
+  ApplyOrientation(orientation, bitmap, params);
   return true;
+}
+
+class TWebpFrames final : public TPxFrameReader {
+ public:
+  bool Open(TPxReadStream& stream) {
+    std::vector<uint8_t> storage;
+    const std::span<const uint8_t> bytes = stream.AllBytes(storage);
+    return !bytes.empty() && animation_.Open(bytes);
+  }
+  int FrameCount() const override { return animation_.count; }
+  bool ReadNext(TPxBitmap& bitmap, TIOParamsVals& params) override { return animation_.ReadNext(bitmap, params); }
+
+ private:
+  TAnimation animation_;
+};
+
+}  // namespace
+
+bool ReadWebp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
+  std::vector<uint8_t> storage;
+  const std::span<const uint8_t> bytes = stream.AllBytes(storage);
+  TAnimation animation;
+  if (bytes.empty() || !animation.Open(bytes)) return false;
+  const int wanted = params.ImageIndex;
+  params.ImageCount = animation.count;
+  if (wanted < 0 || wanted >= animation.count) return false;
+  // Each frame is drawn over the ones before it.
+  while (animation.next <= wanted)
+    if (!animation.ReadNext(bitmap, params)) return false;
+  return true;
+}
+
+std::unique_ptr<TPxFrameReader> OpenWebpFrames(TPxReadStream& stream) {
+  auto frames = std::make_unique<TWebpFrames>();
+  if (!frames->Open(stream)) return nullptr;
+  return frames;
 }
 
 }  // namespace quill

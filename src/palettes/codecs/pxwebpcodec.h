@@ -10,5 +10,7 @@
 namespace quill {
 
 bool ReadWebp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every frame of a WebP file in one pass. Null when it cannot be opened.
+std::unique_ptr<TPxFrameReader> OpenWebpFrames(TPxReadStream& stream);
 
 }  // namespace quill

@@ -330,8 +330,10 @@ bool ReadWmf(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   player.SetViewportOrg(0, 0);
   player.SetViewportExt(width, height);
   TWmfPlayer wmf(player, objectLimit);
-  // A record cut short by the end of the file ends the playing.
-  while (at + 6 <= file.size()) {
+  // A record cut short by the end of the file ends the playing, and so does
+  // the end of the budget.
+  TMfPlayBudget budget(file.size());
+  while (at + 6 <= file.size() && budget.Next()) {
     const uint64_t words = Le32(file.data() + at);
     const uint16_t function = Le16(file.data() + at + 4);
     if (function == 0 || words < 3 || words * 2 > file.size() - at) break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/win1252.h"
+#include "platform/gui/metafileclip.h"
 #include "platform/gui/qimagebridge.h"
 #include "platform/gui/syscolors.h"
 
@@ -129,6 +130,17 @@ QPen ToQPen(const TMfStroke& stroke) {
   return pen;
 }
 
+// Fills `area` and outlines `outline` (the same figure, or its parts that
+// can show).
+void PaintFigure(QPainter& p, const QPainterPath& area, const QPainterPath& outline, const TMfFill* fill,
+                 const TMfStroke* stroke) {
+  if (fill) {
+    if (fill->Hatch >= 0 && fill->HatchBack) p.fillPath(area, ToQColor(*fill->HatchBack));
+    p.fillPath(area, QBrush(ToQColor(fill->Color), HatchStyle(fill->Hatch)));
+  }
+  if (stroke) p.strokePath(outline, ToQPen(*stroke));
+}
+
 // The font's pixel size (em height) for a logical height in pixels: negative
 // is the em height, positive the cell height (ascent plus descent).
 QFont ToQFont(const TPxLogFont& log) {
@@ -207,13 +219,19 @@ bool TMetafileCanvas::CanPaint() const { return impl_->Active(); }
 
 void TMetafileCanvas::Draw(const TMfPath& path, const TMfFill* fill, const TMfStroke* stroke) {
   if (!impl_->Active() || path.Empty() || (!fill && !stroke)) return;
-  QPainter& p = impl_->painter;
-  const QPainterPath q = ToQPath(path, fill && fill->Winding);
-  if (fill) {
-    if (fill->Hatch >= 0 && fill->HatchBack) p.fillPath(q, ToQColor(*fill->HatchBack));
-    p.fillPath(q, QBrush(ToQColor(fill->Color), HatchStyle(fill->Hatch)));
+  // Past this distance from the bitmap no part of the outline shows: twice
+  // the pen's width keeps its caps and joins out of sight.
+  const double margin = 16 + 2 * (stroke ? ToQPen(*stroke).widthF() : 0);
+  const TMfRect reach{-margin, -margin, impl_->image.width() + margin, impl_->image.height() + margin};
+  if (FigureWithin(path, reach)) {
+    const QPainterPath q = ToQPath(path, fill && fill->Winding);
+    PaintFigure(impl_->painter, q, q, fill, stroke);
+    return;
   }
-  if (stroke) p.strokePath(q, ToQPen(*stroke));
+  // A figure reaching further is cut to the part that can show first: the
+  // painter would stroke and dash all of it before clipping.
+  const TMfCutFigure cut = CutFigure(path, reach);
+  PaintFigure(impl_->painter, ToQPath(cut.Fill, fill && fill->Winding), ToQPath(cut.Outline, false), fill, stroke);
 }
 
 bool TMetafileCanvas::DrawText(const TMfText& text) {
