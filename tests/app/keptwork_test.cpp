@@ -865,5 +865,22 @@ TEST_F(AlbumWindow, ADamagedAlbumIsRefusedWithAMessageAndTheWorkStays) {
   EXPECT_EQ(form->ImagesPalette().EntryCount(), 2) << "the work stays as it was";
 }
 
+TEST_F(AlbumWindow, AnAlbumNamedOnTheCommandLineOrHandedOverIsOpened) {
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  {
+    auto before = NewForm();
+    FillWork(*before);
+    ASSERT_TRUE(before->SaveAlbumTo(path));
+  }
+  auto named = NewForm();
+  named->DropFiles({path.toStdString()});
+  EXPECT_EQ(named->AlbumPath(), path);
+  EXPECT_EQ(named->ImagesPalette().EntryCount(), 2);
+  auto handed = NewForm();
+  handed->OpenHandedOverFiles({path.toStdString()});
+  EXPECT_EQ(handed->AlbumPath(), path);
+  EXPECT_EQ(handed->PagesPalette().EntryCount(), 2);
+}
+
 }  // namespace
 }  // namespace quill
