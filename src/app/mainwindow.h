@@ -301,6 +301,11 @@ class TForm1 : public QWidget {
   std::vector<int> ChosenImages() const;
   void ArrangeOnPageClick();
   void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  struct TArrangedPage {
+    std::vector<int> Entries;  // Images Palette entries, in palette order
+    std::vector<TObjectBounds> Frames;
+  };
+  void MakeArrangedPages(const std::vector<TArrangedPage>& pages);
   // Shows the help entry `entryName` while the mouse is over `control`.
   void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
