@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "app/mainwindow.h"
 #include "support/processmeter.h"
@@ -66,17 +68,29 @@ void BM_ThousandDragsOfA12MPPicture(benchmark::State& state) {
     TEaselView& easel = form.Easel();
     const int h = easel.SelObjects(0);
     Click(form, "bt_Selection");
+    form.ForgetHistory();  // the history starts with the first drag
     const double before = ResidentMiB("VmRSS:");
     ResetPeak();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kDrags; ++i) DragPicture(easel, h, i % 2 == 0 ? 60 : -60, 20);
+    auto start = std::chrono::steady_clock::now();
+    TPxVFrame oldestKept{};  // where the 200 drags the history keeps started
+    for (int i = 0; i < kDrags; ++i) {
+      if (i == kDrags - TWorkHistory::kStepLimit) oldestKept = easel.Object(h)->Frame;
+      DragPicture(easel, h, i % 2 == 0 ? 60 : -60, 20);
+    }
     const double seconds = SecondsSince(start);
     if (form.History().Count() != TWorkHistory::kStepLimit) state.SkipWithError("each drag is not one step");
     state.counters["drag_ms"] = seconds * 1000 / kDrags;
     state.counters["steps_kept"] = form.History().Count();
     state.counters["rss_growth_MiB"] = ResidentMiB("VmRSS:") - before;
-    state.counters["peak_growth_MiB"] = ResidentMiB("VmHWM:") - before;
     state.counters["history_only_MiB"] = static_cast<double>(form.History().HistoryOnlyBytes()) / 1048576.0;
+    start = std::chrono::steady_clock::now();
+    int undone = 0;
+    for (; form.History().CanUndo(); ++undone) form.History().Undo();
+    state.counters["undo_ms"] = SecondsSince(start) * 1000 / std::max(undone, 1);
+    if (undone != TWorkHistory::kStepLimit || !(easel.Object(h)->Frame == oldestKept))
+      state.SkipWithError("the drags kept were not undone to where they started");
+    state.counters["peak_growth_MiB"] = ResidentMiB("VmHWM:") - before;
+    state.counters["rss_before_MiB"] = before;
     state.counters["picture_MiB"] = kPictureWidth * kPictureHeight * 3 / 1048576.0;
   }
 }
@@ -94,6 +108,7 @@ void BM_HundredPageRemovalsAndTheirUndo(benchmark::State& state) {
       pages.AddEntryFromBitmap(page);
     }
     pages.ImageStore().FinishWriting();
+    form.ForgetHistory();  // the pages were there before the history starts
     const double before = ResidentMiB("VmRSS:");
     ResetPeak();
     auto start = std::chrono::steady_clock::now();
@@ -103,14 +118,23 @@ void BM_HundredPageRemovalsAndTheirUndo(benchmark::State& state) {
     }
     const double removing = SecondsSince(start);
     const double removedGrowth = ResidentMiB("VmRSS:") - before;
+    const int left = pages.EntryCount(), steps = form.History().Index();
+    state.counters["history_only_MiB"] = static_cast<double>(form.History().HistoryOnlyBytes()) / 1048576.0;
+    state.counters["limit_MiB"] = static_cast<double>(form.History().PixelLimit()) / 1048576.0;
+    state.counters["dropped"] = form.History().Dropped();
     start = std::chrono::steady_clock::now();
     while (form.History().CanUndo()) form.History().Undo();
     const double undoing = SecondsSince(start);
-    if (pages.EntryCount() != kPages) state.SkipWithError("the pages did not come back");
+    if (left != 0 || steps != kPages || pages.EntryCount() != kPages) {
+      const std::string what = std::to_string(left) + " pages left after the removals, " + std::to_string(steps) +
+                               " steps, " + std::to_string(pages.EntryCount()) + " pages back";
+      state.SkipWithError(what.c_str());
+    }
     state.counters["remove_ms"] = removing * 1000 / kPages;
     state.counters["undo_ms"] = undoing * 1000 / kPages;
     state.counters["rss_after_removals_MiB"] = removedGrowth;
     state.counters["peak_growth_MiB"] = ResidentMiB("VmHWM:") - before;
+    state.counters["rss_before_MiB"] = before;
     state.counters["page_MiB"] = 2100.0 * 2970 * 3 / 1048576.0;
   }
 }
