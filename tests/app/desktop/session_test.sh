@@ -70,6 +70,10 @@ window_ids() { xdotool search --onlyvisible --name '^(.* — )?Quillmere( \*)?$'
 window_open() { [ -n "$(window_ids)" ]; }
 wait_for 60 window_open || fail "the window did not open"
 sleep 2
+# The title bar shows the window's own title, nothing appended: the picture
+# read is an unsaved change of an untitled album.
+title=$(xdotool getwindowname "$(window_ids | head -1)")
+[ "$title" = "Untitled — Quillmere *" ] || fail "the title bar reads \"$title\""
 
 # --- a second start hands its picture over and ends with 0 -----------------------
 started=$(date +%s)
