@@ -31,6 +31,9 @@ packages=(
   libjxr-dev
   # Album documents: a ZIP container and its JSON manifest
   libzip-dev nlohmann-json3-dev
+  # The accessibility test reads the running window over AT-SPI: the
+  # registry, a D-Bus session for it, and the Python client
+  at-spi2-core dbus-bin python3-pyatspi
 )
 
 missing=()

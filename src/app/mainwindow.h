@@ -49,6 +49,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QColorDialog;
+class QContextMenuEvent;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -198,6 +199,8 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Tab and Shift+Tab go round focusChain_.
+  bool focusNextPrevChild(bool next) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -277,6 +280,22 @@ class TForm1 : public QWidget {
   // --- context menu (mainwindow_menu.cpp) -----------------------------------------
   void CreatePopupMenu();
   QAction* AddMenuItem(const char* name, const char* caption, const char* glyph, const QKeySequence& shortcut);
+
+  // --- the keyboard (mainwindow_keyboard.cpp) ------------------------------------
+  // The focus chain, the palettes' Enter and Delete, Shift+F10, and the
+  // menu items of the buttons' commands.
+  void BindKeyboard();
+  void AddButtonCommands();
+  // Opens the context menu of `focus` (the Pages Palette's own, or the
+  // window's) at its centre.
+  void ShowContextMenuFor(QWidget* focus);
+  // A context menu asked for by the Menu key opens for the focus; false for
+  // one asked for by the mouse.
+  bool OpensContextMenuByKey(QContextMenuEvent* event);
+  // Names and descriptions from the help entries, and the palettes' and the
+  // easel's changes told to assistive technologies
+  // (mainwindow_accessibility.cpp).
+  void BindAccessibility();
 
   // --- easel and page (mainwindow_page.cpp) -----------------------------------------
   // Puts the easel view VectView1 into its bevel.
@@ -395,9 +414,12 @@ class TForm1 : public QWidget {
 
   // --- undo and redo (mainwindow_history.cpp) ---------------------------------------
   // Merge keys: the steps of one drag on the easel are one step, and so are
-  // the moves of the transparency slider in one press on one selection.
+  // the moves of the transparency slider in one press on one selection and
+  // the arrow presses of one run.
   static constexpr uint64_t kDragStepKey = uint64_t{1} << 62;
   static constexpr uint64_t kSliderStepKey = uint64_t{2} << 62;
+  // A run of arrow presses that moves or resizes the selected objects.
+  static constexpr uint64_t kKeyStepKey = uint64_t{3} << 62;
   // The history and its recorders, bound to the easel's events.
   void CreateHistory();
   // "Undo <step>" and "Redo <step>": the step undone or redone is named in
@@ -578,6 +600,9 @@ class TForm1 : public QWidget {
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
+  QAction* ContextMenu1 = nullptr;  // Shift+F10
+  // The order Tab takes: the working areas, then the toolbars' controls.
+  std::vector<QWidget*> focusChain_;
   // The Pages Palette's own menu.
   QMenu* PagesMenu = nullptr;
   QAction* EditPage1 = nullptr;

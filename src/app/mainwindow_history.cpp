@@ -22,15 +22,20 @@ void TForm1::CreateHistory() {
   connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
   connect(Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
 
-  // What the mouse changes on the easel: each step of a drag (joined into
-  // one step per drag), a new object, the end of a text edit; and what is
+  // What the mouse and the keys change on the easel: each step of a drag
+  // (joined into one step per drag), each arrow press (joined into one step
+  // per run of presses), a new object, the end of a text edit; and what is
   // typed in the editor.
   TPxVectView& easel = *VectView1;
   const auto dragKey = [&easel] { return kDragStepKey | easel.PressSerial(); };
   easel.OnObjectsDragged = [this, dragKey](TPxView*) { easelRecorder_->Checkpoint({}, dragKey()); };
   easel.OnVectorialChanged = [this, dragKey, before = std::move(easel.OnVectorialChanged)](TPxView* sender) {
     if (before) before(sender);
-    easelRecorder_->Checkpoint({}, VectView1->ObjectDragging() ? dragKey() : 0);
+    const TPxVectView& view = *VectView1;
+    const uint64_t mergeKey = view.ObjectDragging() ? dragKey()
+                              : view.KeyRun() != 0  ? kKeyStepKey | view.KeyRun()
+                                                    : 0;
+    easelRecorder_->Checkpoint({}, mergeKey);
   };
   easel.TextEditor().OnChange = [this](TPxView*) { textRecorder_->Checkpoint(); };
   ShowHistoryActions();

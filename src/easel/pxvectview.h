@@ -285,11 +285,42 @@ class TPxVectView : public TPxImageView {
   // its drag change shares the count.
   uint64_t PressSerial() const { return pressSerial_; }
 
+  // --- the keyboard (pxvectview_keys.cpp) -----------------------------------------
+  // Page pixels an arrow moves the selected objects with Shift (1 mm) and
+  // with Ctrl (5 mm), and Shift+Ctrl+arrows resize them; a plain arrow
+  // moves them by one.
+  static constexpr int kKeyMoveMediumStep = 10;
+  static constexpr int kKeyMoveLargeStep = 50;
+  static constexpr int kKeyResizeStep = 10;
+  // Makes the current tool's object as a click in the middle of the shown
+  // page would.
+  void CreateByKey();
+  // Selects the object above (below) the one selected last in z-order, the
+  // bottom (top) one when none is selected; past the end empties the
+  // selection and returns false.
+  bool SelectNextInZOrder(bool forward);
+  // Moves the movable selected objects by page pixels, as a drag by the
+  // body does; raises OnVectorialChanged.
+  void MoveSelectionBy(int dx, int dy);
+  // Moves the right (dx) or bottom (dy) edge of the sizeable selected
+  // objects, a line's or curve's second end; a box keeps at least one page
+  // pixel, and its proportions when ObjAspectRatio is set. Raises
+  // OnVectorialChanged.
+  void ResizeSelectionBy(int dx, int dy);
+  // A run of arrow presses that moved (or resized) the selection without
+  // any other input between them shares one number, counted from 1. While
+  // OnVectorialChanged is raised for such a press, this is the run's
+  // number, else 0: a history makes the run one step.
+  uint64_t KeyRun() const { return raisingKeyChange_ ? keyRun_ : 0; }
+
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The keys of pxvectview_keys.cpp; arrows go to the selected objects
+  // before any shortcut of the window.
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  bool ClaimsKey(uint16_t key, TShiftState shift) const override;
   void FocusIn() override;
   void Update() override;
   void ShiftMousePoints(int dx, int dy) override;
@@ -458,6 +489,10 @@ class TPxVectView : public TPxImageView {
   void SortFramesForResize();
   void ResizeByGrip(TPxVObject& object, int grip, int dx, int dy, bool keepAspect);
   void FinishDrag();
+  // After a key moved (kind pxgBody) or resized (pxgNone) the selection:
+  // opens a run of such presses or goes on with the one open, redraws and
+  // raises OnVectorialChanged.
+  void KeyChanged(int kind);
   void HoverMove(TShiftState shift, int x, int y);
   void AutoScroll(int x, int y);
   TPoint ClampToShown(int x, int y) const;
@@ -504,6 +539,10 @@ class TPxVectView : public TPxImageView {
   double maxSelectionDistance_ = -1;
   bool pressed_ = false;          // a left press on the page is being handled
   uint64_t pressSerial_ = 0;
+  uint64_t keyRun_ = 0;
+  bool keyRunOpen_ = false;
+  bool raisingKeyChange_ = false;
+  int keyRunKind_ = pxgNone;
   bool doubleClicked_ = false;    // the next move with the button held is ignored
   bool selectOnMouseUp_ = false;  // the clicked object was selected already
   TPxVObjectKind creating_ = pxvkNone;

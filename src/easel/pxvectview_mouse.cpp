@@ -1,5 +1,5 @@
-// TPxVectView: the mouse and the keys on the easel. This file takes the
-// input and hands it to the tool at work: creating objects
+// TPxVectView: the mouse on the easel (its keys are in pxvectview_keys.cpp).
+// This file takes the input and hands it to the tool at work: creating objects
 // (pxvectview_mouse_create.cpp), selecting them (pxvectview_mouse_select.cpp),
 // dragging their grips (pxvectview_mouse_grips.cpp); the in-place editor's
 // opening and closing are in pxvectview_mouse_textedit.cpp. It also keeps the
@@ -11,10 +11,6 @@
 #include "platform/gui/platformcanvas.h"
 
 namespace quill {
-
-namespace {
-constexpr uint16_t VK_F2 = VK_F1 + 1;
-}  // namespace
 
 // --- the tool -------------------------------------------------------------------
 
@@ -51,6 +47,7 @@ void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
   if (edited_ >= 0) EndTextEdit();
   pressed_ = true;
   ++pressSerial_;
+  keyRunOpen_ = false;
   current_ = lastSeen_ = TPoint{x, y};
   applied_ = TPoint{};
   switch (interact_) {
@@ -134,18 +131,6 @@ void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     const TPxObjectHit hit = FindObjectAt(page.X, page.Y, false);
     if (hit.Handle >= 0) OnObjectClick(this, hit.Handle);
   }
-}
-
-// --- keys ---------------------------------------------------------------------------
-
-void TPxVectView::KeyDown(uint16_t& key, TShiftState shift) {
-  if (key == VK_ESCAPE) {
-    EndTextEdit();
-  } else if (key == VK_F2 && SelObjectsCount() > 0) {
-    const TPxVObject* first = Object(SelObjects(0));
-    if (first != nullptr && first->Kind == pxvkText) StartTextEdit(SelObjects(0));
-  }
-  TPxImageView::KeyDown(key, shift);
 }
 
 // --- helpers of the tools -------------------------------------------------------------
