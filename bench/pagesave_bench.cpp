@@ -16,6 +16,7 @@
 #include "output/pagesaving.h"
 #include "output/pximagewriter.h"
 #include "support/albumpage.h"
+#include "system/heaptuning.h"
 #include "system/sysfacts.h"
 #include "system/tempfile.h"
 
@@ -27,6 +28,8 @@ constexpr int kPages = 8;
 // Eight different pages, as a palette holds them.
 const std::vector<TPxBitmap>& Pages() {
   static const std::vector<TPxBitmap> pages = [] {
+    // As the program does: pages freed leave their memory in the heap.
+    platform::KeepPictureBlocksInHeap();
     std::vector<TPxBitmap> made;
     for (int i = 0; i < kPages; ++i) {
       made.push_back(bench::AlbumPage(2100, 2970));

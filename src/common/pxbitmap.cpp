@@ -257,7 +257,8 @@ void TPxBitmap::SyncFull() {
 
 void TPxBitmap::Assign(const TPxBitmap& source) {
   if (this == &source) return;
-  Allocate(source.width_, source.height_, source.format_);
+  // Every byte is copied, the rows' padding too: nothing to clear first.
+  AllocatePixels(source.width_, source.height_, source.format_, false);
   if (ByteSize() > 0) std::memcpy(data_, source.data_, ByteSize());
   palette_ = source.palette_;
   full_ = source.full_;
