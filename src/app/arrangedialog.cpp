@@ -29,6 +29,7 @@ namespace {
 constexpr double kPixelsPerMm = 10.0;
 constexpr double kMostMm = 100.0;
 constexpr int kMostCells = 20;
+constexpr int kMostPerPage = kMostCells * kMostCells;
 
 int64_t MmToPixels(double mm) { return std::llround(std::clamp(mm, 0.0, kMostMm) * kPixelsPerMm); }
 
@@ -51,6 +52,7 @@ TArrangeSettings TArrangeSettings::Load(const QSettings* settings) {
   s.MarginMm = number("marginMm", s.MarginMm, 0, kMostMm);
   s.GapMm = number("gapMm", s.GapMm, 0, kMostMm);
   s.Replace = number("replace", 1, 0, 1) != 0;
+  s.PicturesPerPage = static_cast<int>(number("picturesPerPage", 0, 0, kMostPerPage));
   return s;
 }
 
@@ -63,6 +65,7 @@ void TArrangeSettings::Save(QSettings* settings) const {
   settings->setValue(kGroup + QStringLiteral("marginMm"), MarginMm);
   settings->setValue(kGroup + QStringLiteral("gapMm"), GapMm);
   settings->setValue(kGroup + QStringLiteral("replace"), Replace ? 1 : 0);
+  settings->setValue(kGroup + QStringLiteral("picturesPerPage"), PicturesPerPage);
   settings->sync();
 }
 
@@ -83,6 +86,13 @@ std::vector<TObjectBounds> ArrangedFrames(const TArrangeSettings& settings, cons
   // Pictures beyond the cells are left out.
   for (size_t i = 0; i < aspects.size() && i < cells.size(); ++i) frames.push_back(FittedInCell(aspects[i], cells[i]));
   return frames;
+}
+
+std::vector<std::pair<size_t, size_t>> PageGroups(const TArrangeSettings& settings, size_t pictures) {
+  const size_t each = settings.PicturesPerPage > 0 ? static_cast<size_t>(settings.PicturesPerPage) : pictures;
+  std::vector<std::pair<size_t, size_t>> groups;
+  for (size_t first = 0; first < pictures; first += each) groups.emplace_back(first, std::min(first + each, pictures));
+  return groups;
 }
 
 // The page as the layout would fill it, scaled to the widget.
@@ -174,15 +184,30 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
   replace_->setObjectName(QStringLiteral("ReplaceObjects"));
   add_ = new QRadioButton(QStringLiteral("Add to the objects on the page"));
   add_->setObjectName(QStringLiteral("AddToObjects"));
+  onNewPages_ = new QRadioButton(QStringLiteral("Make new pages in the Pages Palette,"));
+  onNewPages_->setObjectName(QStringLiteral("OnNewPages"));
+  perPage_ = new QSpinBox;
+  perPage_->setObjectName(QStringLiteral("PicturesPerPage"));
+  perPage_->setRange(1, kMostPerPage);
+  perPage_->setSuffix(QStringLiteral(" a page"));
+  pagesNote_ = new QLabel;
+  pagesNote_->setObjectName(QStringLiteral("ArrangePagesNote"));
+  auto* newPages = new QHBoxLayout;
+  newPages->addWidget(onNewPages_);
+  newPages->addWidget(perPage_);
+  newPages->addStretch(1);
   auto* fill = new QButtonGroup(this);
   fill->addButton(replace_);
   fill->addButton(add_);
+  fill->addButton(onNewPages_);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Margins:"), margin_);
   form->addRow(QStringLiteral("Gaps:"), gap_);
   form->addRow(QString(), colour);
   form->addRow(QString(), replace_);
   form->addRow(QString(), add_);
+  form->addRow(QString(), newPages);
+  form->addRow(QString(), pagesNote_);
 
   preview_ = new TArrangePreview(this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -206,12 +231,13 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
   columns_->setValue(settings.Columns);
   margin_->setValue(settings.MarginMm);
   gap_->setValue(settings.GapMm);
-  (settings.Replace ? replace_ : add_)->setChecked(true);
+  (settings.PicturesPerPage > 0 ? onNewPages_ : settings.Replace ? replace_ : add_)->setChecked(true);
+  perPage_->setValue(settings.PicturesPerPage > 0 ? settings.PicturesPerPage : 1);
 
   // Every change shows at once.
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{collage_, grid_, automatic_})
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{collage_, grid_, automatic_, onNewPages_})
     connect(b, &QAbstractButton::toggled, this, [this] { ShowPreview(); });
-  for (QSpinBox* box : {rows_, columns_}) connect(box, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
+  for (QSpinBox* box : {rows_, columns_, perPage_}) connect(box, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
   for (QDoubleSpinBox* box : {margin_, gap_})
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] { ShowPreview(); });
   connect(colour, &QPushButton::clicked, this, [this] { ChoosePageColor(); });
@@ -227,6 +253,7 @@ TArrangeSettings TArrangeDialog::Settings() const {
   s.MarginMm = margin_->value();
   s.GapMm = gap_->value();
   s.Replace = replace_->isChecked();
+  s.PicturesPerPage = onNewPages_->isChecked() ? perPage_->value() : 0;
   return s;
 }
 
@@ -235,7 +262,18 @@ void TArrangeDialog::ShowPreview() {
   automatic_->setEnabled(grid);
   rows_->setEnabled(grid && !automatic_->isChecked());
   columns_->setEnabled(grid && !automatic_->isChecked());
-  preview_->Show(pageWidth_, pageHeight_, pageColor_, ArrangedFrames(Settings(), aspects_, pageWidth_, pageHeight_));
+  perPage_->setEnabled(onNewPages_->isChecked());
+  const TArrangeSettings settings = Settings();
+  const std::vector<std::pair<size_t, size_t>> pages = PageGroups(settings, aspects_.size());
+  QString note;
+  if (settings.PicturesPerPage > 0)
+    note = pages.size() == 1 ? QStringLiteral("1 new page.")
+                             : QStringLiteral("%1 new pages; the first is shown.").arg(pages.size());
+  pagesNote_->setText(note);
+  // The first page's share of the pictures.
+  const size_t first = pages.empty() ? 0 : pages.front().second;
+  const std::vector<double> shown(aspects_.begin(), aspects_.begin() + static_cast<std::ptrdiff_t>(first));
+  preview_->Show(pageWidth_, pageHeight_, pageColor_, ArrangedFrames(settings, shown, pageWidth_, pageHeight_));
 }
 
 void TArrangeDialog::ChoosePageColor() {

@@ -4,9 +4,12 @@
 // pictures filling the page) or a grid (R x C cells, automatic or chosen,
 // each picture whole and centred in its cell), with margins and gaps in
 // millimetres, the page's colour, and whether the layout replaces the
-// easel's objects or joins them. A preview shows the layout as the
-// settings change. The settings are kept between runs.
+// easel's objects or joins them; or, instead of the easel, new pages of the
+// Pages Palette, a page for every N pictures, each laid out the same way.
+// A preview shows the layout (of the first page) as the settings change.
+// The settings are kept between runs.
 #include <QDialog>
+#include <utility>
 #include <vector>
 
 #include "common/pxcolor.h"
@@ -15,6 +18,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
 class QRadioButton;
 class QSettings;
 class QSpinBox;
@@ -28,6 +32,8 @@ struct TArrangeSettings {
   int Rows = 2, Columns = 2;
   double MarginMm = 5, GapMm = 5;
   bool Replace = true;  // the layout replaces the easel's objects
+  // 0: the layout goes on the easel; N: new pages, N pictures a page.
+  int PicturesPerPage = 0;
 
   // Missing or unreadable values keep their defaults.
   static TArrangeSettings Load(const QSettings* settings);
@@ -39,6 +45,11 @@ struct TArrangeSettings {
 // fit.
 std::vector<TObjectBounds> ArrangedFrames(const TArrangeSettings& settings, const std::vector<double>& aspects,
                                           int pageWidth, int pageHeight);
+
+// The pictures split into pages of `settings.PicturesPerPage`, in order:
+// the first and last index (exclusive) of each page's pictures. One group
+// of all of them when the layout goes on the easel.
+std::vector<std::pair<size_t, size_t>> PageGroups(const TArrangeSettings& settings, size_t pictures);
 
 class TArrangePreview;
 
@@ -68,6 +79,9 @@ class TArrangeDialog : public QDialog {
   QDoubleSpinBox* gap_ = nullptr;
   QRadioButton* replace_ = nullptr;
   QRadioButton* add_ = nullptr;
+  QRadioButton* onNewPages_ = nullptr;
+  QSpinBox* perPage_ = nullptr;
+  QLabel* pagesNote_ = nullptr;
   TArrangePreview* preview_ = nullptr;
 };
 

@@ -141,7 +141,7 @@ class TForm1 : public QWidget {
   // (palette 0 Images, 1 Pages); false when there is none.
   bool CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap);
   // Replaces the window's work by the work kept in `folder`; `files` learns
-  // which file each restored entry came from. Raises EKeptWorkDamaged (or
+  // which file each restored entry came from. Raises EWorkDamaged (or
   // an error of the stores); the window may then hold part of the work, and
   // StartEmpty empties it.
   void RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files);
@@ -203,9 +203,9 @@ class TForm1 : public QWidget {
   // window, the easel's and the palettes' change events.
   void WatchWorkChanges();
   void WorkChanged();
-  TKeptWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
+  TWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
                       std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const;
-  void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
+  void RestoreKept(const std::string& folder, const TWork& work, TKeptWorkKeeper::TFileMap& files);
   // The pressed tool button's name.
   QString ToolButtonName() const;
 
@@ -305,6 +305,11 @@ class TForm1 : public QWidget {
   std::vector<int> ChosenImages() const;
   void ArrangeOnPageClick();
   void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  struct TArrangedPage {
+    std::vector<int> Entries;  // Images Palette entries, in palette order
+    std::vector<TObjectBounds> Frames;
+  };
+  void MakeArrangedPages(const std::vector<TArrangedPage>& pages);
   // Shows the help entry `entryName` while the mouse is over `control`.
   void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();

@@ -1,6 +1,6 @@
 // "Arrange on Page...": the pictures chosen in the Images Palette laid out
-// on the easel in one step, from the context menu or the button under
-// "Add Image to Page".
+// on the easel, or on new pages of the Pages Palette, in one step, from the
+// context menu or the button under "Add Image to Page".
 #include <QAction>
 #include <QBoxLayout>
 #include <QMenu>
@@ -57,22 +57,64 @@ void TForm1::ArrangeOnPageClick() {
   if (dialog.exec() != QDialog::Accepted) return;
   const TArrangeSettings settings = dialog.Settings();
   settings.Save(settings_.get());
-  const std::vector<TObjectBounds> frames = ArrangedFrames(settings, aspects, pageWidth, pageHeight);
-  if (frames.empty()) {
+  // Each page's pictures and their frames.
+  std::vector<TArrangedPage> pages;
+  for (auto [first, last] : PageGroups(settings, entries.size())) {
+    TArrangedPage page;
+    page.Entries.assign(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                        entries.begin() + static_cast<std::ptrdiff_t>(last));
+    const std::vector<double> share(aspects.begin() + static_cast<std::ptrdiff_t>(first),
+                                    aspects.begin() + static_cast<std::ptrdiff_t>(last));
+    page.Frames = ArrangedFrames(settings, share, pageWidth, pageHeight);
+    if (page.Frames.empty()) {
+      ShowHelpMessage(QStringLiteral("Arrange on Page"),
+                      QStringLiteral("The margins and gaps leave no room for the pictures."));
+      return;
+    }
+    pages.push_back(std::move(page));
+  }
+  const bool newColor = dialog.PageColor() != pageColor_;
+  const auto useColor = [&] {
+    // As "Page Color..." does: a fresh page of the colour, the objects kept.
+    pageColor_ = dialog.PageColor();
+    blankPage_.Fill(pageColor_);
+    VectView1->ViewBitmap().Assign(blankPage_);
+    pageShown_.reset();
+  };
+  if (settings.PicturesPerPage > 0) {
+    RecordWork(QStringLiteral("Arrange on New Pages"), [&] {
+      if (newColor) useColor();
+      MakeArrangedPages(pages);
+    });
     ShowHelpMessage(QStringLiteral("Arrange on Page"),
-                    QStringLiteral("The margins and gaps leave no room for the pictures."));
+                    pages.size() == 1 ? QStringLiteral("1 page added to the Pages Palette — Ctrl+Z takes it back.")
+                                      : QStringLiteral("%1 pages added to the Pages Palette — Ctrl+Z takes them back.")
+                                            .arg(pages.size()));
     return;
   }
   RecordWork(QStringLiteral("Arrange on Page"), [&] {
-    if (dialog.PageColor() != pageColor_) {
-      // As "Page Color..." does: a fresh page of the colour, the objects kept.
-      pageColor_ = dialog.PageColor();
-      blankPage_.Fill(pageColor_);
-      VectView1->ViewBitmap().Assign(blankPage_);
-      pageShown_.reset();
-    }
-    PlacePictures(entries, frames, settings.Replace);
+    if (newColor) useColor();
+    PlacePictures(pages.front().Entries, pages.front().Frames, settings.Replace);
   });
+}
+
+void TForm1::MakeArrangedPages(const std::vector<TArrangedPage>& pages) {
+  // The pages are made on the easel, which then gets back its own page and
+  // objects (under their own handles, so that the history sees them
+  // unchanged).
+  const TPageState easelPage = PageState();
+  std::vector<std::pair<int, TPxVectView::TObjectState>> easelObjects;
+  for (int h : VectView1->ZOrder())
+    if (auto object = VectView1->ObjectState(h)) easelObjects.emplace_back(h, std::move(*object));
+  for (const TArrangedPage& page : pages) {
+    ResetPage();
+    PlacePictures(page.Entries, page.Frames, true);
+    AddPage();
+  }
+  ApplyPageState(easelPage);
+  for (auto& [h, object] : easelObjects) VectView1->SetObjectState(h, std::move(object));
+  VectView1->DeselectAllObjects();
+  VectView1->Update();
 }
 
 void TForm1::PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSlider>
 #include <QTextBrowser>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
+#include "../album/objectchecks.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
 
@@ -52,57 +54,6 @@ TPxBitmap Picture(int width, int height, uint8_t seed, bool alpha = false) {
     a.SetFull(false);
   }
   return b;
-}
-
-TPxCharFormat Format(const char* face, int height, uint8_t style, TColor colour, uint8_t alignment) {
-  TPxCharFormat f;
-  SetFaceName(f, face);
-  f.Height = height;
-  f.Style = style;
-  f.Color = colour;
-  f.BackColor = clWhite;
-  f.BackBrushStyle = bsClear;
-  f.Alignment = alignment;
-  return f;
-}
-
-// Every field of the record that lasts (the drawing's working state aside);
-// pictures are compared apart.
-void ExpectSameRecord(const TPxVObject& a, const TPxVObject& b, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_EQ(a.Frame, b.Frame);
-  EXPECT_EQ(a.Kind, b.Kind);
-  EXPECT_EQ(a.Transparency, b.Transparency);
-  EXPECT_EQ(a.AspectRatio, b.AspectRatio);
-  EXPECT_EQ(a.PenColor, b.PenColor);
-  EXPECT_EQ(a.PenStyle, b.PenStyle);
-  EXPECT_EQ(a.PenWidth, b.PenWidth);
-  EXPECT_EQ(a.BrushColor, b.BrushColor);
-  EXPECT_EQ(a.BrushStyle, b.BrushStyle);
-  EXPECT_EQ(a.Highlight, b.Highlight);
-  EXPECT_EQ(a.Text, b.Text);
-  EXPECT_EQ(a.Font.has_value(), b.Font.has_value());
-  if (a.Font && b.Font) {
-    EXPECT_TRUE(*a.Font == *b.Font);
-  }
-  EXPECT_EQ(a.TextAlignment, b.TextAlignment);
-  EXPECT_EQ(a.TextAutoGrow, b.TextAutoGrow);
-  EXPECT_EQ(a.TextLockFont, b.TextLockFont);
-  EXPECT_EQ(a.TextEditable, b.TextEditable);
-  EXPECT_EQ(a.CharFormatIndices, b.CharFormatIndices);
-  ASSERT_EQ(a.CharFormats.size(), b.CharFormats.size());
-  for (size_t i = 0; i < a.CharFormats.size(); ++i)
-    EXPECT_EQ(std::memcmp(&a.CharFormats[i], &b.CharFormats[i], sizeof(TPxCharFormat)), 0) << "format " << i;
-  EXPECT_EQ(a.ExtraLineSpacing, b.ExtraLineSpacing);
-  EXPECT_EQ(a.TextBorderColor, b.TextBorderColor);
-  EXPECT_EQ(a.TextBorderStyle, b.TextBorderStyle);
-  EXPECT_EQ(a.FixedLineHeight, b.FixedLineHeight);
-  EXPECT_EQ(a.TextMargins, b.TextMargins);
-  EXPECT_EQ(a.TextCharBrushStyle, b.TextCharBrushStyle);
-  EXPECT_EQ(a.Style, b.Style);
-  EXPECT_EQ(a.CurvePoints, b.CurvePoints);
-  EXPECT_EQ(a.CurveReferenceBox, b.CurveReferenceBox);
-  EXPECT_TRUE(a.SoftShadow == b.SoftShadow);
 }
 
 std::string FileBytes(const fs::path& path) {
@@ -521,7 +472,7 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
     file.write(QJsonDocument(json).toJson());
   };
   const auto firstEntryFile = [](const fs::path& folder) {
-    return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File.toStdString();
+    return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File;
   };
   const TCase cases[] = {
       {"newer version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = kKeptWorkVersion + 1; }); }, "newer version"},
@@ -681,7 +632,7 @@ TEST_F(KeptWork, ChangesAreWrittenInTheBackgroundAfterAQuietSpell) {
   keeper.Poll(t0 + std::chrono::milliseconds(3200));
   ASSERT_TRUE(keeper.Writing());
   keeper.WaitForWrite();
-  const TKeptWork kept = ReadKeptManifest(Current().string());
+  const TWork kept = ReadKeptManifest(Current().string());
   ASSERT_EQ(kept.Images.Entries.size(), 1u);
   EXPECT_TRUE(SamePicture(ReadKeptImage(Current().string(), kept.Images.Entries[0].File), Picture(50, 40, 7)));
   // Nothing changed since: no further write.
@@ -713,23 +664,23 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
   struct Change {
     const char* what;
     std::function<void()> make;
-    std::function<bool(const TKeptWork&)> kept;
+    std::function<bool(const TWork&)> kept;
   };
   const Change changes[] = {
       {"an entry added to the Images Palette", [&] { form->ImagesPalette().AddEntryFromBitmap(Picture(20, 10, 3)); },
-       [](const TKeptWork& w) { return w.Images.Entries.size() == 1; }},
+       [](const TWork& w) { return w.Images.Entries.size() == 1; }},
       {"its caption", [&] { form->ImagesPalette().TopCaption(0)->SetCaption("beach"); },
-       [](const TKeptWork& w) { return w.Images.Entries.at(0).Top.Text == "beach"; }},
+       [](const TWork& w) { return w.Images.Entries.at(0).Top.Text == "beach"; }},
       {"a page added", [&] { form->PagesPalette().AddEntryFromBitmap(Picture(21, 30, 5)); },
-       [](const TKeptWork& w) { return w.Pages.Entries.size() == 1; }},
+       [](const TWork& w) { return w.Pages.Entries.size() == 1; }},
       {"an object selected", [&] { easel.SelectObject(text); },
-       [&](const TKeptWork& w) { return w.Easel.Selection == std::vector<int>{text}; }},
+       [&](const TWork& w) { return w.Easel.Selection == std::vector<int>{text}; }},
       {"the transparency slider", [&] { form->findChild<QSlider*>(QStringLiteral("tb_Transparency"))->setValue(77); },
-       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Transparency == 77; }},
+       [](const TWork& w) { return w.Easel.Objects.at(0).Record.Transparency == 77; }},
       {"Flip Left", [&] { form->findChild<QAction*>(QStringLiteral("FlipLeft2"))->trigger(); },
-       [&](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Frame != unturned; }},
+       [&](const TWork& w) { return w.Easel.Objects.at(0).Record.Frame != unturned; }},
       {"the pen width", [&] { form->findChild<QComboBox*>(QStringLiteral("cb_PenWidth"))->setCurrentIndex(3); },
-       [](const TKeptWork& w) { return w.PenWidth == 4; }},
+       [](const TWork& w) { return w.PenWidth == 4; }},
       {"a letter typed into the text",
        [&] {
          easel.StartTextEdit(text);
@@ -739,7 +690,7 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
          char typed = 'X';
          easel.TextEditor().KeyPress(typed);
        },
-       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Text.value_or("").starts_with("Xaaa"); }},
+       [](const TWork& w) { return w.Easel.Objects.at(0).Record.Text.value_or("").starts_with("Xaaa"); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -753,77 +704,6 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
     idle(10);
     EXPECT_EQ(form->WorkReads(), written) << "read again without a change";
   }
-}
-
-TEST(KeptWorkManifest, ALongTextKeepsEachFormatOnce) {
-  TPxVObject text;
-  text.Kind = pxvkText;
-  std::string letters(100 << 10, 'x');
-  for (size_t i = 0; i < letters.size(); i += 61) letters[i] = '\n';
-  text.Text = letters;
-  // Four entries, the third used by no character (an open editor keeps such).
-  text.CharFormats = {Format("Arial", -40, fsBold, 0x0000FF, taLeftJustify),
-                      Format("Times New Roman", -55, fsItalic, 0x00FF00, taCenter),
-                      Format("Symbol", -20, 0, 0, taLeftJustify),
-                      Format("Courier New", -30, 0, 0xFF0000, taRightJustify)};
-  for (size_t i = 0; i < letters.size(); ++i) text.CharFormatIndices.push_back(static_cast<int32_t>(i % 3 == 2 ? 3 : i % 3));
-  const QByteArray json = QJsonDocument(ObjectToJson(text)).toJson(QJsonDocument::Compact);
-  // The text, an index per character and the table: a few bytes a
-  // character, where a format record per character took 375.
-  EXPECT_LT(json.size(), 4 * static_cast<qsizetype>(letters.size()));
-  const TPxVObject back = ObjectFromJson(QJsonDocument::fromJson(json).object());
-  EXPECT_EQ(back.Text, text.Text);
-  ASSERT_EQ(back.CharFormats.size(), 3u);
-  for (size_t i = 0; i < letters.size(); i += 997) {
-    const TPxCharFormat& was = text.CharFormats[static_cast<size_t>(text.CharFormatIndices[i])];
-    const TPxCharFormat& is = back.CharFormats[static_cast<size_t>(back.CharFormatIndices[i])];
-    EXPECT_EQ(std::memcmp(&was, &is, sizeof(TPxCharFormat)), 0) << i;
-  }
-
-  // A table record no editor makes is damage.
-  QJsonObject damaged = ObjectToJson(text);
-  TPxCharFormat zero = text.CharFormats[0];
-  zero.Height = 0;
-  damaged[QStringLiteral("formats")] =
-      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&zero), sizeof zero).toBase64());
-  damaged[QStringLiteral("formatIndices")] = QJsonArray();
-  EXPECT_THROW(ObjectFromJson(damaged), EKeptWorkDamaged);
-
-  // Work kept before, with a record per character, still comes back.
-  TPxVObject old;
-  old.Kind = pxvkText;
-  old.Text = "ab";
-  old.CharFormats = {text.CharFormats[1]};
-  old.CharFormatIndices = {0, 0};
-  QJsonObject earlier = ObjectToJson(old);
-  earlier.remove(QStringLiteral("text"));
-  earlier.remove(QStringLiteral("formats"));
-  const std::vector<uint8_t> block = TextMemoBlock("ab", std::vector<TPxCharFormat>(2, old.CharFormats[0]));
-  earlier[QStringLiteral("textBlock")] =
-      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())).toBase64());
-  earlier[QStringLiteral("formatCount")] = 1;
-  ExpectSameRecord(old, ObjectFromJson(earlier), "a text kept with a record per character");
-}
-
-TEST(KeptWorkManifest, ObjectsAndRecordsSurviveTheirJson) {
-  TPxVObject text;
-  text.Kind = pxvkText;
-  text.Text = std::string("caf\xE9\n\x80", 7);  // Windows-1252 bytes, not UTF-8
-  text.Font = TPxLogFont{};
-  text.Font->SetFace("Arial");
-  text.Font->Height = -33;
-  const TPxVObject back = ObjectFromJson(ObjectToJson(text));
-  ExpectSameRecord(text, back, "text without formats");
-
-  TIOParamsVals params;
-  params.FileName = "/tmp/\xFF\xFE.png";
-  params.PdfInfoTitle = "Album \x96 2026";
-  params.PdfImageCompression = TPdfCompression::PdfJpeg;
-  params.GifTranspColor = 0x00ABCDEF;
-  EXPECT_TRUE(ParamsFromJson(ParamsToJson(params)) == params);
-
-  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "page-0123abc.png"})
-    EXPECT_EQ(IsKeptImageName(QString::fromLatin1(name)), std::string(name) == "page-0123abc.png") << name;
 }
 
 }  // namespace

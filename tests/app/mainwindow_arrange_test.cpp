@@ -9,15 +9,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTextBrowser>
 #include <map>
 
 #include "app/arrangedialog.h"
+#include "app/pagesource.h"
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
@@ -265,6 +268,75 @@ TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
     EXPECT_LE(Easel().ObjLeft(h) + Easel().ObjWidth(h), 2100 - 80);
     EXPECT_LE(Easel().ObjTop(h) + Easel().ObjHeight(h), 2970 - 80);
   }
+}
+
+TEST_F(Arrange, ArrangeOnNewPagesMakesAPageForEveryNPicturesInOneStep) {
+  QTemporaryDir folder;
+  form->UseSettings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+  TPxMultiView& images = form->ImagesPalette();
+  TPxMultiView& pages = form->PagesPalette();
+  const std::vector<std::pair<int, int>> sizes = {{300, 200}, {200, 300}, {100, 100}, {400, 300}, {600, 200}};
+  std::vector<double> aspects;
+  std::vector<int> entries;
+  for (auto [w, h] : sizes) {
+    TPxBitmap picture(w, h, pxpf24RGB);
+    picture.Fill(clRed);
+    entries.push_back(images.AddEntryFromBitmap(picture));
+    aspects.push_back(static_cast<double>(w) / h);
+  }
+  images.SetSelection(entries, entries.front());
+  const int box = AddBox(10, 10, 100, 100);  // stays on the easel
+  form->ForgetHistory();
+
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* dialog = testing_app::FindNamed<TArrangeDialog>(*form, "ArrangeDialog1");
+    ASSERT_NE(dialog, nullptr);
+    testing_app::FindNamed<QRadioButton>(*dialog, "Collage")->setChecked(true);
+    testing_app::FindNamed<QDoubleSpinBox>(*dialog, "MarginMm")->setValue(5);
+    testing_app::FindNamed<QDoubleSpinBox>(*dialog, "GapMm")->setValue(5);
+    testing_app::FindNamed<QRadioButton>(*dialog, "OnNewPages")->setChecked(true);
+    testing_app::FindNamed<QSpinBox>(*dialog, "PicturesPerPage")->setValue(2);
+    EXPECT_EQ(testing_app::FindNamed<QLabel>(*dialog, "ArrangePagesNote")->text(),
+              QStringLiteral("3 new pages; the first is shown."));
+    dialog->accept();
+  });
+  Item("ArrangeOnPage2")->trigger();
+
+  // Pictures 1-2, 3-4 and 5, each page laid out on its own.
+  const std::vector<std::pair<size_t, size_t>> groups = {{0, 2}, {2, 4}, {4, 5}};
+  ASSERT_EQ(pages.EntryCount(), 3);
+  for (size_t p = 0; p < groups.size(); ++p) {
+    SCOPED_TRACE(p);
+    const auto [first, last] = groups[p];
+    const std::vector<double> share(aspects.begin() + static_cast<std::ptrdiff_t>(first),
+                                    aspects.begin() + static_cast<std::ptrdiff_t>(last));
+    const std::vector<TObjectBounds> expected = CollageLayout(share, TPageArea{2100, 2970, 50, 50});
+    const std::shared_ptr<const TPageSource> source = PageSourceOf(pages, static_cast<int>(p));
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Objects.size(), last - first);
+    for (size_t i = 0; i < source->Objects.size(); ++i) {
+      const TPxVectView::TObjectState& object = source->Objects[i];
+      ASSERT_NE(object.Picture, nullptr);
+      EXPECT_EQ(object.Picture->Width(), sizes[first + i].first) << "palette order";
+      const TObjectBounds& f = expected[i];
+      EXPECT_EQ(object.Record.Frame,
+                (TPxVFrame{static_cast<int32_t>(f.Left), static_cast<int32_t>(f.Top),
+                           static_cast<int32_t>(f.Left + f.Width - 1), static_cast<int32_t>(f.Top + f.Height - 1)}));
+    }
+  }
+  ASSERT_EQ(Easel().ObjectsCount(), 1) << "the easel keeps its own objects";
+  EXPECT_EQ(Easel().ObjKind(box), pxvkBox);
+  EXPECT_EQ(Bounds(box), (std::vector<int>{10, 10, 100, 100}));
+  EXPECT_EQ(form->History().Count(), 1);
+  EXPECT_EQ(form->History().UndoName(), QStringLiteral("Arrange on New Pages"));
+  QSettings reread(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  EXPECT_EQ(TArrangeSettings::Load(&reread).PicturesPerPage, 2);
+
+  form->History().Undo();
+  EXPECT_EQ(pages.EntryCount(), 0) << "one undo takes every new page away";
+  EXPECT_EQ(Easel().ObjectsCount(), 1);
+  form->History().Redo();
+  EXPECT_EQ(pages.EntryCount(), 3);
 }
 
 TEST_F(Arrange, ArrangeOnPageWithNoPictureChosenOpensNoDialog) {
