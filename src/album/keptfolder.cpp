@@ -128,7 +128,7 @@ TWork ReadKeptManifest(const std::string& folder) {
   if (!text) Damaged("the manifest cannot be read or is too large");
   const TJson manifest = ParseManifest(*text);
   const int version = ManifestVersion(manifest, kKeptWorkFormat, 1, kKeptWorkVersion);
-  return WorkFromJson(manifest, IsKeptImageName, version >= 2);
+  return WorkFromJson(manifest, TManifestRules{IsKeptImageName, version >= 2, false});
 }
 
 TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width, int height) {

@@ -245,6 +245,7 @@ TJson SourceToJson(const TWorkPageSource& s) {
   TJson objects = TJson::array();
   for (const TPxVObject& o : s.Objects) objects.push_back(ObjectToJson(o));
   TJson json{{"pageColor", s.PageColor}, {"shown", s.Shown}, {"objects", std::move(objects)}};
+  if (s.Antialias) json["antialias"] = *s.Antialias;
   PaperToJson(s.Paper, json);
   return json;
 }
@@ -258,6 +259,7 @@ TWorkPageSource SourceFromJson(const TJson& json) {
     if (!v.is_object()) Damaged("an object of a page is not an object");
     s.Objects.push_back(ObjectFromJson(v));
   }
+  if (json.contains("antialias")) s.Antialias = Boolean(json, "antialias");
   return s;
 }
 
@@ -285,18 +287,21 @@ int EntryIndex(const TJson& value, size_t count) {
   return index;
 }
 
-std::string ImageName(const TJson& o, const char* key, const TImageNameCheck& isImageName) {
+std::string ImageName(const TJson& o, const char* key, const TImageNameCheck& isImageName, bool mayBeEmpty = false) {
   std::string name = String(o, key);
+  if (mayBeEmpty && name.empty()) return name;
   if (!isImageName(name)) Damaged("\"" + name + "\" is not an image of the work");
   return name;
 }
 
-TWorkPalette PaletteFromJson(const TJson& json, const TImageNameCheck& isImageName) {
+TWorkPalette PaletteFromJson(const TJson& json, const TManifestRules& rules) {
   TWorkPalette palette;
   for (const TJson& o : Array(json, "entries")) {
     if (!o.is_object()) Damaged("an entry is not an object");
     TWorkEntry e;
-    e.File = ImageName(o, "file", isImageName);
+    // A page drawn again from its objects keeps no image of its own.
+    const bool drawable = o.contains("source") && Object(o, "source").contains("antialias");
+    e.File = ImageName(o, "file", rules.IsImageName, rules.PagesMayBeDrawn && drawable);
     e.Width = static_cast<int>(Integer(o, "width", 1, 1 << 20));
     e.Height = static_cast<int>(Integer(o, "height", 1, 1 << 20));
     e.Top = CaptionFromJson(Object(o, "top"));
@@ -334,9 +339,10 @@ TJson EaselToJson(const TWorkEasel& easel) {
                {"antialias", easel.Antialias}};
 }
 
-TWorkEasel EaselFromJson(const TJson& json, const TImageNameCheck& isImageName) {
+TWorkEasel EaselFromJson(const TJson& json, const TManifestRules& rules) {
+  const TImageNameCheck& isImageName = rules.IsImageName;
   TWorkEasel easel;
-  easel.PageFile = ImageName(json, "page", isImageName);
+  easel.PageFile = ImageName(json, "page", isImageName, rules.PagesMayBeDrawn);
   for (const TJson& v : Array(json, "pictures")) {
     if (!v.is_string() || !isImageName(v.get<std::string>())) Damaged("a picture is not an image of the work");
     easel.Pictures.push_back(v.get<std::string>());
@@ -603,6 +609,8 @@ TJson WorkToJson(const TWork& w, std::string_view format, int version) {
       {"easel", EaselToJson(w.Easel)},
   };
   PaperToJson(w.Paper, json);
+  if (!w.Document.Path.empty() || w.Document.Unsaved)
+    json["document"] = TJson{{"path", w.Document.Path}, {"unsaved", w.Document.Unsaved}};
   return json;
 }
 
@@ -629,17 +637,23 @@ int ManifestVersion(const TJson& json, std::string_view format, int oldest, int 
   return static_cast<int>(number);
 }
 
-TWork WorkFromJson(const TJson& json, const TImageNameCheck& isImageName, bool pagesMayKeepObjects) {
+TWork WorkFromJson(const TJson& json, const TManifestRules& rules) {
   TWork w;
   w.Paper = PaperFromJson(json);
   w.PageColor = Colour(json, "pageColor");
   w.BrushColor = Colour(json, "brushColor");
   w.PenColor = Colour(json, "penColor");
   w.PenWidth = static_cast<int>(Integer(json, "penWidth", 1, 6));
-  w.Images = PaletteFromJson(Object(json, "images"), isImageName);
-  w.Pages = PaletteFromJson(Object(json, "pages"), isImageName);
-  w.Easel = EaselFromJson(Object(json, "easel"), isImageName);
-  if (!pagesMayKeepObjects)
+  w.Images = PaletteFromJson(Object(json, "images"), rules);
+  w.Pages = PaletteFromJson(Object(json, "pages"), rules);
+  w.Easel = EaselFromJson(Object(json, "easel"), rules);
+  // Work kept before it knew its document is untitled.
+  if (json.contains("document")) {
+    const TJson& document = Object(json, "document");
+    w.Document.Path = String(document, "path");
+    w.Document.Unsaved = Boolean(document, "unsaved");
+  }
+  if (!rules.PagesMayKeepObjects)
     for (const TWorkEntry& e : w.Pages.Entries)
       if (e.Source) Damaged("a page of this version keeps objects");
   // The pages' objects name pictures of the one list, as the easel's do.

@@ -34,10 +34,19 @@ TJson ParseManifest(std::string_view text);
 // `newest`, EWorkDamaged for another format or a version not in
 // [oldest, newest].
 int ManifestVersion(const TJson& manifest, std::string_view format, int oldest, int newest);
-// The work of a manifest whose version ManifestVersion accepted; pages keep
-// objects only where `pagesMayKeepObjects` (a format's versions from before
-// pages kept them may not). Raises EWorkDamaged, with every value checked.
-TWork WorkFromJson(const TJson& manifest, const TImageNameCheck& isImageName, bool pagesMayKeepObjects);
+// What a store allows its manifests: the names of its images, whether
+// pages may keep the objects they were made from (a format's versions from
+// before pages kept them may not), and whether a page with objects and the
+// easel's page may have no image, to be drawn again when read.
+struct TManifestRules {
+  TImageNameCheck IsImageName;
+  bool PagesMayKeepObjects = true;
+  bool PagesMayBeDrawn = false;
+};
+
+// The work of a manifest whose version ManifestVersion accepted. Raises
+// EWorkDamaged, with every value checked.
+TWork WorkFromJson(const TJson& manifest, const TManifestRules& rules);
 
 TJson ObjectToJson(const TPxVObject& object);
 TPxVObject ObjectFromJson(const TJson& json);

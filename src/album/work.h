@@ -68,6 +68,10 @@ struct TWorkPageSource {
   TColor PageColor = clWhite;
   int Shown = -1;
   std::vector<TPxVObject> Objects;
+  // Whether the easel smoothed its objects when it flattened them (its
+  // "Antialiasing"); unknown for pages kept before it was recorded, which
+  // cannot be drawn again to the pixel.
+  std::optional<bool> Antialias;
 };
 
 struct TWorkEntry {
@@ -105,6 +109,14 @@ struct TWorkEasel {
   bool Antialias = false;
 };
 
+// The album document the work is (the kept work remembers it): its path,
+// empty while the work is untitled, and whether the work changed since it
+// was last opened or saved there.
+struct TWorkDocument {
+  std::string Path;  // UTF-8
+  bool Unsaved = false;
+};
+
 struct TWork {
   TWorkPaper Paper;
   TColor PageColor = clWhite;
@@ -114,6 +126,7 @@ struct TWork {
   TWorkPalette Images;
   TWorkPalette Pages;
   TWorkEasel Easel;
+  TWorkDocument Document;
 };
 
 // A 64-bit hash of the pixels (size, format, palette, rows and alpha rows).

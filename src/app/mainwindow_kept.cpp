@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 
+#include "album/pagerender.h"
 #include "app/albummode.h"
 #include "app/help/helprichview.h"
 #include "app/keptworkkeeper.h"
@@ -141,8 +142,11 @@ void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
     const TEaselRecorder::TPause quiet(*easelRecorder_);
     message = keeper_->Restore();
   }
-  // What came back is where the history starts.
+  // What came back is where the history starts, in the album it was.
+  settingAlbum_ = true;
   ForgetHistory();
+  settingAlbum_ = false;
+  SetAlbum(QString::fromStdString(restoredDocument_.Path), restoredDocument_.Unsaved);
   if (!message.isEmpty()) ShowKeptWorkMessage(message);
 }
 
@@ -215,6 +219,7 @@ TWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& r
     s.Paper = WorkPaperOf(source->Page.Setup, source->Page.Width, source->Page.Height);
     s.PageColor = source->Page.Color;
     s.Shown = keep(source->Page.Shown);
+    s.Antialias = source->Antialias;
     for (const TPxVectView::TObjectState& o : source->Objects) {
       TPxVObject record = o.Record;
       record.Picture = keep(o.Picture);
@@ -227,6 +232,7 @@ TWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& r
   w.Easel.Antialias = easel.ObjAntialias();
   w.Easel.Pictures.assign(used.size(), std::string());
   w.Easel.PageFile.clear();
+  w.Document = TWorkDocument{albumPath_.toStdString(), albumChanged_};
   if (pictures != nullptr) *pictures = used;
   return w;
 }
@@ -282,14 +288,18 @@ void TForm1::StartEmpty() {
 void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files) {
   const TWork work = ReadKeptManifest(folder);
   try {
-    RestoreKept(folder, work, files);
+    const auto read = [folder](const std::string& name, int width, int height) {
+      return ReadKeptImage(folder, name, width, height);
+    };
+    RestoreKept(work, read, &files);
   } catch (...) {
     files.clear();
     throw;
   }
+  restoredDocument_ = work.Document;
 }
 
-void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWorkKeeper::TFileMap& files) {
+void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptWorkKeeper::TFileMap* files) {
   // The page setup and the drawing state.
   printSetup_ = PrintSetupOf(work.Paper);
   pageWidth_ = work.Paper.PageWidth;
@@ -304,20 +314,30 @@ void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWork
   cb_PenWidthChange();
   ResetPage();
 
+  // The pictures of the easel and of the pages' sources: a page kept as
+  // its objects only is drawn from them.
+  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
+  for (const std::string& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(read(name, 0, 0)));
+
   // Each image is read while the one before it goes into its palette, and
   // goes into the store at once: at most two are in memory. The window
   // paints between entries, so the palettes fill before the eyes.
-  std::vector<std::pair<std::string, std::pair<int, int>>> queue;
+  std::vector<const TWorkEntry*> queue;
   for (const TWorkPalette* palette : {&work.Images, &work.Pages})
-    for (const TWorkEntry& e : palette->Entries) queue.push_back({e.File, {e.Width, e.Height}});
+    for (const TWorkEntry& e : palette->Entries) queue.push_back(&e);
   size_t next = 0;
   const auto launch = [&]() -> std::future<TPxBitmap> {
     if (next >= queue.size()) return {};
-    const std::string name = queue[next].first;
-    const int width = queue[next].second.first;
-    const int height = queue[next].second.second;
-    ++next;
-    return std::async(std::launch::async, [folder, name, width, height] { return ReadKeptImage(folder, name, width, height); });
+    const TWorkEntry& e = *queue[next++];
+    if (e.File.empty()) {
+      // Drawn on this thread when its turn comes, as the window draws.
+      return std::async(std::launch::deferred, [&e, &pictures] {
+        TPxBitmap page = RenderPageSource(*e.Source, pictures);
+        if (page.Width() != e.Width || page.Height() != e.Height) throw EWorkDamaged("a page has the wrong size");
+        return page;
+      });
+    }
+    return std::async(std::launch::async, [&read, &e] { return read(e.File, e.Width, e.Height); });
   };
   std::future<TPxBitmap> pending = launch();
   const unsigned closes = closeCount_;
@@ -338,7 +358,7 @@ void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWork
       }
       view.SetEntryBackground(i, e.Background);
       view.SetEntryDelay(i, e.Delay);
-      files[{palette, view.EntryImageSerial(i)}] = e.File;
+      if (files != nullptr) (*files)[{palette, view.EntryImageSerial(i)}] = e.File;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     view.SetSelection(kept.Selection, kept.Current);
@@ -351,9 +371,7 @@ void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWork
     throw;
   }
 
-  // The pictures of the easel and of the pages' sources, then the page.
-  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
-  for (const std::string& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(ReadKeptImage(folder, name)));
+  // The pages' sources, then the easel.
   for (size_t k = 0; k < work.Pages.Entries.size(); ++k) {
     const TWorkEntry& e = work.Pages.Entries[k];
     if (!e.Source) continue;  // kept before pages kept their objects
@@ -362,6 +380,7 @@ void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWork
     source->Page.Width = e.Source->Paper.PageWidth;
     source->Page.Height = e.Source->Paper.PageHeight;
     source->Page.Color = e.Source->PageColor;
+    source->Antialias = e.Source->Antialias;
     if (e.Source->Shown >= 0) source->Page.Shown = pictures[static_cast<size_t>(e.Source->Shown)];
     for (const TPxVObject& record : e.Source->Objects) {
       TPxVectView::TObjectState object{record, nullptr};
@@ -371,7 +390,8 @@ void TForm1::RestoreKept(const std::string& folder, const TWork& work, TKeptWork
     }
     MultiView2->SetEntryData(static_cast<int>(k), std::move(source));
   }
-  TPxBitmap page = ReadKeptImage(folder, work.Easel.PageFile);
+  // Without a page of its own the easel shows the blank page.
+  TPxBitmap page = work.Easel.PageFile.empty() ? TPxBitmap(blankPage_) : read(work.Easel.PageFile, 0, 0);
   if (page.PixelFormat() != pxpf24RGB || page.HasAlphaChannel()) {
     page.RemoveAlphaChannel();
     page.ConvertTo(pxpf24RGB);

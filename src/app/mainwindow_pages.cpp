@@ -225,6 +225,7 @@ void TForm1::AddPage() {
   source->Page = PageState();
   for (int h : VectView1->ZOrder())
     if (auto object = VectView1->ObjectState(h)) source->Objects.push_back(std::move(*object));
+  source->Antialias = VectView1->ObjAntialias();
   // Every object goes into the page bitmap, smoothed; the palette keeps a
   // copy of the page, and the easel shows it on without the objects, which
   // can no longer be moved or changed.

@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QSlider>
 #include <QTextBrowser>
 #include <cstring>
@@ -310,6 +314,7 @@ TEST_F(KeptWork, WorkKeptByVersionOneComesBackWhole) {
   EXPECT_FALSE(HelpStrip(*after).contains(QStringLiteral("set aside"))) << HelpStrip(*after).toStdString();
   ExpectFilledWork(filled, *after);
   EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr);
+  EXPECT_TRUE(after->AlbumPath().isEmpty()) << "an untitled album";
   after->PagesPalette().SetSelection({1}, 1);
   after->findChild<QAction*>(QStringLiteral("EditPage1"))->trigger();
   ASSERT_EQ(after->Easel().ObjectsCount(), 1);
@@ -704,6 +709,177 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
     idle(10);
     EXPECT_EQ(form->WorkReads(), written) << "read again without a change";
   }
+}
+
+// --- albums as documents -------------------------------------------------------------
+
+class AlbumWindow : public KeptWork {
+ protected:
+  fs::path Album(const char* name) const { return base / "albums" / name; }
+  void SetUp() override {
+    KeptWork::SetUp();
+    fs::create_directories(base / "albums");
+  }
+  // Answers the question the next command asks with `button`.
+  static void Answer(QMessageBox::StandardButton button, QString* asked = nullptr) {
+    QTimer::singleShot(0, [button, asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr) << "no question was asked";
+      if (asked != nullptr) *asked = box->text();
+      box->button(button)->click();
+    });
+  }
+  // A change made as a person makes one: "Add" makes a page of the easel's
+  // objects, one step of the history.
+  static void AddPage(TForm1& form) { form.findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton2"))->click(); }
+};
+
+TEST_F(AlbumWindow, AnAlbumSavedAndOpenedHoldsTheSameWork) {
+  auto before = NewForm();
+  FillWork(*before);
+  const TFilledWork filled = ReadFilledWork(*before);
+  ASSERT_TRUE(before->SaveAlbumTo(QString::fromStdString(Album("holiday.quillmere").string())));
+  EXPECT_EQ(before->windowTitle(), QStringLiteral("holiday \u2014 Quillmere"));
+  before.reset();
+
+  auto after = NewForm();
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("Quillmere"));
+  ASSERT_TRUE(after->OpenAlbumFile(QString::fromStdString(Album("holiday.quillmere").string())));
+  ExpectFilledWork(filled, *after);
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("holiday \u2014 Quillmere"));
+  EXPECT_FALSE(after->AlbumChangedSinceSaved());
+  EXPECT_FALSE(after->History().CanUndo()) << "the history starts at the album opened";
+}
+
+TEST_F(AlbumWindow, APageKeptAsItsObjectsIsDrawnAgainExactlyAsTheWindowFlattenedIt) {
+  auto before = NewForm();
+  FillWork(*before);
+  AddPage(*before);
+  const TPxBitmap page = EntryImage(before->PagesPalette(), 2);
+  const std::shared_ptr<const TPageSource> made = PageSourceOf(before->PagesPalette(), 2);
+  ASSERT_NE(made, nullptr);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  ASSERT_TRUE(before->SaveAlbumTo(path));
+  before.reset();
+
+  auto after = NewForm();
+  ASSERT_TRUE(after->OpenAlbumFile(path));
+  ASSERT_EQ(after->PagesPalette().EntryCount(), 3);
+  EXPECT_TRUE(SamePicture(EntryImage(after->PagesPalette(), 2), page));
+  const std::shared_ptr<const TPageSource> source = PageSourceOf(after->PagesPalette(), 2);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->Objects.size(), made->Objects.size());
+  for (size_t i = 0; i < made->Objects.size(); ++i)
+    ExpectSameRecord(made->Objects[i].Record, source->Objects[i].Record, "object " + std::to_string(i));
+  EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr) << "a flattened-only page stays one";
+}
+
+TEST_F(AlbumWindow, NewAlbumWithUnsavedChangesAsksAndDoesWhatTheAnswerSays) {
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Discard, QMessageBox::Save}) {
+    SCOPED_TRACE(answer);
+    auto form = NewForm();
+    FillWork(*form);
+    const QString path = QString::fromStdString(Album("trip.quillmere").string());
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+    const std::string saved = FileBytes(path.toStdString());
+    AddPage(*form);
+    ASSERT_TRUE(form->AlbumChangedSinceSaved());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("trip \u2014 Quillmere *"));
+
+    QString asked;
+    Answer(answer, &asked);
+    form->findChild<QAction*>(QStringLiteral("NewAlbum1"))->trigger();
+    EXPECT_TRUE(asked.contains(QStringLiteral("trip"))) << asked.toStdString();
+    if (answer == QMessageBox::Cancel) {
+      EXPECT_EQ(form->PagesPalette().EntryCount(), 3) << "nothing changed";
+      EXPECT_EQ(form->AlbumPath(), path);
+      EXPECT_TRUE(form->AlbumChangedSinceSaved());
+      EXPECT_TRUE(FileBytes(path.toStdString()) == saved);
+      continue;
+    }
+    EXPECT_TRUE(IsEmptyStart(*form));
+    EXPECT_TRUE(form->AlbumPath().isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmere"));
+    TAlbumReader reader(path.toStdString());
+    EXPECT_EQ(reader.Work().Pages.Entries.size(), answer == QMessageBox::Save ? 3u : 2u);
+  }
+  // Without unsaved changes nothing is asked.
+  auto form = NewForm();
+  form->findChild<QAction*>(QStringLiteral("NewAlbum1"))->trigger();
+  EXPECT_TRUE(IsEmptyStart(*form));
+}
+
+TEST_F(AlbumWindow, ClosingAsksNothingAndTheNextStartBringsBackTheAlbumAndItsChanges) {
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  ASSERT_TRUE(before->SaveAlbumTo(path));
+  AddPage(*before);
+  ASSERT_TRUE(before->close());
+  before.reset();
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  EXPECT_EQ(after->AlbumPath(), path);
+  EXPECT_TRUE(after->AlbumChangedSinceSaved());
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("trip \u2014 Quillmere *"));
+  EXPECT_EQ(after->PagesPalette().EntryCount(), 3);
+  // Saved, then closed: back as saved, no star.
+  ASSERT_TRUE(after->SaveAlbumTo(path));
+  ASSERT_TRUE(after->close());
+  after.reset();
+  auto again = NewForm();
+  again->KeepWork(Place(), false);
+  EXPECT_EQ(again->windowTitle(), QStringLiteral("trip \u2014 Quillmere"));
+}
+
+TEST_F(AlbumWindow, RecentAlbumsHoldTheLastTenMostRecentFirst) {
+  auto form = NewForm();
+  for (int i = 0; i < 12; ++i) {
+    const QString path = QString::fromStdString(Album(("a" + std::to_string(i) + ".quillmere").c_str()).string());
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+  }
+  const QStringList recent = form->RecentAlbums();
+  ASSERT_EQ(recent.size(), 10);
+  EXPECT_TRUE(recent.first().endsWith(QStringLiteral("a11.quillmere")));
+  EXPECT_TRUE(recent.last().endsWith(QStringLiteral("a2.quillmere")));
+  // Opening one from the menu brings it first.
+  QMenu* menu = form->findChild<QMenu*>(QStringLiteral("RecentAlbums1"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 10);
+  menu->actions().at(4)->trigger();
+  EXPECT_TRUE(form->AlbumPath().endsWith(QStringLiteral("a7.quillmere")));
+  EXPECT_TRUE(form->RecentAlbums().first().endsWith(QStringLiteral("a7.quillmere")));
+}
+
+TEST_F(AlbumWindow, ADamagedAlbumIsRefusedWithAMessageAndTheWorkStays) {
+  auto form = NewForm();
+  FillWork(*form);
+  const std::string bad = Album("bad.quillmere").string();
+  std::ofstream(bad) << "not an album";
+  QString asked;
+  Answer(QMessageBox::Ok, &asked);
+  EXPECT_FALSE(form->OpenAlbumFile(QString::fromStdString(bad)));
+  EXPECT_TRUE(asked.contains(QStringLiteral("cannot be opened"))) << asked.toStdString();
+  EXPECT_EQ(form->ImagesPalette().EntryCount(), 2) << "the work stays as it was";
+}
+
+TEST_F(AlbumWindow, AnAlbumNamedOnTheCommandLineOrHandedOverIsOpened) {
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  {
+    auto before = NewForm();
+    FillWork(*before);
+    ASSERT_TRUE(before->SaveAlbumTo(path));
+  }
+  auto named = NewForm();
+  named->DropFiles({path.toStdString()});
+  EXPECT_EQ(named->AlbumPath(), path);
+  EXPECT_EQ(named->ImagesPalette().EntryCount(), 2);
+  auto handed = NewForm();
+  handed->OpenHandedOverFiles({path.toStdString()});
+  EXPECT_EQ(handed->AlbumPath(), path);
+  EXPECT_EQ(handed->PagesPalette().EntryCount(), 2);
 }
 
 }  // namespace
