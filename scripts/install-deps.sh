@@ -29,6 +29,8 @@ packages=(
   lintian
   # HD Photo (JPEG XR) reading and writing
   libjxr-dev
+  # Album documents: a ZIP container and its JSON manifest
+  libzip-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -56,13 +56,13 @@ QString TKeptWorkKeeper::Restore() {
       form_.RestoreWork(folder, files_);
       restoring_ = false;
       message = QStringLiteral("Your work of the last session is back.");
-    } catch (const EKeptWorkCancelled&) {
+    } catch (const EWorkCancelled&) {
       // The window was closed while the work came back: the kept work stays
       // as it is, and nothing more is written.
       restoring_ = false;
       stopped_ = true;
       return {};
-    } catch (const EKeptWorkNewer& error) {
+    } catch (const EWorkNewer& error) {
       restoring_ = false;
       form_.StartEmpty();
       files_.clear();
@@ -142,11 +142,11 @@ void TKeptWorkKeeper::StartBackgroundWrite() {
                                      &cancel_);
       for (const TKeptImage& image : images)
         if (image.Role == TKeptImage::krEntry) {
-          const TKeptPalette& palette = image.Palette == 0 ? result.written.Images : result.written.Pages;
+          const TWorkPalette& palette = image.Palette == 0 ? result.written.Images : result.written.Pages;
           result.files[{image.Palette, image.Serial}] = palette.Entries[static_cast<size_t>(image.Index)].File;
         }
       result.ok = true;
-    } catch (const EKeptWorkCancelled&) {
+    } catch (const EWorkCancelled&) {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "quillmere: the work could not be kept: %s\n", error.what());
     }
@@ -195,7 +195,7 @@ bool TKeptWorkKeeper::FetchOnInterfaceThread(int palette, uint64_t serial, TPxBi
       Qt::QueuedConnection);
   std::unique_lock lock(request->mutex);
   while (!request->finished) {
-    if (cancel_) throw EKeptWorkCancelled("The write was given up");
+    if (cancel_) throw EWorkCancelled("The write was given up");
     request->done.wait_for(lock, std::chrono::milliseconds(20));
   }
   bitmap = std::move(request->bitmap);

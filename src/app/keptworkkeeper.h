@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "album/keptfolder.h"
 #include "app/keptwork.h"
 #include "system/filelock.h"
 
@@ -58,7 +59,7 @@ class TKeptWorkKeeper : public QObject {
   bool Stopped() const { return stopped_; }
 
   // Which entry files hold which palette image, for linking unchanged ones.
-  using TFileMap = std::map<std::pair<int, uint64_t>, QString>;
+  using TFileMap = std::map<std::pair<int, uint64_t>, std::string>;
 
  private:
   void StartBackgroundWrite();
@@ -91,7 +92,7 @@ class TKeptWorkKeeper : public QObject {
   // Set by the worker, taken by the interface thread.
   struct TResult {
     bool ok = false;
-    TKeptWork written;
+    TWork written;
     TFileMap files;
   };
   TResult result_;

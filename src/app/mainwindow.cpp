@@ -55,6 +55,7 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   bt_AboutMouseExit();
   BindPagesCommands();
   CreateHistory();
+  CreateAlbumMenu();
   WatchWorkChanges();
 }
 

@@ -18,6 +18,7 @@
 //   mainwindow_pages.cpp     the Pages Palette's commands
 //   mainwindow_history.cpp   undo and redo
 //   mainwindow_help.cpp      the help panel, the guide and the about box
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "album/document.h"
 #include "app/help/helpdocument.h"
 #include "app/keptworkkeeper.h"
 #include "app/pagesource.h"
@@ -52,6 +54,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QToolButton;
 class QSettings;
 class QSlider;
 class QTabWidget;
@@ -59,6 +62,8 @@ class QTabWidget;
 namespace quill {
 
 class TAboutBox;
+class TBackgroundSave;
+struct TSavedPage;
 class TImageSaveDialog;
 class TOpenImageDialog;
 struct TPxShortRead;
@@ -139,7 +144,7 @@ class TForm1 : public QWidget {
   // (palette 0 Images, 1 Pages); false when there is none.
   bool CopyEntryImage(int palette, uint64_t serial, TPxBitmap& bitmap);
   // Replaces the window's work by the work kept in `folder`; `files` learns
-  // which file each restored entry came from. Raises EKeptWorkDamaged (or
+  // which file each restored entry came from. Raises EWorkDamaged (or
   // an error of the stores); the window may then hold part of the work, and
   // StartEmpty empties it.
   void RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files);
@@ -170,10 +175,27 @@ class TForm1 : public QWidget {
   // takes, captioned with their names. Refused, like a drop, while the open
   // command reads files.
   void DropFiles(const std::vector<std::string>& paths);
+  // Pages are being saved in the background (Esc stops it).
+  bool SavingPages() const;
   // Files another start of the program handed over (paths as bytes): the
   // window comes to the front at once, and takes them as a drop as soon as
   // it could take a drop (no file command reading, no dialog open).
   void OpenHandedOverFiles(std::vector<std::string> paths);
+
+  // --- albums (mainwindow_album.cpp) ------------------------------------------------
+  // The recent albums the menu lists, most recent first.
+  static constexpr int kRecentAlbumCount = 10;
+  QStringList RecentAlbums() const;
+  // The open album's path (empty while untitled) and whether the work
+  // changed since it was opened or saved.
+  const QString& AlbumPath() const { return albumPath_; }
+  bool AlbumChangedSinceSaved() const { return albumChanged_; }
+  // Saves the work as the album `path`; shows a message and returns false
+  // when it could not.
+  bool SaveAlbumTo(const QString& path);
+  // Replaces the work by the album `path`, asking nothing; shows a message
+  // and keeps the work as it is when the file cannot be opened.
+  bool OpenAlbumFile(const QString& path);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -199,11 +221,33 @@ class TForm1 : public QWidget {
   // window, the easel's and the palettes' change events.
   void WatchWorkChanges();
   void WorkChanged();
-  TKeptWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
+  TWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
                       std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const;
-  void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
   // The pressed tool button's name.
   QString ToolButtonName() const;
+  // Reads an image a stored work names (checked against the size given,
+  // when not 0). Raises EWorkDamaged.
+  using TWorkImageReader = std::function<TPxBitmap(const std::string& name, int width, int height)>;
+  // Replaces the window's work by `work`; `files`, when given, learns which
+  // file each restored entry came from.
+  void RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptWorkKeeper::TFileMap* files);
+
+  // --- albums (mainwindow_album.cpp) ------------------------------------------------
+  void CreateAlbumMenu();
+  void ShowRecentAlbums();
+  void RememberRecentAlbum(const QString& path);
+  // A step was made, undone or redone: the album has unsaved changes.
+  void AlbumChanged();
+  void SetAlbum(const QString& path, bool changed);
+  // "holiday — Quillmere *": the album's name, and a star for unsaved changes.
+  void ShowAlbumTitle();
+  // With unsaved changes asks to save, discard or cancel; true when the
+  // work may be replaced (saved or discarded).
+  bool AskToKeepChanges();
+  void NewAlbum();
+  void OpenAlbum();
+  bool SaveAlbum();
+  bool SaveAlbumAs();
 
   // --- settings (mainwindow_settings.cpp) -------------------------------------
   // Opens `dialog` in the folder it was last used in, and remembers the
@@ -413,6 +457,12 @@ class TForm1 : public QWidget {
   void bt_PrintClick();
   void bt_SaveClick();
   void bt_SaveToPdfClick();
+  // The pages as they are now, for a save that runs in the background.
+  std::vector<TSavedPage> TakePages();
+  // While pages are being saved another save is refused, with a word why.
+  bool RefusedWhileSaving();
+  // The save of pages running in the background, if any.
+  TBackgroundSave* pageSaving_ = nullptr;
   // "Page N" at the top of every page, drawn without a background.
   void RenumberPages();
 
@@ -544,6 +594,21 @@ class TForm1 : public QWidget {
   QAction* ReplacePage1 = nullptr;
 
   std::unique_ptr<QSettings> settings_;
+  // The open album, and its pictures' stored bytes by their pixels' hash.
+  QString albumPath_;
+  bool albumChanged_ = false;
+  bool settingAlbum_ = false;  // while the work is replaced as a whole
+  TStoredPictures albumPictures_;
+  QStringList recentAlbums_;  // without settings
+  // The album the kept work named, taken once the history is forgotten.
+  TWorkDocument restoredDocument_;
+  QMenu* AlbumMenu = nullptr;
+  QMenu* RecentAlbums1 = nullptr;
+  QToolButton* AlbumButton = nullptr;
+  QAction* NewAlbum1 = nullptr;
+  QAction* OpenAlbum1 = nullptr;
+  QAction* SaveAlbum1 = nullptr;
+  QAction* SaveAlbumAs1 = nullptr;
 
   // The help strip's message (Windows-1252): about the kept work, or the
   // step undone or redone.

@@ -216,7 +216,19 @@ void TForm1::btnOpenImageClick() {
 // Reads the dropped files in one go, without letting messages through; the
 // drop is one step.
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
-  RecordWork({}, [&] { DropImageFiles(paths); });
+  // An album among the files is opened (the last one, when there are
+  // several), as "Open Album..." opens it; the pictures join the Images
+  // Palette.
+  std::vector<std::string> pictures;
+  std::string album;
+  for (const std::string& path : paths) {
+    if (IsAlbumFileName(path))
+      album = path;
+    else
+      pictures.push_back(path);
+  }
+  if (!album.empty() && AskToKeepChanges()) OpenAlbumFile(QFile::decodeName(QByteArray::fromStdString(album)));
+  if (!pictures.empty()) RecordWork({}, [&] { DropImageFiles(pictures); });
 }
 
 void TForm1::DropImageFiles(const std::vector<std::string>& paths) {

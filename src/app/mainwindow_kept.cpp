@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 
+#include "album/pagerender.h"
 #include "app/albummode.h"
 #include "app/help/helprichview.h"
 #include "app/keptworkkeeper.h"
@@ -23,12 +24,12 @@ namespace quill {
 
 namespace {
 
-TKeptCaption CaptionOf(const TPxMText* caption) {
+TWorkCaption CaptionOf(const TPxMText* caption) {
   if (caption == nullptr) return {};
-  return TKeptCaption{caption->Caption(), caption->Background(), caption->BackgroundStyle()};
+  return TWorkCaption{caption->Caption(), caption->Background(), caption->BackgroundStyle()};
 }
 
-void ApplyCaption(TPxMText* caption, const TKeptCaption& kept) {
+void ApplyCaption(TPxMText* caption, const TWorkCaption& kept) {
   if (caption == nullptr) return;
   if (!kept.Text.empty()) caption->SetCaption(kept.Text);
   caption->SetBackground(kept.Background);
@@ -37,18 +38,19 @@ void ApplyCaption(TPxMText* caption, const TKeptCaption& kept) {
 
 // The entries of a palette, their files named after the run and the image
 // serial unless an earlier write or the restore named them already.
-TKeptPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::TFileMap& files,
+TWorkPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::TFileMap& files,
                        const QString& runId, std::vector<TKeptImage>* images) {
-  TKeptPalette kept;
+  TWorkPalette kept;
   for (int i = 0; i < view.EntryCount(); ++i) {
     const uint64_t serial = view.EntryImageSerial(i);
     if (serial == 0) continue;  // an entry without image has nothing to keep
-    TKeptEntry entry;
+    TWorkEntry entry;
     const auto known = files.find({palette, serial});
     entry.File = known != files.end() ? known->second
                                       : QStringLiteral("%1-%2-%3.png")
                                             .arg(palette == 0 ? QStringLiteral("image") : QStringLiteral("page"), runId)
-                                            .arg(serial);
+                                            .arg(serial)
+                                            .toStdString();
     entry.Width = view.EntryWidth(i);
     entry.Height = view.EntryHeight(i);
     entry.Top = CaptionOf(view.TopCaption(i));
@@ -73,10 +75,29 @@ TKeptPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::T
 }
 
 // The paper the page setup kept: by its id, or by its size when custom.
-QPageSize PaperOf(int paperId, const QSizeF& millimetres) {
-  const auto id = static_cast<QPageSize::PageSizeId>(paperId);
-  return id == QPageSize::Custom || id > QPageSize::LastPageSize ? QPageSize(millimetres, QPageSize::Millimeter)
-                                                                  : QPageSize(id);
+QPageSize PaperOf(const TWorkPaper& paper) {
+  const auto id = static_cast<QPageSize::PageSizeId>(paper.PaperId);
+  return id == QPageSize::Custom || id > QPageSize::LastPageSize
+             ? QPageSize(QSizeF(paper.Millimetres.Width, paper.Millimetres.Height), QPageSize::Millimeter)
+             : QPageSize(id);
+}
+
+TWorkPaper WorkPaperOf(const TPrintSetup& setup, int pageWidth, int pageHeight) {
+  const QSizeF millimetres = setup.paper.size(QPageSize::Millimeter);
+  return TWorkPaper{setup.printerName.toStdString(),
+                    static_cast<int>(setup.paper.id()),
+                    TPaperMillimetres{millimetres.width(), millimetres.height()},
+                    setup.orientation == QPageLayout::Landscape,
+                    pageWidth,
+                    pageHeight};
+}
+
+TPrintSetup PrintSetupOf(const TWorkPaper& paper) {
+  TPrintSetup setup;
+  setup.printerName = QString::fromStdString(paper.PrinterName);
+  setup.paper = PaperOf(paper);
+  setup.orientation = paper.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+  return setup;
 }
 
 // Runs `also` after what `event` did before.
@@ -121,8 +142,11 @@ void TForm1::KeepWork(const TKeptWorkPlace& place, bool fresh) {
     const TEaselRecorder::TPause quiet(*easelRecorder_);
     message = keeper_->Restore();
   }
-  // What came back is where the history starts.
+  // What came back is where the history starts, in the album it was.
+  settingAlbum_ = true;
   ForgetHistory();
+  settingAlbum_ = false;
+  SetAlbum(QString::fromStdString(restoredDocument_.Path), restoredDocument_.Unsaved);
   if (!message.isEmpty()) ShowKeptWorkMessage(message);
 }
 
@@ -141,17 +165,12 @@ QString TForm1::ToolButtonName() const {
   return {};
 }
 
-TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId,
+TWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId,
                             std::vector<TKeptImage>* images,
                             std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const {
   ++workReads_;
-  TKeptWork w;
-  w.PrinterName = printSetup_.printerName;
-  w.PaperId = static_cast<int>(printSetup_.paper.id());
-  w.PaperMillimetres = printSetup_.paper.size(QPageSize::Millimeter);
-  w.Landscape = printSetup_.orientation == QPageLayout::Landscape;
-  w.PageWidth = pageWidth_;
-  w.PageHeight = pageHeight_;
+  TWork w;
+  w.Paper = WorkPaperOf(printSetup_, pageWidth_, pageHeight_);
   w.PageColor = pageColor_;
   w.BrushColor = brushColor_;
   w.PenColor = penColor_;
@@ -177,7 +196,7 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
   const int edited = easel.EditedObject();
   for (int z = 0; z < easel.ObjectsCount(); ++z) {
     const int handle = easel.ObjectAt(z);
-    TKeptObject object{handle, *easel.Object(handle)};
+    TWorkObject object{handle, *easel.Object(handle)};
     object.Record.Picture = keptPicture(object.Record.Picture);
     object.Record.CurveScreenPoints.clear();
     if (handle == edited) {
@@ -196,15 +215,11 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
     const auto kept = static_cast<size_t>(k++);
     const std::shared_ptr<const TPageSource> source = PageSourceOf(*MultiView2, i);
     if (!source || kept >= w.Pages.Entries.size()) continue;
-    TKeptPageSource s;
-    s.PrinterName = source->Page.Setup.printerName;
-    s.PaperId = static_cast<int>(source->Page.Setup.paper.id());
-    s.PaperMillimetres = source->Page.Setup.paper.size(QPageSize::Millimeter);
-    s.Landscape = source->Page.Setup.orientation == QPageLayout::Landscape;
-    s.PageWidth = source->Page.Width;
-    s.PageHeight = source->Page.Height;
+    TWorkPageSource s;
+    s.Paper = WorkPaperOf(source->Page.Setup, source->Page.Width, source->Page.Height);
     s.PageColor = source->Page.Color;
     s.Shown = keep(source->Page.Shown);
+    s.Antialias = source->Antialias;
     for (const TPxVectView::TObjectState& o : source->Objects) {
       TPxVObject record = o.Record;
       record.Picture = keep(o.Picture);
@@ -213,10 +228,11 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
     w.Pages.Entries[kept].Source = std::move(s);
   }
   w.Easel.Tool = easel.VectInteract();
-  w.Easel.ToolButton = ToolButtonName();
+  w.Easel.ToolButton = ToolButtonName().toStdString();
   w.Easel.Antialias = easel.ObjAntialias();
-  w.Easel.Pictures.assign(used.size(), QString());
-  w.Easel.PageFile = QString();
+  w.Easel.Pictures.assign(used.size(), std::string());
+  w.Easel.PageFile.clear();
+  w.Document = TWorkDocument{albumPath_.toStdString(), albumChanged_};
   if (pictures != nullptr) *pictures = used;
   return w;
 }
@@ -270,22 +286,24 @@ void TForm1::StartEmpty() {
 }
 
 void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& files) {
-  const TKeptWork work = ReadKeptManifest(folder);
+  const TWork work = ReadKeptManifest(folder);
   try {
-    RestoreKept(folder, work, files);
+    const auto read = [folder](const std::string& name, int width, int height) {
+      return ReadKeptImage(folder, name, width, height);
+    };
+    RestoreKept(work, read, &files);
   } catch (...) {
     files.clear();
     throw;
   }
+  restoredDocument_ = work.Document;
 }
 
-void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files) {
+void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptWorkKeeper::TFileMap* files) {
   // The page setup and the drawing state.
-  printSetup_.printerName = work.PrinterName;
-  printSetup_.paper = PaperOf(work.PaperId, work.PaperMillimetres);
-  printSetup_.orientation = work.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-  pageWidth_ = work.PageWidth;
-  pageHeight_ = work.PageHeight;
+  printSetup_ = PrintSetupOf(work.Paper);
+  pageWidth_ = work.Paper.PageWidth;
+  pageHeight_ = work.Paper.PageHeight;
   pageColor_ = work.PageColor;
   brushColor_ = work.BrushColor;
   penColor_ = work.PenColor;
@@ -296,26 +314,36 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
   cb_PenWidthChange();
   ResetPage();
 
+  // The pictures of the easel and of the pages' sources: a page kept as
+  // its objects only is drawn from them.
+  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
+  for (const std::string& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(read(name, 0, 0)));
+
   // Each image is read while the one before it goes into its palette, and
   // goes into the store at once: at most two are in memory. The window
   // paints between entries, so the palettes fill before the eyes.
-  std::vector<std::pair<QString, std::pair<int, int>>> queue;
-  for (const TKeptPalette* palette : {&work.Images, &work.Pages})
-    for (const TKeptEntry& e : palette->Entries) queue.push_back({e.File, {e.Width, e.Height}});
+  std::vector<const TWorkEntry*> queue;
+  for (const TWorkPalette* palette : {&work.Images, &work.Pages})
+    for (const TWorkEntry& e : palette->Entries) queue.push_back(&e);
   size_t next = 0;
   const auto launch = [&]() -> std::future<TPxBitmap> {
     if (next >= queue.size()) return {};
-    const QString name = queue[next].first;
-    const int width = queue[next].second.first;
-    const int height = queue[next].second.second;
-    ++next;
-    return std::async(std::launch::async, [folder, name, width, height] { return ReadKeptImage(folder, name, width, height); });
+    const TWorkEntry& e = *queue[next++];
+    if (e.File.empty()) {
+      // Drawn on this thread when its turn comes, as the window draws.
+      return std::async(std::launch::deferred, [&e, &pictures] {
+        TPxBitmap page = RenderPageSource(*e.Source, pictures);
+        if (page.Width() != e.Width || page.Height() != e.Height) throw EWorkDamaged("a page has the wrong size");
+        return page;
+      });
+    }
+    return std::async(std::launch::async, [&read, &e] { return read(e.File, e.Width, e.Height); });
   };
   std::future<TPxBitmap> pending = launch();
   const unsigned closes = closeCount_;
-  const auto fill = [&](TPxMultiView& view, const TKeptPalette& kept, int palette) {
-    for (const TKeptEntry& e : kept.Entries) {
-      if (closeCount_ != closes) throw EKeptWorkCancelled("The window was closed");
+  const auto fill = [&](TPxMultiView& view, const TWorkPalette& kept, int palette) {
+    for (const TWorkEntry& e : kept.Entries) {
+      if (closeCount_ != closes) throw EWorkCancelled("The window was closed");
       TPxBitmap bitmap = pending.get();
       pending = launch();
       const int i = view.AddEntryFromBitmap(bitmap);
@@ -330,7 +358,7 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
       }
       view.SetEntryBackground(i, e.Background);
       view.SetEntryDelay(i, e.Delay);
-      files[{palette, view.EntryImageSerial(i)}] = e.File;
+      if (files != nullptr) (*files)[{palette, view.EntryImageSerial(i)}] = e.File;
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     view.SetSelection(kept.Selection, kept.Current);
@@ -343,19 +371,16 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
     throw;
   }
 
-  // The pictures of the easel and of the pages' sources, then the page.
-  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
-  for (const QString& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(ReadKeptImage(folder, name)));
+  // The pages' sources, then the easel.
   for (size_t k = 0; k < work.Pages.Entries.size(); ++k) {
-    const TKeptEntry& e = work.Pages.Entries[k];
+    const TWorkEntry& e = work.Pages.Entries[k];
     if (!e.Source) continue;  // kept before pages kept their objects
     auto source = std::make_shared<TPageSource>();
-    source->Page.Setup.printerName = e.Source->PrinterName;
-    source->Page.Setup.paper = PaperOf(e.Source->PaperId, e.Source->PaperMillimetres);
-    source->Page.Setup.orientation = e.Source->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-    source->Page.Width = e.Source->PageWidth;
-    source->Page.Height = e.Source->PageHeight;
+    source->Page.Setup = PrintSetupOf(e.Source->Paper);
+    source->Page.Width = e.Source->Paper.PageWidth;
+    source->Page.Height = e.Source->Paper.PageHeight;
     source->Page.Color = e.Source->PageColor;
+    source->Antialias = e.Source->Antialias;
     if (e.Source->Shown >= 0) source->Page.Shown = pictures[static_cast<size_t>(e.Source->Shown)];
     for (const TPxVObject& record : e.Source->Objects) {
       TPxVectView::TObjectState object{record, nullptr};
@@ -365,13 +390,14 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
     }
     MultiView2->SetEntryData(static_cast<int>(k), std::move(source));
   }
-  TPxBitmap page = ReadKeptImage(folder, work.Easel.PageFile);
+  // Without a page of its own the easel shows the blank page.
+  TPxBitmap page = work.Easel.PageFile.empty() ? TPxBitmap(blankPage_) : read(work.Easel.PageFile, 0, 0);
   if (page.PixelFormat() != pxpf24RGB || page.HasAlphaChannel()) {
     page.RemoveAlphaChannel();
     page.ConvertTo(pxpf24RGB);
   }
   std::vector<TEaselView::TRestoredObject> objects;
-  for (const TKeptObject& o : work.Easel.Objects) objects.push_back({o.Handle, o.Record});
+  for (const TWorkObject& o : work.Easel.Objects) objects.push_back({o.Handle, o.Record});
   VectView1->SetVectInteract(pxvSelectObjects);
   VectView1->RestoreObjects(work.Easel.Template, std::move(objects), pictures, work.Easel.Selection);
   VectView1->ViewBitmap() = std::move(page);
@@ -381,7 +407,7 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
   ShowAntialiasing();
   for (TSpeedButton* button : {bt_Selection, bt_AddText, bt_AddLine, bt_AddPolyline, bt_AddRectangle, bt_AddShape,
                                bt_AddCircle, bt_AddEllipse})
-    if (button->objectName() == work.Easel.ToolButton) button->setChecked(true);
+    if (button->objectName().toStdString() == work.Easel.ToolButton) button->setChecked(true);
   VectView1->SetVectInteract(work.Easel.Tool);
   VectView1SelectObject();
   VectView1->Update();

@@ -29,6 +29,7 @@ void TForm1::UseSettings(std::unique_ptr<QSettings> settings) {
   if (!geometry.isEmpty()) restoreGeometry(geometry);
   for (QFileDialog* dialog : std::initializer_list<QFileDialog*>{OpenImageDialog1, SaveImageDialog1, SaveDialog1})
     RememberFolder(dialog);
+  ShowRecentAlbums();
 }
 
 void TForm1::RememberFolder(QFileDialog* dialog) {

@@ -6,6 +6,7 @@
 // shared by reference with the easel and the history. The palette keeps
 // the flattened page beside it, which every output uses.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/undo/pagesteps.h"
@@ -17,6 +18,9 @@ namespace quill {
 struct TPageSource {
   TPageState Page;
   std::vector<TPxVectView::TObjectState> Objects;
+  // The easel's "Antialiasing" when it flattened the objects; unknown for
+  // pages kept before it was recorded.
+  std::optional<bool> Antialias;
 };
 
 // The source kept with page `index`; null for a page made before pages kept

@@ -34,8 +34,12 @@ TStartupClock AnsweringPaints(const TStartupClock& clock) {
 }
 
 std::unique_ptr<TForm1> StartUp(const TStartupClock& clock) {
+  // The display name is left unset on purpose (it still reads "Quillmere",
+  // from the application name): once set, Qt appends " — Quillmere" to
+  // every window's title bar, so the main window's "trip — Quillmere *"
+  // would show as "trip — Quillmere * — Quillmere", and each dialog would
+  // carry a suffix its own title does not have.
   QApplication::setApplicationName(QStringLiteral("Quillmere"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
   QApplication::setDesktopFileName(QStringLiteral(QUILL_APP_ID));
   QApplication::setWindowIcon(ProgramIcon());
   // Dialogs are windows of their own and do not inherit the main window's

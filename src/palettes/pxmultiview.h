@@ -510,6 +510,9 @@ class TPxMultiView : public TPxView {
   TEntry* Entry(int index) const;
   void FreeEntryImage(TEntry& entry);
   void FreeThumbnail(TEntry& entry);
+  // After the entry at `index` left (removed or taken out): listeners told,
+  // the selection (`selected` before) mended, the entries laid out again.
+  void EntryLeft(int index, int selected);
   void DropAllThumbnails();
   // Stores the image `add` puts into the image store (`width` × `height`)
   // as the entry's full image.

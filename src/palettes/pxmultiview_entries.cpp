@@ -113,24 +113,27 @@ void TPxMultiView::FreeThumbnail(TEntry& entry) {
 
 // --- removing ---------------------------------------------------------------
 
-// The same picture stays current: when an entry before it goes, the current
-// index moves down by one; when the current entry itself goes, the one that
-// moved into its place becomes current, or the new last entry when it was
-// the last.
 void TPxMultiView::RemoveEntry(int index) {
   if (index < 0 || index >= EntryCount()) return;
-  const int current = selectedIndex_;
-  const bool removedLast = index == current && index == EntryCount() - 1;
+  const int selected = selectedIndex_;
   DeselectAll();
   {
     std::lock_guard guard(lock_);
     FreeEntryImage(*entries_[static_cast<size_t>(index)]);
     entries_.erase(entries_.begin() + index);
   }
+  EntryLeft(index, selected);
+}
+
+// The same picture stays current: when an entry before it goes, the current
+// index moves down by one; when the current entry itself goes, the one that
+// moved into its place becomes current, or the new last entry when it was
+// the last.
+void TPxMultiView::EntryLeft(int index, int selected) {
   NotifyChangeListeners(pxmcDelete, {index});
   ContentChanged();
-  const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
-  if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
+  const int next = index < selected ? selected - 1 : std::min(selected, EntryCount() - 1);
+  if (next >= 0) SelectEntry(next, false, false);
   LayOut();
 }
 
@@ -150,8 +153,7 @@ std::unique_ptr<TPxMultiView::TTakenEntry> TPxMultiView::TakeEntry(int index) {
   std::unique_ptr<TTakenEntry> taken(new TTakenEntry());
   if (multiIO_)
     if (const TIOParamsVals* params = multiIO_->EntryParams(index)) taken->params_ = *params;
-  const int current = selectedIndex_;
-  const bool removedLast = index == current && index == EntryCount() - 1;
+  const int selected = selectedIndex_;
   DeselectAll();
   {
     std::lock_guard guard(lock_);
@@ -166,11 +168,7 @@ std::unique_ptr<TPxMultiView::TTakenEntry> TPxMultiView::TakeEntry(int index) {
     taken->store_ = imageStore_;
     entries_.erase(entries_.begin() + index);
   }
-  NotifyChangeListeners(pxmcDelete, {index});
-  ContentChanged();
-  const int next = removedLast ? EntryCount() - 1 : (index < current ? current - 1 : current);
-  if (next >= 0 && next < EntryCount()) SelectEntry(next, false, false);
-  LayOut();
+  EntryLeft(index, selected);
   return taken;
 }
 

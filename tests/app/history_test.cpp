@@ -710,5 +710,101 @@ TEST_F(History, APageWithoutItsObjectsComesBackAsOnePicture) {
   EXPECT_EQ(Easel().ViewBitmap().Width(), 2100);
 }
 
+
+// --- the history's bounds -------------------------------------------------------------
+
+// The history keeps the last 200 steps: of the scene's 3 steps and 205
+// changes of transparency the 8 oldest are gone, and undoing all that is
+// left ends at the transparency the 5th change set.
+TEST_F(History, TheHistoryHoldsTheLast200Steps) {
+  MakeScene();
+  auto* slider = Find<QSlider>("tb_Transparency");
+  const auto transparency = [](int change) { return 20 + change; };
+  for (int i = 0; i < 205; ++i) {
+    emit slider->sliderPressed();  // each press a step of its own
+    slider->setValue(transparency(i));
+  }
+  EXPECT_EQ(Steps().Count(), 200);
+  int undone = 0;
+  while (Steps().CanUndo()) {
+    Steps().Undo();
+    ++undone;
+  }
+  EXPECT_EQ(undone, 200);
+  EXPECT_EQ(Easel().ObjTransparency(picture), transparency(4));
+  EXPECT_EQ(Easel().ObjectsCount(), 3) << "the scene's own steps went first";
+}
+
+// Pictures the work still holds cost the history nothing; once only the
+// history holds pixel data, the oldest steps go while it holds more than
+// its limit (a quarter of the bitmap memory budget; set smaller here), and
+// the pictures only they held are let go.
+TEST_F(History, TheOldestStepsGoWhileTheHistoryAloneHoldsTooMuchPixelData) {
+  EXPECT_EQ(Steps().PixelLimit(), TPxBitmap::DefaultMemoryBudget() / 4);
+  TPxMultiView& images = form->ImagesPalette();
+  std::vector<int> objects;
+  std::vector<std::weak_ptr<const TPxBitmap>> pictures;
+  std::vector<uint64_t> bytes;
+  for (int i = 0; i < 4; ++i) {
+    images.AddEntryFromBitmap(Gradient(100 + i, 100));  // about 30 KB each, each its own
+    Click("LMDSpeedButton1");
+    objects.push_back(Easel().SelObjects(0));
+    pictures.push_back(Easel().ObjectState(objects.back())->Picture);
+    bytes.push_back(Easel().ObjBitmap(objects.back())->ByteSize());
+  }
+  Drag({20, 20}, {300, 300});
+  EXPECT_EQ(Steps().HistoryOnlyBytes(), 0u) << "the easel holds every picture the history does";
+  Steps().SetPixelLimit(bytes[0] * 5 / 2);
+  for (int h : objects) {
+    Easel().SetSelection({h});
+    Click("bt_DeleteObject");
+  }
+  // Two pictures' worth fit: the two oldest removals went, and with them
+  // their pictures.
+  EXPECT_EQ(Steps().HistoryOnlyBytes(), bytes[2] + bytes[3]);
+  EXPECT_TRUE(pictures[0].expired());
+  EXPECT_TRUE(pictures[1].expired());
+  EXPECT_FALSE(pictures[2].expired());
+  Undo();
+  Undo();
+  EXPECT_EQ(Easel().ObjectsCount(), 2);
+  EXPECT_TRUE(SamePicture(*Easel().ObjBitmap(objects[3]), Gradient(103, 100)));
+  EXPECT_TRUE(SamePicture(*Easel().ObjBitmap(objects[2]), Gradient(102, 100)));
+  EXPECT_FALSE(Steps().CanUndo()) << "the oldest removals can no longer be undone";
+  Undo();
+  EXPECT_EQ(Easel().ObjectsCount(), 2);
+  EXPECT_EQ(Find<QAction>("Undo1")->text().toStdString(), "Undo");
+  Redo();
+  Redo();
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+}
+
+// Pages removed from the Pages Palette are held by the history alone: they
+// count, and the oldest removal goes when they hold too much.
+TEST_F(History, PagesRemovedCountAgainstTheHistorysLimit) {
+  TPxMultiView& pages = form->PagesPalette();
+  for (int i = 0; i < 3; ++i) pages.AddEntryFromBitmap(Gradient(200, 100 + i));
+  form->ForgetHistory();
+  EXPECT_EQ(Steps().HistoryOnlyBytes(), 0u);
+  std::vector<uint64_t> ids, bytes;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(pages.EntryId(i));
+    TPxBitmap page;
+    pages.CopyEntryBitmap(i, page);
+    bytes.push_back(page.ByteSize());
+  }
+  Steps().SetPixelLimit(bytes[0] + bytes[1] + bytes[2] - 1);
+  for (int i = 0; i < 3; ++i) {
+    pages.SetSelection({0}, 0);
+    Click("LMDSpeedButton4");
+  }
+  EXPECT_EQ(pages.EntryCount(), 0);
+  EXPECT_EQ(Steps().HistoryOnlyBytes(), bytes[1] + bytes[2]);
+  while (Steps().CanUndo()) Undo();
+  ASSERT_EQ(pages.EntryCount(), 2) << "the first removal went";
+  EXPECT_EQ(pages.EntryId(0), ids[1]);
+  EXPECT_EQ(pages.EntryId(1), ids[2]);
+}
+
 }  // namespace
 }  // namespace quill

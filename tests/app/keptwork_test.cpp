@@ -11,6 +11,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QSlider>
 #include <QTextBrowser>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
+#include "../album/objectchecks.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
 
@@ -52,57 +58,6 @@ TPxBitmap Picture(int width, int height, uint8_t seed, bool alpha = false) {
     a.SetFull(false);
   }
   return b;
-}
-
-TPxCharFormat Format(const char* face, int height, uint8_t style, TColor colour, uint8_t alignment) {
-  TPxCharFormat f;
-  SetFaceName(f, face);
-  f.Height = height;
-  f.Style = style;
-  f.Color = colour;
-  f.BackColor = clWhite;
-  f.BackBrushStyle = bsClear;
-  f.Alignment = alignment;
-  return f;
-}
-
-// Every field of the record that lasts (the drawing's working state aside);
-// pictures are compared apart.
-void ExpectSameRecord(const TPxVObject& a, const TPxVObject& b, const std::string& what) {
-  SCOPED_TRACE(what);
-  EXPECT_EQ(a.Frame, b.Frame);
-  EXPECT_EQ(a.Kind, b.Kind);
-  EXPECT_EQ(a.Transparency, b.Transparency);
-  EXPECT_EQ(a.AspectRatio, b.AspectRatio);
-  EXPECT_EQ(a.PenColor, b.PenColor);
-  EXPECT_EQ(a.PenStyle, b.PenStyle);
-  EXPECT_EQ(a.PenWidth, b.PenWidth);
-  EXPECT_EQ(a.BrushColor, b.BrushColor);
-  EXPECT_EQ(a.BrushStyle, b.BrushStyle);
-  EXPECT_EQ(a.Highlight, b.Highlight);
-  EXPECT_EQ(a.Text, b.Text);
-  EXPECT_EQ(a.Font.has_value(), b.Font.has_value());
-  if (a.Font && b.Font) {
-    EXPECT_TRUE(*a.Font == *b.Font);
-  }
-  EXPECT_EQ(a.TextAlignment, b.TextAlignment);
-  EXPECT_EQ(a.TextAutoGrow, b.TextAutoGrow);
-  EXPECT_EQ(a.TextLockFont, b.TextLockFont);
-  EXPECT_EQ(a.TextEditable, b.TextEditable);
-  EXPECT_EQ(a.CharFormatIndices, b.CharFormatIndices);
-  ASSERT_EQ(a.CharFormats.size(), b.CharFormats.size());
-  for (size_t i = 0; i < a.CharFormats.size(); ++i)
-    EXPECT_EQ(std::memcmp(&a.CharFormats[i], &b.CharFormats[i], sizeof(TPxCharFormat)), 0) << "format " << i;
-  EXPECT_EQ(a.ExtraLineSpacing, b.ExtraLineSpacing);
-  EXPECT_EQ(a.TextBorderColor, b.TextBorderColor);
-  EXPECT_EQ(a.TextBorderStyle, b.TextBorderStyle);
-  EXPECT_EQ(a.FixedLineHeight, b.FixedLineHeight);
-  EXPECT_EQ(a.TextMargins, b.TextMargins);
-  EXPECT_EQ(a.TextCharBrushStyle, b.TextCharBrushStyle);
-  EXPECT_EQ(a.Style, b.Style);
-  EXPECT_EQ(a.CurvePoints, b.CurvePoints);
-  EXPECT_EQ(a.CurveReferenceBox, b.CurveReferenceBox);
-  EXPECT_TRUE(a.SoftShadow == b.SoftShadow);
 }
 
 std::string FileBytes(const fs::path& path) {
@@ -359,6 +314,7 @@ TEST_F(KeptWork, WorkKeptByVersionOneComesBackWhole) {
   EXPECT_FALSE(HelpStrip(*after).contains(QStringLiteral("set aside"))) << HelpStrip(*after).toStdString();
   ExpectFilledWork(filled, *after);
   EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr);
+  EXPECT_TRUE(after->AlbumPath().isEmpty()) << "an untitled album";
   after->PagesPalette().SetSelection({1}, 1);
   after->findChild<QAction*>(QStringLiteral("EditPage1"))->trigger();
   ASSERT_EQ(after->Easel().ObjectsCount(), 1);
@@ -521,7 +477,7 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
     file.write(QJsonDocument(json).toJson());
   };
   const auto firstEntryFile = [](const fs::path& folder) {
-    return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File.toStdString();
+    return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File;
   };
   const TCase cases[] = {
       {"newer version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = kKeptWorkVersion + 1; }); }, "newer version"},
@@ -681,7 +637,7 @@ TEST_F(KeptWork, ChangesAreWrittenInTheBackgroundAfterAQuietSpell) {
   keeper.Poll(t0 + std::chrono::milliseconds(3200));
   ASSERT_TRUE(keeper.Writing());
   keeper.WaitForWrite();
-  const TKeptWork kept = ReadKeptManifest(Current().string());
+  const TWork kept = ReadKeptManifest(Current().string());
   ASSERT_EQ(kept.Images.Entries.size(), 1u);
   EXPECT_TRUE(SamePicture(ReadKeptImage(Current().string(), kept.Images.Entries[0].File), Picture(50, 40, 7)));
   // Nothing changed since: no further write.
@@ -713,23 +669,23 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
   struct Change {
     const char* what;
     std::function<void()> make;
-    std::function<bool(const TKeptWork&)> kept;
+    std::function<bool(const TWork&)> kept;
   };
   const Change changes[] = {
       {"an entry added to the Images Palette", [&] { form->ImagesPalette().AddEntryFromBitmap(Picture(20, 10, 3)); },
-       [](const TKeptWork& w) { return w.Images.Entries.size() == 1; }},
+       [](const TWork& w) { return w.Images.Entries.size() == 1; }},
       {"its caption", [&] { form->ImagesPalette().TopCaption(0)->SetCaption("beach"); },
-       [](const TKeptWork& w) { return w.Images.Entries.at(0).Top.Text == "beach"; }},
+       [](const TWork& w) { return w.Images.Entries.at(0).Top.Text == "beach"; }},
       {"a page added", [&] { form->PagesPalette().AddEntryFromBitmap(Picture(21, 30, 5)); },
-       [](const TKeptWork& w) { return w.Pages.Entries.size() == 1; }},
+       [](const TWork& w) { return w.Pages.Entries.size() == 1; }},
       {"an object selected", [&] { easel.SelectObject(text); },
-       [&](const TKeptWork& w) { return w.Easel.Selection == std::vector<int>{text}; }},
+       [&](const TWork& w) { return w.Easel.Selection == std::vector<int>{text}; }},
       {"the transparency slider", [&] { form->findChild<QSlider*>(QStringLiteral("tb_Transparency"))->setValue(77); },
-       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Transparency == 77; }},
+       [](const TWork& w) { return w.Easel.Objects.at(0).Record.Transparency == 77; }},
       {"Flip Left", [&] { form->findChild<QAction*>(QStringLiteral("FlipLeft2"))->trigger(); },
-       [&](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Frame != unturned; }},
+       [&](const TWork& w) { return w.Easel.Objects.at(0).Record.Frame != unturned; }},
       {"the pen width", [&] { form->findChild<QComboBox*>(QStringLiteral("cb_PenWidth"))->setCurrentIndex(3); },
-       [](const TKeptWork& w) { return w.PenWidth == 4; }},
+       [](const TWork& w) { return w.PenWidth == 4; }},
       {"a letter typed into the text",
        [&] {
          easel.StartTextEdit(text);
@@ -739,7 +695,7 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
          char typed = 'X';
          easel.TextEditor().KeyPress(typed);
        },
-       [](const TKeptWork& w) { return w.Easel.Objects.at(0).Record.Text.value_or("").starts_with("Xaaa"); }},
+       [](const TWork& w) { return w.Easel.Objects.at(0).Record.Text.value_or("").starts_with("Xaaa"); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -755,75 +711,175 @@ TEST_F(KeptWork, AnIdleWindowReadsNothingAndEveryKindOfChangeIsWrittenOnce) {
   }
 }
 
-TEST(KeptWorkManifest, ALongTextKeepsEachFormatOnce) {
-  TPxVObject text;
-  text.Kind = pxvkText;
-  std::string letters(100 << 10, 'x');
-  for (size_t i = 0; i < letters.size(); i += 61) letters[i] = '\n';
-  text.Text = letters;
-  // Four entries, the third used by no character (an open editor keeps such).
-  text.CharFormats = {Format("Arial", -40, fsBold, 0x0000FF, taLeftJustify),
-                      Format("Times New Roman", -55, fsItalic, 0x00FF00, taCenter),
-                      Format("Symbol", -20, 0, 0, taLeftJustify),
-                      Format("Courier New", -30, 0, 0xFF0000, taRightJustify)};
-  for (size_t i = 0; i < letters.size(); ++i) text.CharFormatIndices.push_back(static_cast<int32_t>(i % 3 == 2 ? 3 : i % 3));
-  const QByteArray json = QJsonDocument(ObjectToJson(text)).toJson(QJsonDocument::Compact);
-  // The text, an index per character and the table: a few bytes a
-  // character, where a format record per character took 375.
-  EXPECT_LT(json.size(), 4 * static_cast<qsizetype>(letters.size()));
-  const TPxVObject back = ObjectFromJson(QJsonDocument::fromJson(json).object());
-  EXPECT_EQ(back.Text, text.Text);
-  ASSERT_EQ(back.CharFormats.size(), 3u);
-  for (size_t i = 0; i < letters.size(); i += 997) {
-    const TPxCharFormat& was = text.CharFormats[static_cast<size_t>(text.CharFormatIndices[i])];
-    const TPxCharFormat& is = back.CharFormats[static_cast<size_t>(back.CharFormatIndices[i])];
-    EXPECT_EQ(std::memcmp(&was, &is, sizeof(TPxCharFormat)), 0) << i;
+// --- albums as documents -------------------------------------------------------------
+
+class AlbumWindow : public KeptWork {
+ protected:
+  fs::path Album(const char* name) const { return base / "albums" / name; }
+  void SetUp() override {
+    KeptWork::SetUp();
+    fs::create_directories(base / "albums");
   }
+  // Answers the question the next command asks with `button`.
+  static void Answer(QMessageBox::StandardButton button, QString* asked = nullptr) {
+    QTimer::singleShot(0, [button, asked] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr) << "no question was asked";
+      if (asked != nullptr) *asked = box->text();
+      box->button(button)->click();
+    });
+  }
+  // A change made as a person makes one: "Add" makes a page of the easel's
+  // objects, one step of the history.
+  static void AddPage(TForm1& form) { form.findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton2"))->click(); }
+};
 
-  // A table record no editor makes is damage.
-  QJsonObject damaged = ObjectToJson(text);
-  TPxCharFormat zero = text.CharFormats[0];
-  zero.Height = 0;
-  damaged[QStringLiteral("formats")] =
-      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&zero), sizeof zero).toBase64());
-  damaged[QStringLiteral("formatIndices")] = QJsonArray();
-  EXPECT_THROW(ObjectFromJson(damaged), EKeptWorkDamaged);
+TEST_F(AlbumWindow, AnAlbumSavedAndOpenedHoldsTheSameWork) {
+  auto before = NewForm();
+  FillWork(*before);
+  const TFilledWork filled = ReadFilledWork(*before);
+  ASSERT_TRUE(before->SaveAlbumTo(QString::fromStdString(Album("holiday.quillmere").string())));
+  EXPECT_EQ(before->windowTitle(), QStringLiteral("holiday \u2014 Quillmere"));
+  before.reset();
 
-  // Work kept before, with a record per character, still comes back.
-  TPxVObject old;
-  old.Kind = pxvkText;
-  old.Text = "ab";
-  old.CharFormats = {text.CharFormats[1]};
-  old.CharFormatIndices = {0, 0};
-  QJsonObject earlier = ObjectToJson(old);
-  earlier.remove(QStringLiteral("text"));
-  earlier.remove(QStringLiteral("formats"));
-  const std::vector<uint8_t> block = TextMemoBlock("ab", std::vector<TPxCharFormat>(2, old.CharFormats[0]));
-  earlier[QStringLiteral("textBlock")] =
-      QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())).toBase64());
-  earlier[QStringLiteral("formatCount")] = 1;
-  ExpectSameRecord(old, ObjectFromJson(earlier), "a text kept with a record per character");
+  auto after = NewForm();
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("Quillmere"));
+  ASSERT_TRUE(after->OpenAlbumFile(QString::fromStdString(Album("holiday.quillmere").string())));
+  ExpectFilledWork(filled, *after);
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("holiday \u2014 Quillmere"));
+  EXPECT_FALSE(after->AlbumChangedSinceSaved());
+  EXPECT_FALSE(after->History().CanUndo()) << "the history starts at the album opened";
 }
 
-TEST(KeptWorkManifest, ObjectsAndRecordsSurviveTheirJson) {
-  TPxVObject text;
-  text.Kind = pxvkText;
-  text.Text = std::string("caf\xE9\n\x80", 7);  // Windows-1252 bytes, not UTF-8
-  text.Font = TPxLogFont{};
-  text.Font->SetFace("Arial");
-  text.Font->Height = -33;
-  const TPxVObject back = ObjectFromJson(ObjectToJson(text));
-  ExpectSameRecord(text, back, "text without formats");
+TEST_F(AlbumWindow, APageKeptAsItsObjectsIsDrawnAgainExactlyAsTheWindowFlattenedIt) {
+  auto before = NewForm();
+  FillWork(*before);
+  AddPage(*before);
+  const TPxBitmap page = EntryImage(before->PagesPalette(), 2);
+  const std::shared_ptr<const TPageSource> made = PageSourceOf(before->PagesPalette(), 2);
+  ASSERT_NE(made, nullptr);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  ASSERT_TRUE(before->SaveAlbumTo(path));
+  before.reset();
 
-  TIOParamsVals params;
-  params.FileName = "/tmp/\xFF\xFE.png";
-  params.PdfInfoTitle = "Album \x96 2026";
-  params.PdfImageCompression = TPdfCompression::PdfJpeg;
-  params.GifTranspColor = 0x00ABCDEF;
-  EXPECT_TRUE(ParamsFromJson(ParamsToJson(params)) == params);
+  auto after = NewForm();
+  ASSERT_TRUE(after->OpenAlbumFile(path));
+  ASSERT_EQ(after->PagesPalette().EntryCount(), 3);
+  EXPECT_TRUE(SamePicture(EntryImage(after->PagesPalette(), 2), page));
+  const std::shared_ptr<const TPageSource> source = PageSourceOf(after->PagesPalette(), 2);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->Objects.size(), made->Objects.size());
+  for (size_t i = 0; i < made->Objects.size(); ++i)
+    ExpectSameRecord(made->Objects[i].Record, source->Objects[i].Record, "object " + std::to_string(i));
+  EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr) << "a flattened-only page stays one";
+}
 
-  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "page-0123abc.png"})
-    EXPECT_EQ(IsKeptImageName(QString::fromLatin1(name)), std::string(name) == "page-0123abc.png") << name;
+TEST_F(AlbumWindow, NewAlbumWithUnsavedChangesAsksAndDoesWhatTheAnswerSays) {
+  for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Discard, QMessageBox::Save}) {
+    SCOPED_TRACE(answer);
+    auto form = NewForm();
+    FillWork(*form);
+    const QString path = QString::fromStdString(Album("trip.quillmere").string());
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+    const std::string saved = FileBytes(path.toStdString());
+    AddPage(*form);
+    ASSERT_TRUE(form->AlbumChangedSinceSaved());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("trip \u2014 Quillmere *"));
+
+    QString asked;
+    Answer(answer, &asked);
+    form->findChild<QAction*>(QStringLiteral("NewAlbum1"))->trigger();
+    EXPECT_TRUE(asked.contains(QStringLiteral("trip"))) << asked.toStdString();
+    if (answer == QMessageBox::Cancel) {
+      EXPECT_EQ(form->PagesPalette().EntryCount(), 3) << "nothing changed";
+      EXPECT_EQ(form->AlbumPath(), path);
+      EXPECT_TRUE(form->AlbumChangedSinceSaved());
+      EXPECT_TRUE(FileBytes(path.toStdString()) == saved);
+      continue;
+    }
+    EXPECT_TRUE(IsEmptyStart(*form));
+    EXPECT_TRUE(form->AlbumPath().isEmpty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmere"));
+    TAlbumReader reader(path.toStdString());
+    EXPECT_EQ(reader.Work().Pages.Entries.size(), answer == QMessageBox::Save ? 3u : 2u);
+  }
+  // Without unsaved changes nothing is asked.
+  auto form = NewForm();
+  form->findChild<QAction*>(QStringLiteral("NewAlbum1"))->trigger();
+  EXPECT_TRUE(IsEmptyStart(*form));
+}
+
+TEST_F(AlbumWindow, ClosingAsksNothingAndTheNextStartBringsBackTheAlbumAndItsChanges) {
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  ASSERT_TRUE(before->SaveAlbumTo(path));
+  AddPage(*before);
+  ASSERT_TRUE(before->close());
+  before.reset();
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  EXPECT_EQ(after->AlbumPath(), path);
+  EXPECT_TRUE(after->AlbumChangedSinceSaved());
+  EXPECT_EQ(after->windowTitle(), QStringLiteral("trip \u2014 Quillmere *"));
+  EXPECT_EQ(after->PagesPalette().EntryCount(), 3);
+  // Saved, then closed: back as saved, no star.
+  ASSERT_TRUE(after->SaveAlbumTo(path));
+  ASSERT_TRUE(after->close());
+  after.reset();
+  auto again = NewForm();
+  again->KeepWork(Place(), false);
+  EXPECT_EQ(again->windowTitle(), QStringLiteral("trip \u2014 Quillmere"));
+}
+
+TEST_F(AlbumWindow, RecentAlbumsHoldTheLastTenMostRecentFirst) {
+  auto form = NewForm();
+  for (int i = 0; i < 12; ++i) {
+    const QString path = QString::fromStdString(Album(("a" + std::to_string(i) + ".quillmere").c_str()).string());
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+  }
+  const QStringList recent = form->RecentAlbums();
+  ASSERT_EQ(recent.size(), 10);
+  EXPECT_TRUE(recent.first().endsWith(QStringLiteral("a11.quillmere")));
+  EXPECT_TRUE(recent.last().endsWith(QStringLiteral("a2.quillmere")));
+  // Opening one from the menu brings it first.
+  QMenu* menu = form->findChild<QMenu*>(QStringLiteral("RecentAlbums1"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 10);
+  menu->actions().at(4)->trigger();
+  EXPECT_TRUE(form->AlbumPath().endsWith(QStringLiteral("a7.quillmere")));
+  EXPECT_TRUE(form->RecentAlbums().first().endsWith(QStringLiteral("a7.quillmere")));
+}
+
+TEST_F(AlbumWindow, ADamagedAlbumIsRefusedWithAMessageAndTheWorkStays) {
+  auto form = NewForm();
+  FillWork(*form);
+  const std::string bad = Album("bad.quillmere").string();
+  std::ofstream(bad) << "not an album";
+  QString asked;
+  Answer(QMessageBox::Ok, &asked);
+  EXPECT_FALSE(form->OpenAlbumFile(QString::fromStdString(bad)));
+  EXPECT_TRUE(asked.contains(QStringLiteral("cannot be opened"))) << asked.toStdString();
+  EXPECT_EQ(form->ImagesPalette().EntryCount(), 2) << "the work stays as it was";
+}
+
+TEST_F(AlbumWindow, AnAlbumNamedOnTheCommandLineOrHandedOverIsOpened) {
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  {
+    auto before = NewForm();
+    FillWork(*before);
+    ASSERT_TRUE(before->SaveAlbumTo(path));
+  }
+  auto named = NewForm();
+  named->DropFiles({path.toStdString()});
+  EXPECT_EQ(named->AlbumPath(), path);
+  EXPECT_EQ(named->ImagesPalette().EntryCount(), 2);
+  auto handed = NewForm();
+  handed->OpenHandedOverFiles({path.toStdString()});
+  EXPECT_EQ(handed->AlbumPath(), path);
+  EXPECT_EQ(handed->PagesPalette().EntryCount(), 2);
 }
 
 }  // namespace

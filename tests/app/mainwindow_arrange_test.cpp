@@ -60,6 +60,22 @@ class Arrange : public ::testing::Test {
     return {Easel().ObjLeft(h), Easel().ObjTop(h), Easel().ObjWidth(h), Easel().ObjHeight(h)};
   }
 
+  // One red picture of each size in the Images Palette, all of them chosen;
+  // their proportions, in palette order.
+  std::vector<double> ChoosePictures(const std::vector<std::pair<int, int>>& sizes) const {
+    TPxMultiView& images = form->ImagesPalette();
+    std::vector<double> aspects;
+    std::vector<int> entries;
+    for (auto [w, h] : sizes) {
+      TPxBitmap picture(w, h, pxpf24RGB);
+      picture.Fill(clRed);
+      entries.push_back(images.AddEntryFromBitmap(picture));
+      aspects.push_back(static_cast<double>(w) / h);
+    }
+    images.SetSelection(entries, entries.front());
+    return aspects;
+  }
+
   TFakeClock fake;
   std::unique_ptr<TForm1> form;
 };
@@ -197,18 +213,9 @@ TEST_F(Arrange, EveryArrangingItemShowsItsHelpEntry) {
 TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
   QTemporaryDir folder;
   form->UseSettings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-  TPxMultiView& images = form->ImagesPalette();
   const std::vector<std::pair<int, int>> sizes = {{300, 200}, {200, 300}, {100, 100}, {400, 300}, {600, 200},
                                                   {150, 200}, {300, 200}, {120, 120}, {200, 300}, {160, 90}};
-  std::vector<double> aspects;
-  std::vector<int> entries;
-  for (auto [w, h] : sizes) {
-    TPxBitmap picture(w, h, pxpf24RGB);
-    picture.Fill(clRed);
-    entries.push_back(images.AddEntryFromBitmap(picture));
-    aspects.push_back(static_cast<double>(w) / h);
-  }
-  images.SetSelection(entries, entries.front());
+  const std::vector<double> aspects = ChoosePictures(sizes);
   const int old = AddBox(10, 10, 100, 100);  // replaced by the layout
   form->ForgetHistory();  // the boxes were made outside the history
 
@@ -273,18 +280,9 @@ TEST_F(Arrange, ArrangeOnPageLaysTheChosenPicturesOutInOneStep) {
 TEST_F(Arrange, ArrangeOnNewPagesMakesAPageForEveryNPicturesInOneStep) {
   QTemporaryDir folder;
   form->UseSettings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
-  TPxMultiView& images = form->ImagesPalette();
   TPxMultiView& pages = form->PagesPalette();
   const std::vector<std::pair<int, int>> sizes = {{300, 200}, {200, 300}, {100, 100}, {400, 300}, {600, 200}};
-  std::vector<double> aspects;
-  std::vector<int> entries;
-  for (auto [w, h] : sizes) {
-    TPxBitmap picture(w, h, pxpf24RGB);
-    picture.Fill(clRed);
-    entries.push_back(images.AddEntryFromBitmap(picture));
-    aspects.push_back(static_cast<double>(w) / h);
-  }
-  images.SetSelection(entries, entries.front());
+  const std::vector<double> aspects = ChoosePictures(sizes);
   const int box = AddBox(10, 10, 100, 100);  // stays on the easel
   form->ForgetHistory();
 

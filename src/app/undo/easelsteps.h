@@ -107,6 +107,7 @@ class TEaselStep : public TWorkStep {
  protected:
   void Redo() override { recorder_.Apply(change_, true); }
   void Undo() override { recorder_.Apply(change_, false); }
+  void Release() override { change_ = TEaselChange{}; }
 
  private:
   TEaselRecorder& recorder_;

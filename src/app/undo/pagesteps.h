@@ -43,6 +43,10 @@ class TPageStep : public TWorkStep {
  protected:
   void Redo() override { apply_(after_); }
   void Undo() override { apply_(before_); }
+  void Release() override {
+    before_.Shown.reset();
+    after_.Shown.reset();
+  }
 
  private:
   TPageState before_, after_;

@@ -95,6 +95,7 @@ class TPaletteStep : public TWorkStep {
  protected:
   void Redo() override { recorder_.Apply(change_, true); }
   void Undo() override { recorder_.Apply(change_, false); }
+  void Release() override { change_ = TPaletteChange{}; }
 
  private:
   TPaletteRecorder& recorder_;

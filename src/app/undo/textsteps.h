@@ -72,6 +72,7 @@ class TTextStep : public TWorkStep {
  protected:
   void Redo() override { recorder_.Apply(change_, true); }
   void Undo() override { recorder_.Apply(change_, false); }
+  void Release() override { change_ = TTextChange{}; }
 
  private:
   TTextEditRecorder& recorder_;

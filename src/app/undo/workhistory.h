@@ -8,6 +8,10 @@
 // back as it was before it, redoing it as it was after it.
 //
 // The history holds at most kStepLimit steps; the stack drops the oldest.
+// It also drops the oldest steps while the pixel data that only the history
+// holds (pictures and pages no longer in the work, palette entries taken
+// out) is more than a quarter of the bitmap memory budget: a step dropped
+// lets its data go and is not undone again.
 #include <QObject>
 #include <QString>
 #include <QUndoCommand>
@@ -41,6 +45,12 @@ class TWorkStep : public QUndoCommand {
   // Bytes of pixel data the step holds that nothing else does and that no
   // picture counts (palette entries taken out).
   virtual uint64_t HeldBytes() const { return 0; }
+  // The history lets the step go: it keeps nothing any more.
+  void Drop() {
+    dropped_ = true;
+    Release();
+  }
+  bool Dropped() const { return dropped_; }
 
   void redo() final {
     // Pushed after the change: the work is as the step leaves it already.
@@ -55,9 +65,12 @@ class TWorkStep : public QUndoCommand {
  protected:
   virtual void Redo() = 0;
   virtual void Undo() = 0;
+  // Lets go of everything the step keeps.
+  virtual void Release() = 0;
 
  private:
   bool pushed_ = false;
+  bool dropped_ = false;
 };
 
 // Several steps made by one command (adding a page changes the easel, its
@@ -82,6 +95,7 @@ class TCompoundStep : public TWorkStep {
   void Undo() override {
     for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) (*part)->Replay(false);
   }
+  void Release() override { parts_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TWorkStep>> parts_;
@@ -95,12 +109,23 @@ class TWorkHistory : public QObject {
 
   explicit TWorkHistory(QObject* parent = nullptr);
 
+  // The most pixel data the history alone may hold: a quarter of the bitmap
+  // memory budget unless set.
+  uint64_t PixelLimit() const { return pixelLimit_; }
+  void SetPixelLimit(uint64_t bytes);
+  // The pixel data only the history holds now: each picture or page once,
+  // when every reference to it is the history's, and the palette entries
+  // taken out.
+  uint64_t HistoryOnlyBytes() const;
+  // The oldest steps dropped for memory, no longer undone.
+  int Dropped() const;
+
   // Takes the step over; it may merge into the step before it.
   void Push(TWorkStep* step);
-  bool CanUndo() const { return stack_.canUndo(); }
+  bool CanUndo() const { return stack_.index() > Dropped(); }
   bool CanRedo() const { return stack_.canRedo(); }
   // The names of the steps the next undo and redo would take.
-  QString UndoName() const { return stack_.undoText(); }
+  QString UndoName() const { return CanUndo() ? stack_.undoText() : QString(); }
   QString RedoName() const { return stack_.redoText(); }
   // Undoes or redoes one step; nothing when there is none. Returns the
   // step's name, empty when nothing happened.
@@ -119,8 +144,13 @@ class TWorkHistory : public QObject {
   void Changed();
 
  private:
+  TWorkStep* Step(int index) const;
+  // Drops the oldest steps done while the history alone holds too much.
+  void KeepWithinLimit();
+
   QUndoStack stack_;
   bool replaying_ = false;
+  uint64_t pixelLimit_;
 };
 
 }  // namespace quill

@@ -64,10 +64,16 @@ read -r mean spread < <(region "$out/session-1-splash.png" 400x400+440+312)
 python3 -c "import sys; sys.exit(0 if $mean > 0.05 and $spread > 0.02 else 1)" ||
   fail "the splash is not painted (mean $mean, spread $spread)"
 
-window_ids() { xdotool search --onlyvisible --name '^Quillmere$' 2>/dev/null || true; }
+# The main window's title names the album, if any, and marks unsaved
+# changes ("holiday — Quillmere *"); the splash has no such title.
+window_ids() { xdotool search --onlyvisible --name '^(.* — )?Quillmere( \*)?$' 2>/dev/null || true; }
 window_open() { [ -n "$(window_ids)" ]; }
 wait_for 60 window_open || fail "the window did not open"
 sleep 2
+# The title bar shows the window's own title, nothing appended: the picture
+# read is an unsaved change of an untitled album.
+title=$(xdotool getwindowname "$(window_ids | head -1)")
+[ "$title" = "Untitled — Quillmere *" ] || fail "the title bar reads \"$title\""
 
 # --- a second start hands its picture over and ends with 0 -----------------------
 started=$(date +%s)

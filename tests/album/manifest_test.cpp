@@ -1,0 +1,131 @@
+// The work's JSON manifest: objects, text and parameter records survive it,
+// each text format is kept once, and damage is refused with EWorkDamaged.
+#include <gtest/gtest.h>
+
+#include "album/keptfolder.h"
+#include "album/manifest.h"
+#include "common/base64.h"
+#include "easel/pxtextcontrol_clipboard.h"
+#include "objectchecks.h"
+
+namespace quill {
+namespace {
+
+TEST(WorkManifest, ALongTextKeepsEachFormatOnce) {
+  TPxVObject text;
+  text.Kind = pxvkText;
+  std::string letters(100 << 10, 'x');
+  for (size_t i = 0; i < letters.size(); i += 61) letters[i] = '\n';
+  text.Text = letters;
+  // Four entries, the third used by no character (an open editor keeps such).
+  text.CharFormats = {Format("Arial", -40, fsBold, 0x0000FF, taLeftJustify),
+                      Format("Times New Roman", -55, fsItalic, 0x00FF00, taCenter),
+                      Format("Symbol", -20, 0, 0, taLeftJustify),
+                      Format("Courier New", -30, 0, 0xFF0000, taRightJustify)};
+  for (size_t i = 0; i < letters.size(); ++i) text.CharFormatIndices.push_back(static_cast<int32_t>(i % 3 == 2 ? 3 : i % 3));
+  const std::string json = ObjectToJson(text).dump();
+  // The text, an index per character and the table: a few bytes a
+  // character, where a format record per character took 375.
+  EXPECT_LT(json.size(), 4 * letters.size());
+  const TPxVObject back = ObjectFromJson(TJson::parse(json));
+  EXPECT_EQ(back.Text, text.Text);
+  ASSERT_EQ(back.CharFormats.size(), 3u);
+  for (size_t i = 0; i < letters.size(); i += 997) {
+    const TPxCharFormat& was = text.CharFormats[static_cast<size_t>(text.CharFormatIndices[i])];
+    const TPxCharFormat& is = back.CharFormats[static_cast<size_t>(back.CharFormatIndices[i])];
+    EXPECT_EQ(std::memcmp(&was, &is, sizeof(TPxCharFormat)), 0) << i;
+  }
+
+  // A table record no editor makes is damage.
+  TJson damaged = ObjectToJson(text);
+  TPxCharFormat zero = text.CharFormats[0];
+  zero.Height = 0;
+  damaged["formats"] = Base64Encode(&zero, sizeof zero);
+  damaged["formatIndices"] = TJson::array();
+  EXPECT_THROW(ObjectFromJson(damaged), EWorkDamaged);
+
+  // Work kept before, with a record per character, still comes back.
+  TPxVObject old;
+  old.Kind = pxvkText;
+  old.Text = "ab";
+  old.CharFormats = {text.CharFormats[1]};
+  old.CharFormatIndices = {0, 0};
+  TJson earlier = ObjectToJson(old);
+  earlier.erase("text");
+  earlier.erase("formats");
+  const std::vector<uint8_t> block = TextMemoBlock("ab", std::vector<TPxCharFormat>(2, old.CharFormats[0]));
+  earlier["textBlock"] = Base64Encode(block.data(), block.size());
+  earlier["formatCount"] = 1;
+  ExpectSameRecord(old, ObjectFromJson(earlier), "a text kept with a record per character");
+}
+
+TEST(WorkManifest, ObjectsAndRecordsSurviveTheirJson) {
+  TPxVObject text;
+  text.Kind = pxvkText;
+  text.Text = std::string("caf\xE9\n\x80", 7);  // Windows-1252 bytes, not UTF-8
+  text.Font = TPxLogFont{};
+  text.Font->SetFace("Arial");
+  text.Font->Height = -33;
+  const TPxVObject back = ObjectFromJson(TJson::parse(ObjectToJson(text).dump()));
+  ExpectSameRecord(text, back, "text without formats");
+
+  TIOParamsVals params;
+  params.FileName = "/tmp/\xFF\xFE.png";
+  params.PdfInfoTitle = "Album \x96 2026";
+  params.PdfImageCompression = TPdfCompression::PdfJpeg;
+  params.GifTranspColor = 0x00ABCDEF;
+  EXPECT_TRUE(ParamsFromJson(TJson::parse(ParamsToJson(params).dump())) == params);
+
+  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "page-0123abc.png"})
+    EXPECT_EQ(IsKeptImageName(name), std::string(name) == "page-0123abc.png") << name;
+}
+
+TEST(WorkManifest, WrongValuesAreDamageNeverACrash) {
+  TPxVObject box;
+  box.Kind = pxvkBox;
+  const TJson good = ObjectToJson(box);
+  struct TCase {
+    const char* what;
+    const char* key;
+    TJson value;
+  };
+  const TCase cases[] = {
+      {"a frame of three numbers", "frame", TJson::array({1, 2, 3})},
+      {"a kind beyond the last", "kind", 7},
+      {"a fraction where a whole number stands", "penWidth", 1.5},
+      {"a text where a number stands", "transparency", "opaque"},
+      {"a number beyond 32 bits", "picture", 1e12},
+      {"a list of texts for points", "curvePoints", TJson::array({"a", "b"})},
+      {"half a point", "curvePoints", TJson::array({1, 2, 3})},
+      {"a shadow that is no object", "shadow", 5},
+      {"a font that is not base64", "font", "not base64!"},
+      {"a font of the wrong size", "font", Base64Encode("abc")},
+  };
+  for (const TCase& c : cases) {
+    TJson json = good;
+    json[c.key] = c.value;
+    EXPECT_THROW(ObjectFromJson(json), EWorkDamaged) << c.what;
+  }
+  TJson missing = good;
+  missing.erase("frame");
+  EXPECT_THROW(ObjectFromJson(missing), EWorkDamaged);
+  EXPECT_THROW(ObjectFromJson(TJson::array()), EWorkDamaged);
+}
+
+TEST(WorkManifest, VersionsAreCheckedBeforeAnythingIsRead) {
+  const TJson manifest = WorkToJson(TWork{}, "some-format", 3);
+  EXPECT_EQ(ManifestVersion(manifest, "some-format", 1, 3), 3);
+  EXPECT_THROW(ManifestVersion(manifest, "some-format", 1, 2), EWorkNewer);
+  EXPECT_THROW(ManifestVersion(manifest, "other-format", 1, 3), EWorkDamaged);
+  TJson noVersion = manifest;
+  noVersion.erase("version");
+  EXPECT_THROW(ManifestVersion(noVersion, "some-format", 1, 3), EWorkDamaged);
+  EXPECT_THROW(ParseManifest("{\"format\": "), EWorkDamaged);
+  EXPECT_THROW(ParseManifest("[1, 2]"), EWorkDamaged);
+  // Deep nesting is refused or read, never a crash.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_THROW(ParseManifest(deep), EWorkDamaged);
+}
+
+}  // namespace
+}  // namespace quill
