@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QStringList>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -96,8 +97,13 @@ class TEntryAccessible : public TItemAccessible {
 
 class TPaletteAccessible : public QAccessibleWidget {
  public:
+  // Changes are told against what the palette held when an assistive
+  // technology first looked at it.
   TPaletteAccessible(TPxViewHost& host, TPxMultiView& palette)
-      : QAccessibleWidget(&host, QAccessible::List), host_(host), palette_(palette) {}
+      : QAccessibleWidget(&host, QAccessible::List), host_(host), palette_(palette) {
+    shownCount_ = palette_.EntryCount();
+    for (int i = 0; i < shownCount_; ++i) selected_.push_back(palette_.IsEntrySelected(i));
+  }
 
   int childCount() const override { return palette_.EntryCount(); }
   QAccessibleInterface* child(int index) const override {
@@ -210,8 +216,8 @@ class TObjectAccessible : public TItemAccessible {
       case QAccessible::Description: {
         const TPxVFrame f = Normalized(object->Frame);
         return QStringLiteral("%1, at %2 from the left and %3 from the top, %4 wide and %5 high")
-            .arg(KindName(object->Kind), Millimetres(f.X1), Millimetres(f.Y1), Millimetres(f.X2 - f.X1),
-                 Millimetres(f.Y2 - f.Y1));
+            .arg(KindName(object->Kind), Millimetres(f.X1), Millimetres(f.Y1), Millimetres(easel_.ObjWidth(handle_)),
+                 Millimetres(easel_.ObjHeight(handle_)));
       }
       default: return {};
     }
@@ -258,8 +264,19 @@ class TObjectAccessible : public TItemAccessible {
 
 class TEaselAccessible : public QAccessibleWidget {
  public:
+  // Changes are told against what the easel held when an assistive
+  // technology first looked at it.
   TEaselAccessible(TPxViewHost& host, TPxVectView& easel)
-      : QAccessibleWidget(&host, QAccessible::Canvas), host_(host), easel_(easel) {}
+      : QAccessibleWidget(&host, QAccessible::Canvas), host_(host), easel_(easel) {
+    shownOrder_ = easel_.ZOrder();
+    for (const int h : shownOrder_) {
+      QAccessibleInterface* object = ObjectInterface(h);
+      TShown& shown = objects_[h];
+      shown.Selected = easel_.IsSelectedObject(h);
+      shown.Name = object->text(QAccessible::Name);
+      shown.Description = object->text(QAccessible::Description);
+    }
+  }
 
   QString text(QAccessible::Text kind) const override {
     if (kind != QAccessible::Description) return QAccessibleWidget::text(kind);

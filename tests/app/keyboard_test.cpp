@@ -55,11 +55,11 @@ class Keyboard : public ::testing::Test {
   }
   void FocusOn(const char* name) {
     // A menu closed leaves the window inactive on the offscreen platform.
-    if (!form->isActiveWindow()) {
+    for (int i = 0; i < 20 && FocusName() != name; ++i) {
       form->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      Find(name)->setFocus(Qt::OtherFocusReason);
+      QTest::qWait(20);
     }
-    Find(name)->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(FocusName(), name);
   }
   // Two pictures in the Images Palette, the second selected.
@@ -210,9 +210,11 @@ TEST_F(Keyboard, EveryButtonsCommandIsInTheContextMenu) {
     }
   };
   collect(Find<QMenu>("PopupMenu1"));
-  const auto buttons = form->findChildren<TSpeedButton*>();
-  ASSERT_GE(buttons.size(), 30);
-  for (TSpeedButton* button : buttons) {
+  std::vector<QAbstractButton*> buttons;
+  for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
+    if (dynamic_cast<TSpeedButton*>(button) != nullptr && button->window() == form.get()) buttons.push_back(button);
+  ASSERT_GE(buttons.size(), 30u);
+  for (QAbstractButton* button : buttons) {
     const std::string name = button->objectName().toStdString();
     const auto design = itemsOfTheDesign.find(name);
     const std::string itemName = design != itemsOfTheDesign.end() ? design->second : name + "Item";

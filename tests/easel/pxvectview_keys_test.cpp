@@ -217,13 +217,14 @@ TEST_F(VectKeysTest, EnterWithADrawingToolMakesItsObjectInTheMiddleOfThePage) {
   EXPECT_TRUE(Press(VK_RETURN));
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(view.ObjKind(made[0]), pxvkBox);
-  EXPECT_EQ(FrameOf(made[0]), (TPxVFrame{150, 100, 214, 164}));
+  EXPECT_EQ(FrameOf(made[0]), (TPxVFrame{150, 100, 213, 163}));  // the template's 64 x 64
   view.SetVectInteract(pxvPutText);
   EXPECT_TRUE(Press(VK_RETURN));
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(view.ObjKind(made[1]), pxvkText);
   EXPECT_EQ(view.EditedObject(), made[1]);  // typing goes into it
   view.SetVectInteract(pxvPutCurve);  // a curve needs its points
+  view.DeselectAllObjects();
   EXPECT_FALSE(Press(VK_RETURN));
   EXPECT_EQ(made.size(), 2u);
 }
