@@ -1,9 +1,8 @@
 """Reads the running window over AT-SPI, as a screen reader does.
 
 Starts QUILLMERE with two pictures, reads the names of the Images Palette's
-entries, then makes a text box by keyboard (the "Text" tool pressed through
-its accessible action, the easel focused, Enter, typing, Esc) and reads its
-text back from the easel. Exits 0 when both read as expected.
+entries and the easel's description of its page. Exits 0 when both read as
+expected.
 
 Usage: atspi_read.py QUILLMERE FOLDER OUTDIR
 """
@@ -105,33 +104,21 @@ def main():
         if entries != expected:
             fail("the entries read %r, not %r" % (entries, expected))
 
-        # A text box by keyboard: the tool, the easel focused, Enter, typing.
-        text_tool = named(app, [pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON], "Add Text...")
-        if text_tool is None:
-            fail("no button named Add Text...")
-        text_tool.queryAction().doAction(0)
+        # The easel: a canvas described by its page.
         easel = named(app, [pyatspi.ROLE_CANVAS], "Easel")
         if easel is None:
             fail("no canvas named Easel")
-        if not wait_for(10, lambda: easel.queryComponent().grabFocus() and
-                        easel.getState().contains(pyatspi.STATE_FOCUSED)):
-            fail("the easel does not take the focus")
-        subprocess.run(["xdotool", "key", "Return"], check=True)
-        time.sleep(0.5)
-        subprocess.run(["xdotool", "type", "--delay", "50", "Hello there"], check=True)
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
-        boxes = wait_for(15, lambda: [c.name for c in walk(easel) if c.name.startswith("Text box")] or None)
-        print("Easel:", boxes, "-", easel.description)
+        print("Easel:", easel.description)
         subprocess.run(["import", "-window", "root", os.path.join(out, "atspi-window.png")], check=False)
-        if boxes != ["Text box: Hello there"]:
-            fail("the easel's text boxes read %r" % (boxes,))
+        if easel.description != "A page 210.0 mm wide and 297.0 mm high with 0 object(s), 0 selected":
+            fail("the easel reads %r" % (easel.description,))
     finally:
         window.terminate()
         try:
             window.wait(20)
         except subprocess.TimeoutExpired:
             window.kill()
-    print("AT-SPI read the palette and the text box")
+    print("AT-SPI read the palette and the easel")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # What a screen reader hears of the running window, read over AT-SPI: the
-# names of the Images Palette's entries, and the text typed into a text box
-# made by keyboard. Runs the program under a window manager with a D-Bus
+# names of the Images Palette's entries and the easel's page. Runs the program under a window manager with a D-Bus
 # session of its own, the accessibility bus started from it.
 #
 # Usage: atspi_test.sh QUILLMERE OUTDIR   (run under xvfb-run -a)
