@@ -335,6 +335,10 @@ class TForm1 : public QWidget {
   void ArrangeSelection(const QString& name,
                         const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
   void RotateSelectionInPlace(double angle);
+  // "Fill Frame" and "Fit in Frame" (mainwindow_crop.cpp): every selected
+  // picture gets the crop `crop` gives for its picture's size and its frame's.
+  void AddCropMenuItems();
+  void CropSelectedPictures(const QString& name, TRect (*crop)(int, int, int64_t, int64_t));
   // "Arrange on Page..." (mainwindow_arrangepage.cpp).
   void AddArrangeOnPageCommands();
   void AddArrangeOnPageButton();
@@ -565,6 +569,8 @@ class TForm1 : public QWidget {
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
+  QAction* FillFrame2 = nullptr;
+  QAction* FitInFrame2 = nullptr;
   QAction* BringtoFront2 = nullptr;
   QAction* SendtoBack2 = nullptr;
   QAction* FlipLeft2 = nullptr;

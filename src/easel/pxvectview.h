@@ -216,6 +216,10 @@ class TPxVectView : public TPxImageView {
   // caller keeps `picture`. The object's own stored picture is kept as it
   // is, its pixels taken as changed.
   void SetObjBitmap(int hobj, const TPxBitmap* picture);
+  // The part of its picture a picture object shows, in picture pixels (see
+  // easel/picturecrop.h); none: the whole picture, as a new picture shows.
+  std::optional<TRect> ObjCrop(int hobj) const;
+  void SetObjCrop(int hobj, const std::optional<TRect>& crop);
   // Copies the font record into the object and takes the font colour as the
   // pen colour.
   void SetObjFont(int hobj, const TPxFont& font);
@@ -418,6 +422,9 @@ class TPxVectView : public TPxImageView {
   void DrawText(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas,
                 bool alphaPlane);
 
+  // Before the picture in store entry `entry` turns by `angle` degrees, the
+  // crops of the objects showing it follow it.
+  void TurnCrops(int entry, int pictureWidth, int pictureHeight, double angle);
   // The slot of a live object named by `hobj`, or -1.
   int SlotOf(int hobj) const;
   // A copy of `source` for a new object: it shares nothing with the source

@@ -89,7 +89,10 @@ int TPxVectView::ObjectAt(int index) const {
 TPxVObject TPxVectView::CopyForNewObject(const TPxVObject& source) {
   TPxVObject copy = source;  // the record's members are values: nothing is shared
   copy.Picture = -1;
-  if (copy.Kind == pxvkPicture) copy.Picture = pictures_.AddUser(source.Picture, shareBitmaps_);
+  if (copy.Kind == pxvkPicture)
+    copy.Picture = pictures_.AddUser(source.Picture, shareBitmaps_);
+  else
+    copy.Crop.reset();
   if (copy.Kind != pxvkText) {
     copy.Text.reset();
     copy.Font.reset();

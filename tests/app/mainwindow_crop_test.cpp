@@ -1,0 +1,85 @@
+// The part of a picture its frame shows, on the real window: "Fill Frame"
+// and "Fit in Frame" crop every selected picture as their rules say, each
+// one step of the history, undone and redone whole.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include "app/mainwindow.h"
+#include "easel/picturecrop.h"
+#include "fakeclock.h"
+#include "findnamed.h"
+
+namespace quill {
+namespace {
+
+class Crop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TForm1>(fake.Clock());
+    form->show();
+    QCoreApplication::processEvents();
+  }
+  TEaselView& Easel() const { return form->Easel(); }
+  QAction* Item(const char* name) const { return testing_app::FindNamed<QAction>(*form, name); }
+
+  // A picture of width x height in a frame of frameWidth x frameHeight at (100, 100).
+  int AddPicture(int width, int height, int frameWidth, int frameHeight) const {
+    TPxBitmap picture(width, height, pxpf24RGB);
+    picture.Fill(clRed);
+    const int h = Easel().AddObject();
+    Easel().SetObjKind(h, pxvkPicture);
+    Easel().SetObjBitmap(h, &picture);
+    Easel().SetObjLeft(h, 100);
+    Easel().SetObjTop(h, 100);
+    Easel().SetObjWidth(h, frameWidth);
+    Easel().SetObjHeight(h, frameHeight);
+    return h;
+  }
+
+  TFakeClock fake;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Crop, FillAndFitFrameCropEverySelectedPictureInOneStep) {
+  const int wide = AddPicture(400, 300, 300, 100);
+  const int tall = AddPicture(600, 900, 400, 300);
+  const int box = Easel().AddObject();
+  Easel().SetObjKind(box, pxvkBox);
+  Easel().SetSelection({wide, box, tall});
+  form->ForgetHistory();  // the objects were made outside the history
+
+  Item("FillFrame2")->trigger();
+  EXPECT_EQ(Easel().ObjCrop(wide), (TRect{0, 83, 400, 216}));
+  EXPECT_EQ(Easel().ObjCrop(tall), (TRect{0, 225, 600, 675}));
+  EXPECT_FALSE(Easel().ObjCrop(box)) << "a box has no picture to crop";
+  EXPECT_EQ(form->History().Count(), 1);
+  EXPECT_EQ(form->History().UndoName(), QStringLiteral("Fill Frame"));
+
+  Item("FitInFrame2")->trigger();
+  EXPECT_EQ(Easel().ObjCrop(wide), (TRect{-250, 0, 650, 300}));
+  EXPECT_EQ(Easel().ObjCrop(tall), (TRect{-300, 0, 900, 900}));
+  EXPECT_EQ(form->History().Count(), 2);
+  EXPECT_EQ(form->History().UndoName(), QStringLiteral("Fit in Frame"));
+
+  form->History().Undo();
+  EXPECT_EQ(Easel().ObjCrop(wide), (TRect{0, 83, 400, 216}));
+  form->History().Undo();
+  EXPECT_FALSE(Easel().ObjCrop(wide));
+  EXPECT_FALSE(Easel().ObjCrop(tall));
+  form->History().Redo();
+  EXPECT_EQ(Easel().ObjCrop(tall), (TRect{0, 225, 600, 675}));
+}
+
+TEST_F(Crop, WithNoPictureSelectedNothingChangesAndNoStepIsTaken) {
+  const int h = AddPicture(400, 300, 300, 100);
+  Easel().SetSelection({});
+  form->ForgetHistory();
+  Item("FillFrame2")->trigger();
+  EXPECT_FALSE(Easel().ObjCrop(h));
+  EXPECT_EQ(form->History().Count(), 0);
+}
+
+}  // namespace
+}  // namespace quill
