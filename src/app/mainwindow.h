@@ -62,6 +62,8 @@ class QTabWidget;
 namespace quill {
 
 class TAboutBox;
+class TBackgroundSave;
+struct TSavedPage;
 class TImageSaveDialog;
 class TOpenImageDialog;
 struct TPxShortRead;
@@ -173,6 +175,8 @@ class TForm1 : public QWidget {
   // takes, captioned with their names. Refused, like a drop, while the open
   // command reads files.
   void DropFiles(const std::vector<std::string>& paths);
+  // Pages are being saved in the background (Esc stops it).
+  bool SavingPages() const;
   // Files another start of the program handed over (paths as bytes): the
   // window comes to the front at once, and takes them as a drop as soon as
   // it could take a drop (no file command reading, no dialog open).
@@ -457,6 +461,12 @@ class TForm1 : public QWidget {
   void bt_PrintClick();
   void bt_SaveClick();
   void bt_SaveToPdfClick();
+  // The pages as they are now, for a save that runs in the background.
+  std::vector<TSavedPage> TakePages();
+  // While pages are being saved another save is refused, with a word why.
+  bool RefusedWhileSaving();
+  // The save of pages running in the background, if any.
+  TBackgroundSave* pageSaving_ = nullptr;
   // "Page N" at the top of every page, drawn without a background.
   void RenumberPages();
 

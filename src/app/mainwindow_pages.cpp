@@ -2,10 +2,15 @@
 // the clipboard, removing pages, and the three outputs: printing, saving
 // each page as an image file, and saving all pages into one PDF document.
 //
-// An output error ends the command where it happens, the pages after it are
-// skipped, and its message is shown in the application's error box.
+// Saving runs in the background, from the pages as they were when the save
+// began: the status strip's bar follows it, Esc stops it, and the help strip
+// says how it ended. A failure ends the save, no page is begun after it,
+// and its message is shown in the application's error box too. Printing
+// runs where it is asked, and its error ends it the same way.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMenu>
 #include <QStringList>
@@ -14,15 +19,18 @@
 #include <string>
 
 #include "app/albummode.h"
+#include "app/backgroundsave.h"
 #include "app/imagesavedialog.h"
 #include "app/mainwindow.h"
 #include "app/pdfsavedialog.h"
 #include "app/widgets/speedbutton.h"
+#include "output/pagesaving.h"
 #include "output/pximagewriter.h"
 #include "palettes/pxmultiio.h"
 #include "platform/gui/clipboardbitmap.h"
 #include "platform/print/printjobs.h"
 #include "platform/widgets/application.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -65,7 +73,92 @@ void ShowingErrors(Command command) {
   }
 }
 
+// The pages a save takes into memory, about a dozen A4 pages; the rest are
+// copied into temporary files.
+constexpr uint64_t kSavedPagesInMemory = uint64_t{256} << 20;
+
+// The message of a failure.
+QString ErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("An unknown error occurred.");
+  }
+}
+
+QString FileNameText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString PagesText(int count) {
+  return count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(count);
+}
+
+// What the help strip says of a save of pages as image files.
+TBackgroundSave::TWords ImageSaveWords(const std::vector<std::string>& names) {
+  const QString first = QFileInfo(FileNameText(names.front())).fileName();
+  const QString last = QFileInfo(FileNameText(names.back())).fileName();
+  const QString folder = QFileInfo(FileNameText(names.front())).absolutePath();
+  const QString files = names.size() == 1 ? first : QStringLiteral("%1 \u2026 %2").arg(first, last);
+  const int count = static_cast<int>(names.size());
+  TBackgroundSave::TWords words;
+  words.title = QStringLiteral("Save Pages As Images");
+  words.running = QStringLiteral("Saving %1 as %2 in %3 \u2014 Esc stops it.").arg(PagesText(count), files, folder);
+  words.ended = [=](const TPageSave& save) {
+    if (save.Error())
+      return QStringLiteral("Saving failed: %1 %2 of %3 saved.")
+          .arg(ErrorText(save.Error()), QString::number(save.FilesWritten()), PagesText(count));
+    if (save.Stopped())
+      return QStringLiteral("Saving stopped: %1 of %2 saved, each file whole.")
+          .arg(QString::number(save.FilesWritten()), PagesText(count));
+    if (save.FilesWritten() == 0)
+      return QStringLiteral("Nothing was saved: no picture format is written with the extension of \"%1\".").arg(first);
+    return QStringLiteral("%1 saved as %2 in %3.").arg(PagesText(count), files, folder);
+  };
+  return words;
+}
+
+// What the help strip says of a save of the pages as one PDF document.
+TBackgroundSave::TWords PdfSaveWords(const std::string& fileName, int count) {
+  const QString name = QFileInfo(FileNameText(fileName)).fileName();
+  const bool earlier = QFileInfo::exists(FileNameText(fileName));
+  TBackgroundSave::TWords words;
+  words.title = QStringLiteral("Save Pages to PDF");
+  words.running = QStringLiteral("Saving %1 to \"%2\" \u2014 Esc stops it.").arg(PagesText(count), name);
+  words.ended = [=](const TPageSave& save) {
+    if (save.Error()) return QStringLiteral("\"%1\" could not be saved: %2").arg(name, ErrorText(save.Error()));
+    if (save.Stopped())
+      return earlier ? QStringLiteral("Saving stopped: \"%1\" was not written; the earlier file is as it was.").arg(name)
+                     : QStringLiteral("Saving stopped: \"%1\" was not written.").arg(name);
+    if (count == 0) return QStringLiteral("\"%1\" was written empty: there are no pages.").arg(name);
+    return QStringLiteral("%1 saved to \"%2\".").arg(PagesText(count), name);
+  };
+  return words;
+}
+
 }  // namespace
+
+bool TForm1::SavingPages() const { return pageSaving_ != nullptr && pageSaving_->Running(); }
+
+std::vector<TSavedPage> TForm1::TakePages() {
+  std::vector<TSavedPage> pages;
+  TPxMultiIO& io = MultiView2->MultiIO();
+  uint64_t inMemory = 0;
+  for (int i = 0; i < MultiView2->EntryCount(); ++i) {
+    auto bitmap = std::make_shared<TPxBitmap>();
+    // The first pages are copied into memory, the rest into temporary files,
+    // as the palette keeps them: many pages do not fill the memory.
+    const uint64_t bytes = RowStride(MultiView2->EntryWidth(i), 24) * static_cast<uint64_t>(MultiView2->EntryHeight(i));
+    if (inMemory + bytes > kSavedPagesInMemory)
+      bitmap->SetMemoryBudget(0);
+    else
+      inMemory += bytes;
+    MultiView2->CopyEntryBitmap(i, *bitmap);
+    const TIOParamsVals* params = io.EntryParams(i);
+    pages.push_back({std::move(bitmap), params != nullptr ? *params : TIOParamsVals{}});
+  }
+  return pages;
+}
 
 void TForm1::BindPagesCommands() {
   // The dialogs are Qt's own, alike on every desktop, with the options of
@@ -74,6 +167,9 @@ void TForm1::BindPagesCommands() {
   SaveImageDialog1->setObjectName(QStringLiteral("SaveImageDialog1"));
   SaveDialog1 = new TPdfSaveDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  pageSaving_ = new TBackgroundSave(
+      this, {Panel5Caption, ProgressBar2,
+             [this](const QString& title, const QString& message) { ShowHelpMessage(title, message); }});
 
   connect(LMDSpeedButton2, &QAbstractButton::clicked, this, [this] { LMDSpeedButton2Click(); });
   // Pages dragged to another place or moved with Alt+Up and Alt+Down.
@@ -282,25 +378,31 @@ void TForm1::bt_PrintClick() {
 }
 
 // Page i goes to "<folder>/<name>_<i>.<extension>" of the name chosen, in
-// the format of the extension, with the options chosen in the dialog.
+// the format of the extension, with the options chosen in the dialog; the
+// pages are encoded side by side on every core.
 void TForm1::bt_SaveClick() {
   if (MultiView2->EntryCount() == 0) return;
+  if (RefusedWhileSaving()) return;
   if (SaveImageDialog1->exec() != QDialog::Accepted) return;
   const QStringList files = SaveImageDialog1->selectedFiles();
   if (files.isEmpty()) return;
   std::string chosen = files.front().toStdString();
   // A name typed without an extension takes the one of the row chosen.
   if (ImageFileExtension(chosen).empty()) chosen += FilterExtension(SaveImageDialog1->selectedNameFilter());
+  std::vector<std::string> names;
   for (int i = 0; i < MultiView2->EntryCount(); ++i) {
     if (TIOParamsVals* params = MultiView2->MultiIO().EntryParams(i)) SaveImageDialog1->ApplyOptions(*params);
-    MultiView2->SaveEntryToFile(i, NumberedFileName(chosen, i + 1));
+    names.push_back(NumberedFileName(chosen, i + 1));
   }
+  TBackgroundSave::TWords words = ImageSaveWords(names);
+  pageSaving_->Start(TPageSave::Images(TakePages(), std::move(names), platform::ProcessorCount()), std::move(words));
 }
 
 // All pages, in palette order, as one PDF document, stored as the dialog
 // says; with no pages the file is left empty. The dialog shows the size of
 // the document for each choice, sampled from the pages before it opens.
 void TForm1::bt_SaveToPdfClick() {
+  if (RefusedWhileSaving()) return;
   TPxMultiIO& io = MultiView2->MultiIO();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TPdfSizeEstimate estimate = io.EstimatePdfSize();
@@ -318,7 +420,17 @@ void TForm1::bt_SaveToPdfClick() {
       params->PdfImageCompression = SaveDialog1->Compression();
       params->JpegQuality = SaveDialog1->JpegQuality();
     }
-  io.WritePdfFile(files.front().toStdString());
+  const std::string fileName = files.front().toStdString();
+  TBackgroundSave::TWords words = PdfSaveWords(fileName, MultiView2->EntryCount());
+  pageSaving_->Start(TPageSave::Pdf(TakePages(), io.PdfPageFill(), fileName), std::move(words));
+}
+
+// One save at a time: another waits until the running one has ended.
+bool TForm1::RefusedWhileSaving() {
+  if (!SavingPages()) return false;
+  ShowHelpMessage(QStringLiteral("Saving Pages"),
+                  QStringLiteral("Pages are being saved: wait until the bar has gone, or press Esc to stop the save."));
+  return true;
 }
 
 }  // namespace quill

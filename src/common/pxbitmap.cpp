@@ -153,7 +153,16 @@ void TPxBitmap::Free() {
   alpha_.reset();
 }
 
-void TPxBitmap::Allocate(int width, int height, TPxPixelFormat format) {
+void TPxBitmap::Allocate(int width, int height, TPxPixelFormat format) { AllocatePixels(width, height, format, true); }
+
+void TPxBitmap::AllocateForOverwrite(int width, int height, TPxPixelFormat format) {
+  AllocatePixels(width, height, format, false);
+  const size_t used = (static_cast<size_t>(width_) * BitCount() + 7) / 8;
+  if (storage_ == pxstMemory && used < stride_)
+    for (int y = 0; y < height_; ++y) std::memset(Scanline(y) + used, 0, stride_ - used);
+}
+
+void TPxBitmap::AllocatePixels(int width, int height, TPxPixelFormat format, bool clear) {
   if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension ||
       (BitsPerPixel(format) == 0 && width > 0 && height > 0))
     throw EQuillError("Invalid bitmap size or format: " + std::to_string(width) + " x " +
@@ -166,7 +175,7 @@ void TPxBitmap::Allocate(int width, int height, TPxPixelFormat format) {
 
   if (bytes > 0) {
     if (bytes <= budget_) {
-      pixels->data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+      pixels->data = static_cast<uint8_t*>(clear ? std::calloc(bytes, 1) : std::malloc(bytes));
       if (pixels->data != nullptr) storage = pxstMemory;
     }
     if (storage == pxstNone) {
@@ -232,6 +241,12 @@ TPxBitmap& TPxBitmap::AlphaChannel() {
 
 void TPxBitmap::RemoveAlphaChannel() { alpha_.reset(); }
 
+void TPxBitmap::SetAlphaChannel(TPxBitmap&& alpha) {
+  if (alpha.width_ != width_ || alpha.height_ != height_ || alpha.format_ != pxpf8Grey)
+    throw EQuillError("An alpha channel must be 8-bit grey of its bitmap's size");
+  alpha_ = std::make_unique<TPxBitmap>(std::move(alpha));
+}
+
 void TPxBitmap::SyncFull() {
   full_ = true;
   for (int y = 0; y < height_ && full_; ++y) {
@@ -242,7 +257,8 @@ void TPxBitmap::SyncFull() {
 
 void TPxBitmap::Assign(const TPxBitmap& source) {
   if (this == &source) return;
-  Allocate(source.width_, source.height_, source.format_);
+  // Every byte is copied, the rows' padding too: nothing to clear first.
+  AllocatePixels(source.width_, source.height_, source.format_, false);
   if (ByteSize() > 0) std::memcpy(data_, source.data_, ByteSize());
   palette_ = source.palette_;
   full_ = source.full_;

@@ -86,6 +86,10 @@ class TPxBitmap {
   void Allocate(int width, int height, TPxPixelFormat format);
   // Releases the pixels and the alpha channel; the bitmap becomes empty.
   void Free();
+  // Allocate for a caller that writes every pixel straight away: the pixels
+  // keep whatever the memory held (only the rows' padding is cleared), which
+  // spares clearing a large picture only to overwrite it.
+  void AllocateForOverwrite(int width, int height, TPxPixelFormat format);
 
   // A bitmap over `height` rows of RowStride(width, bits) bytes each at
   // `bits`, top row first, without copying them. The memory stays its
@@ -123,6 +127,9 @@ class TPxBitmap {
 
   // --- alpha channel -------------------------------------------------------
   bool HasAlphaChannel() const { return alpha_ != nullptr; }
+  // Makes `alpha` (8-bit grey, of this bitmap's size) the alpha channel,
+  // taking over its pixels and fully-opaque flag without copying them.
+  void SetAlphaChannel(TPxBitmap&& alpha);
   // The alpha channel, created fully opaque when there is none.
   TPxBitmap& AlphaChannel();
   // The alpha channel, or null.
@@ -159,6 +166,7 @@ class TPxBitmap {
 
  private:
   struct Pixels;
+  void AllocatePixels(int width, int height, TPxPixelFormat format, bool clear);
   void Release() noexcept;
   void TakeFrom(TPxBitmap& other) noexcept;
 

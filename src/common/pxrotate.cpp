@@ -1,59 +1,162 @@
-// Turning a bitmap: quarter turns by rearranging pixels, other angles by
-// bilinear resampling.
+// Turning a bitmap: quarter turns by rearranging pixels tile by tile, other
+// angles by bilinear resampling; both split into bands of rows on the cores.
 #include "common/pxrotate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
-#include "common/geometry.h"
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "common/rowbands.h"
 
 namespace quill {
 
 namespace {
 
-// Pixel (x, y) of an n-byte-per-pixel plane goes to the place `place` gives.
-template <typename Place>
-void Rearrange(const TPxBitmap& source, TPxBitmap& target, int bytes, Place place) {
-  for (int y = 0; y < source.Height(); ++y) {
-    const uint8_t* s = source.Scanline(y);
-    for (int x = 0; x < source.Width(); ++x, s += bytes) {
-      const TPoint p = place(x, y);
-      std::memcpy(target.Scanline(p.Y) + static_cast<size_t>(p.X) * bytes, s, static_cast<size_t>(bytes));
+// Pixels are turned in square tiles of this many pixels a side, so that the
+// short runs of the source rows that a tile reads, and the target rows it
+// writes, stay in the cache while the tile is done; a strip of target rows
+// is made tile by tile from left to right.
+constexpr int kTile = 64;
+
+// Target pixel (tx, ty) is source pixel (w − 1 − ty, tx) after a quarter
+// turn and (ty, h − 1 − tx) after three, so a target row is a source column
+// read down or up.
+struct TQuarterTurn {
+  int quarters;  // 1 or 3
+  int w, h;      // the source's size
+
+  int SourceColumn(int ty) const { return quarters == 1 ? w - 1 - ty : ty; }
+  int SourceRow(int tx) const { return quarters == 1 ? tx : h - 1 - tx; }
+};
+
+// Target pixels [tx0, tx1) of rows [ty0, ty1), one at a time.
+template <int Bytes>
+void TurnPixels(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int ty1, int tx0, int tx1) {
+  // Going right along a target row goes down or up the source rows.
+  const ptrdiff_t step = static_cast<ptrdiff_t>(source.RowLength()) * (turn.quarters == 1 ? 1 : -1);
+  for (int ty = ty0; ty < ty1; ++ty) {
+    const uint8_t* in = source.Scanline(turn.SourceRow(tx0)) + static_cast<size_t>(turn.SourceColumn(ty)) * Bytes;
+    uint8_t* out = target.Scanline(ty) + static_cast<size_t>(tx0) * Bytes;
+    for (int tx = tx0; tx < tx1; ++tx, out += Bytes, in += step) std::memcpy(out, in, Bytes);
+  }
+}
+
+#ifdef __SSE2__
+// Transposes 16 × 16 bytes: lane j of vector i goes to lane i of vector j.
+// One round of interleaving with the vector eight further on rotates the
+// eight bits (vector, lane) of every byte's place left by one; four rounds
+// swap the two halves.
+void Transpose16x16(__m128i (&v)[16]) {
+  for (int round = 0; round < 4; ++round) {
+    __m128i t[16];
+    for (int i = 0; i < 8; ++i) {
+      t[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 8]);
+      t[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 8]);
+    }
+    std::copy(std::begin(t), std::end(t), std::begin(v));
+  }
+}
+
+// A block of 16 × 16 one-byte pixels at target rows ty0.., columns tx0..
+void TurnBlock16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int tx0) {
+  // The block's source columns, the lowest first.
+  const int c0 = std::min(turn.SourceColumn(ty0), turn.SourceColumn(ty0 + 15));
+  __m128i v[16];
+  for (int k = 0; k < 16; ++k)
+    v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source.Scanline(turn.SourceRow(tx0 + k)) + c0));
+  Transpose16x16(v);
+  // Vector l now holds source column c0 + l, target columns tx0.. in order.
+  for (int l = 0; l < 16; ++l) {
+    const int ty = turn.quarters == 1 ? turn.w - 1 - (c0 + l) : c0 + l;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target.Scanline(ty) + tx0), v[l]);
+  }
+}
+#endif
+
+// Rows [first, end) of `target`, `Bytes` bytes a pixel, made from `source`
+// turned by one or three quarter turns, tile by tile.
+template <int Bytes>
+void TransposeRows(const TPxBitmap& source, TPxBitmap& target, int quarters, int first, int end) {
+  const TQuarterTurn turn{quarters, source.Width(), source.Height()};
+  const int width = target.Width();
+  for (int ty0 = first; ty0 < end; ty0 += kTile) {
+    const int ty1 = std::min(end, ty0 + kTile);
+    for (int tx0 = 0; tx0 < width; tx0 += kTile) {
+      const int tx1 = std::min(width, tx0 + kTile);
+#ifdef __SSE2__
+      if constexpr (Bytes == 1) {
+        // Whole blocks of 16 by vector, the tile's ragged edges by pixel.
+        const int blockRows = (ty1 - ty0) / 16 * 16, blockColumns = (tx1 - tx0) / 16 * 16;
+        for (int by = ty0; by < ty0 + blockRows; by += 16)
+          for (int bx = tx0; bx < tx0 + blockColumns; bx += 16) TurnBlock16(source, target, turn, by, bx);
+        TurnPixels<Bytes>(source, target, turn, ty0, ty0 + blockRows, tx0 + blockColumns, tx1);
+        TurnPixels<Bytes>(source, target, turn, ty0 + blockRows, ty1, tx0, tx1);
+        continue;
+      }
+#endif
+      TurnPixels<Bytes>(source, target, turn, ty0, ty1, tx0, tx1);
     }
   }
 }
 
-// One plane (colour or alpha) turned by `quarters` quarter turns.
-TPxBitmap TurnPlane(const TPxBitmap& source, int quarters, int bytes) {
+// Rows [first, end) of `target` made from `source` turned by a half turn:
+// each is a source row read backwards.
+template <int Bytes>
+void ReverseRows(const TPxBitmap& source, TPxBitmap& target, int first, int end) {
+  const int w = source.Width(), h = source.Height();
+  for (int ty = first; ty < end; ++ty) {
+    const uint8_t* in = source.Scanline(h - 1 - ty) + static_cast<size_t>(w - 1) * Bytes;
+    uint8_t* out = target.Scanline(ty);
+    for (int x = 0; x < w; ++x, out += Bytes, in -= Bytes) std::memcpy(out, in, Bytes);
+  }
+}
+
+template <int Bytes>
+void TurnRows(const TPxBitmap& source, TPxBitmap& target, int quarters, int first, int end) {
+  if (quarters == 2)
+    ReverseRows<Bytes>(source, target, first, end);
+  else
+    TransposeRows<Bytes>(source, target, quarters, first, end);
+}
+
+// One plane (3-byte colour or 1-byte alpha) turned by `quarters` quarter turns.
+TPxBitmap TurnPlane(const TPxBitmap& source, int quarters, int bands) {
   const int w = source.Width(), h = source.Height();
   TPxBitmap target;
   target.SetMemoryBudget(source.MemoryBudget());
   if (quarters == 2)
-    target.Allocate(w, h, source.PixelFormat());
+    target.AllocateForOverwrite(w, h, source.PixelFormat());
   else
-    target.Allocate(h, w, source.PixelFormat());
-  switch (quarters) {
-    case 1: Rearrange(source, target, bytes, [&](int x, int y) { return TPoint{y, w - 1 - x}; }); break;
-    case 2: Rearrange(source, target, bytes, [&](int x, int y) { return TPoint{w - 1 - x, h - 1 - y}; }); break;
-    default: Rearrange(source, target, bytes, [&](int x, int y) { return TPoint{h - 1 - y, x}; }); break;
-  }
+    target.AllocateForOverwrite(h, w, source.PixelFormat());
+  const bool colour = source.PixelFormat() == pxpf24RGB;
+  RunInBands(target.Height(), bands, [&](int first, int end) {
+    if (colour)
+      TurnRows<3>(source, target, quarters, first, end);
+    else
+      TurnRows<1>(source, target, quarters, first, end);
+  });
   return target;
 }
 
-void QuarterTurn(TPxBitmap& bitmap, int quarters) {
+void QuarterTurn(TPxBitmap& bitmap, int quarters, int bands) {
   const TPxBitmap* alpha = bitmap.AlphaChannelOrNull();
-  TPxBitmap turned = TurnPlane(bitmap, quarters, 3);
+  TPxBitmap turned = TurnPlane(bitmap, quarters, bands);
   if (alpha != nullptr) {
-    TPxBitmap turnedAlpha = TurnPlane(*alpha, quarters, 1);
+    TPxBitmap turnedAlpha = TurnPlane(*alpha, quarters, bands);
     turnedAlpha.SetFull(alpha->Full());
-    turned.AlphaChannel() = std::move(turnedAlpha);
+    turned.SetAlphaChannel(std::move(turnedAlpha));
   }
   bitmap = std::move(turned);
 }
 
-void FreeTurn(TPxBitmap& bitmap, double angle) {
+void FreeTurn(TPxBitmap& bitmap, double angle, int bands) {
   const double radians = angle * std::numbers::pi / 180.0;
   const double c = std::cos(radians), s = std::sin(radians);
   const int w = bitmap.Width(), h = bitmap.Height();
@@ -74,54 +177,61 @@ void FreeTurn(TPxBitmap& bitmap, double angle) {
     return alpha != nullptr ? alpha->Scanline(y)[x] : 255;
   };
   const double cx = w / 2.0, cy = h / 2.0, tcx = tw / 2.0, tcy = th / 2.0;
-  for (int y = 0; y < th; ++y) {
-    auto* out = reinterpret_cast<TRGB*>(target.Scanline(y));
-    uint8_t* outAlpha = targetAlpha.Scanline(y);
-    for (int x = 0; x < tw; ++x) {
-      // The turn on screen: x' = x c + y s, y' = −x s + y c; back again.
-      const double dx = x + 0.5 - tcx, dy = y + 0.5 - tcy;
-      const double sx = dx * c - dy * s + cx - 0.5, sy = dx * s + dy * c + cy - 0.5;
-      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-      const double fx = sx - x0, fy = sy - y0;
-      double sum[3] = {0, 0, 0}, weight = 0;
-      for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-          const double f = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
-          const int a = alphaAt(x0 + i, y0 + j);
-          if (a == 0 || f == 0) continue;
-          const TRGB p = reinterpret_cast<const TRGB*>(bitmap.Scanline(y0 + j))[x0 + i];
-          const double fa = f * a;
-          sum[0] += fa * p.b;
-          sum[1] += fa * p.g;
-          sum[2] += fa * p.r;
-          weight += fa;
+  RunInBands(th, bands, [&](int firstRow, int endRow) {
+    for (int y = firstRow; y < endRow; ++y) {
+      auto* out = reinterpret_cast<TRGB*>(target.Scanline(y));
+      uint8_t* outAlpha = targetAlpha.Scanline(y);
+      for (int x = 0; x < tw; ++x) {
+        // The turn on screen: x' = x c + y s, y' = −x s + y c; back again.
+        const double dx = x + 0.5 - tcx, dy = y + 0.5 - tcy;
+        const double sx = dx * c - dy * s + cx - 0.5, sy = dx * s + dy * c + cy - 0.5;
+        const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+        const double fx = sx - x0, fy = sy - y0;
+        double sum[3] = {0, 0, 0}, weight = 0;
+        for (int j = 0; j < 2; ++j)
+          for (int i = 0; i < 2; ++i) {
+            const double f = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+            const int a = alphaAt(x0 + i, y0 + j);
+            if (a == 0 || f == 0) continue;
+            const TRGB p = reinterpret_cast<const TRGB*>(bitmap.Scanline(y0 + j))[x0 + i];
+            const double fa = f * a;
+            sum[0] += fa * p.b;
+            sum[1] += fa * p.g;
+            sum[2] += fa * p.r;
+            weight += fa;
+          }
+        if (weight <= 0) {
+          out[x] = TRGB{};
+          outAlpha[x] = 0;
+          continue;
         }
-      if (weight <= 0) {
-        out[x] = TRGB{};
-        outAlpha[x] = 0;
-        continue;
+        out[x] =
+            TRGB{static_cast<uint8_t>(std::lround(sum[0] / weight)), static_cast<uint8_t>(std::lround(sum[1] / weight)),
+                 static_cast<uint8_t>(std::lround(sum[2] / weight))};
+        outAlpha[x] = static_cast<uint8_t>(std::clamp(std::lround(weight), 0L, 255L));
       }
-      out[x] = TRGB{static_cast<uint8_t>(std::lround(sum[0] / weight)), static_cast<uint8_t>(std::lround(sum[1] / weight)),
-                    static_cast<uint8_t>(std::lround(sum[2] / weight))};
-      outAlpha[x] = static_cast<uint8_t>(std::clamp(std::lround(weight), 0L, 255L));
     }
-  }
+  });
   bitmap = std::move(target);
 }
 
 }  // namespace
 
 void RotateBitmap(TPxBitmap& bitmap, double angle) {
+  RotateBitmapInBands(bitmap, angle, BandsFor(static_cast<int64_t>(bitmap.Width()) * bitmap.Height()));
+}
+
+void RotateBitmapInBands(TPxBitmap& bitmap, double angle, int bands) {
   if (bitmap.IsEmpty() || !std::isfinite(angle)) return;
   double turn = std::fmod(angle, 360.0);
   if (turn < 0) turn += 360.0;
   if (turn == 0) return;
   if (bitmap.PixelFormat() != pxpf24RGB) bitmap.ConvertTo(pxpf24RGB);
   if (turn == 90 || turn == 180 || turn == 270) {
-    QuarterTurn(bitmap, static_cast<int>(turn / 90));
+    QuarterTurn(bitmap, static_cast<int>(turn / 90), bands);
     return;
   }
-  FreeTurn(bitmap, turn);
+  FreeTurn(bitmap, turn, bands);
 }
 
 }  // namespace quill

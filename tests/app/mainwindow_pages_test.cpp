@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,10 +20,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +36,7 @@
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +45,7 @@
 #include "fakeclock.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "output/pximagewriter.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/pxviewhost.h"
 #include "privatecups.h"
@@ -86,6 +96,13 @@ class PagesCommands : public ::testing::Test {
   // fills it in and closes it.
   void ClickAndAnswer(const char* button, const char* dialogName, std::function<void(QFileDialog*)> answer,
                       bool withMouse = false) {
+    StartAndAnswer(button, dialogName, std::move(answer), withMouse);
+    WaitForSave();
+  }
+
+  // ClickAndAnswer without waiting for a save to end.
+  void StartAndAnswer(const char* button, const char* dialogName, std::function<void(QFileDialog*)> answer,
+                      bool withMouse = false) {
     bool answered = false;
     QTimer::singleShot(0, form.get(), [&] {
       auto* dialog = Find<QFileDialog>(dialogName);
@@ -99,6 +116,16 @@ class PagesCommands : public ::testing::Test {
     else
       Click(button);
     EXPECT_TRUE(answered) << dialogName << " did not open";
+  }
+
+  // Lets the window's messages through until a save running in the
+  // background has ended and said so.
+  void WaitForSave() const {
+    QElapsedTimer waited;
+    waited.start();
+    while (form->SavingPages() && waited.elapsed() < 300000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_FALSE(form->SavingPages()) << "the save did not end";
   }
 
   // Types `name` in the dialog with the filter row `row` chosen, and saves.
@@ -456,6 +483,178 @@ TEST_F(PagesCommands, AnUnwritableFolderGivesOneMessageAndStops) {
   }
   EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"regular.txt"});
   EXPECT_EQ(Pages().EntryCount(), 2);
+}
+
+// --- saving in the background ------------------------------------------------------------
+
+void AddPhotoPage(TEaselView& easel, TPxMultiView& pages, const std::function<void()>& addPage, int seed);
+
+// The middle of the first cell of the Pages Palette, from its top left.
+constexpr int kPageCellCentre = TForm1::kPagesCellSize / 2;
+
+QString HelpStrip(const TForm1& form) { return testing_app::FindNamed<QTextBrowser>(form, "HelpRichView")->toPlainText(); }
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The pages go to their files on threads of their own: the bar follows them,
+// another save waits, and the help strip says when they are saved. Each file
+// holds the very bytes the same page written on its own gives.
+TEST_F(PagesCommands, PagesAreSavedInTheBackgroundByteForByteAsWrittenOneByOne) {
+  for (TColor colour : {clRed, clLime, clBlue}) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, int(colour % 7));
+  for (const char* extension : {"png", "jpg"}) {
+    SCOPED_TRACE(extension);
+    StartAndAnswer("bt_Save", "SaveImageDialog1", Type(std::string("card.") + extension));
+    ASSERT_TRUE(form->SavingPages());
+    auto* bar = Find<QProgressBar>("ProgressBar2");
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(Find<QLabel>("Panel5Caption")->text(), "Saving Pages...");
+    EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving 3 pages as card_1.%1 \u2026 card_3.%1").arg(extension)))
+        << HelpStrip(*form).toStdString();
+    EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Esc stops it")));
+    // A second save is refused while the first runs, with a word why.
+    bool opened = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      if (auto* dialog = Find<QFileDialog>("SaveImageDialog1"); dialog->isVisible()) {
+        opened = true;
+        dialog->reject();
+      }
+    });
+    Click("bt_Save");
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Pages are being saved")));
+    WaitForSave();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("3 pages saved as card_1.%1 \u2026 card_3.%1").arg(extension)))
+        << HelpStrip(*form).toStdString();
+    for (int i = 0; i < 3; ++i) {
+      const fs::path saved = folder / ("card_" + std::to_string(i + 1) + "." + extension);
+      const fs::path alone = folder / (std::string("alone.") + extension);
+      ASSERT_TRUE(WriteImageFile(PageOf(i), *Pages().MultiIO().EntryParams(i), alone.string()));
+      const std::vector<uint8_t> expected = FileBytes(alone);
+      ASSERT_GT(expected.size(), 1000u);
+      EXPECT_EQ(FileBytes(saved), expected) << saved;
+    }
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// Esc stops a save: no page is begun after it, the files written are whole,
+// and a PDF document is not written at all (an earlier file stays whole).
+TEST_F(PagesCommands, EscStopsASaveLeavingWholeFilesAndNoPartOfAPdf) {
+  for (int i = 0; i < 8; ++i) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, i);
+  // On the Pages Palette, where the mouse was.
+  auto pressEscape = [this] { QTest::keyClick(Find<QWidget>("MultiView2"), Qt::Key_Escape); };
+
+  const fs::path pdf = folder / "album.pdf";
+  std::ofstream(pdf) << "the earlier album";
+  StartAndAnswer("bt_SaveToPdf", "SaveDialog1", [&](QFileDialog* dialog) {
+    dialog->findChild<QRadioButton*>(QStringLiteral("pdfLzw"))->setChecked(true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    Type("album.pdf")(dialog);
+  });
+  ASSERT_TRUE(form->SavingPages());
+  pressEscape();
+  WaitForSave();
+  EXPECT_EQ(FileBytes(pdf), (std::vector<uint8_t>{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'a', 'l', 'b', 'u', 'm'}));
+  EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving stopped: \"album.pdf\" was not written; the earlier file is as it was.")))
+      << HelpStrip(*form).toStdString();
+  fs::remove(pdf);
+  StartAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("album.pdf"));
+  pressEscape();
+  WaitForSave();
+  EXPECT_EQ(FilesInFolder(), std::vector<std::string>{});
+
+  StartAndAnswer("bt_Save", "SaveImageDialog1", Type("card.png"));
+  pressEscape();
+  WaitForSave();
+  const std::vector<std::string> written = FilesInFolder();
+  EXPECT_LT(written.size(), 8u);
+  EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving stopped: %1 of 8 pages saved, each file whole.").arg(written.size())))
+      << HelpStrip(*form).toStdString();
+  for (const std::string& name : written) {
+    ASSERT_EQ(name.rfind("card_", 0), 0u) << name;
+    const int page = std::stoi(name.substr(5)) - 1;
+    ASSERT_TRUE(WriteImageFile(PageOf(page), *Pages().MultiIO().EntryParams(page), (folder / "alone.tmp.png").string()));
+    EXPECT_EQ(FileBytes(folder / name), FileBytes(folder / "alone.tmp.png")) << name;
+    fs::remove(folder / "alone.tmp.png");
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
+// A save that fails says so in the help strip, not that the pages were
+// saved, besides the error box.
+TEST_F(PagesCommands, AFailedSaveIsReportedAsAFailure) {
+  AddPage(clRed);
+  ClickAndAnswer("bt_Save", "SaveImageDialog1", Type("missing/card.png"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving failed: Cannot create file"))) << HelpStrip(*form).toStdString();
+  EXPECT_FALSE(HelpStrip(*form).contains(QStringLiteral("saved as")));
+  errors.clear();
+  ClickAndAnswer("bt_SaveToPdf", "SaveDialog1", Type("missing/album.pdf"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("\"album.pdf\" could not be saved: Cannot create file")))
+      << HelpStrip(*form).toStdString();
+}
+
+// The same on an X display with a window manager, as a person sees it: the
+// bar moves while the pages are saved, a click on the Pages Palette selects
+// the page clicked meanwhile, and Esc typed on the keyboard stops the save.
+// Screenshots go to QUILL_SCREENSHOT_DIR when it is set. Run by CTest under
+// Xvfb with openbox; skipped elsewhere.
+TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
+  auto run = [&](const QStringList& arguments) {
+    QProcess process;
+    process.start(xdotool, arguments);
+    EXPECT_TRUE(process.waitForFinished(10000)) << arguments.join(' ').toStdString();
+  };
+  auto screenshot = [](const char* name) {
+    const QByteArray folder = qgetenv("QUILL_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
+  };
+  for (int i = 0; i < 8; ++i) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, i);
+  ASSERT_EQ(Pages().SelectedIndex(), 7);
+  QTest::qWait(500);
+
+  StartAndAnswer("bt_Save", "SaveImageDialog1", Type("card.png"));
+  ASSERT_TRUE(form->SavingPages());
+  auto* bar = Find<QProgressBar>("ProgressBar2");
+  std::set<int> seen;
+  auto follow = [&](int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (form->SavingPages() && waited.elapsed() < milliseconds) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+      if (form->SavingPages()) seen.insert(bar->value());
+    }
+  };
+  follow(300);
+  screenshot("saving_1.png");
+  // The page in the top cell of the Pages Palette (scrolled to the last
+  // page added), clicked through the X server.
+  QWidget* palette = Find<QWidget>("MultiView2");
+  const QPoint topCell = palette->mapToGlobal(QPoint(kPageCellCentre, kPageCellCentre));
+  run({QStringLiteral("mousemove"), QString::number(topCell.x()), QString::number(topCell.y()), QStringLiteral("click"),
+       QStringLiteral("1")});
+  follow(300);
+  ASSERT_TRUE(form->SavingPages()) << "the save ended before the window was tried";
+  EXPECT_NE(Pages().SelectedIndex(), 7) << "the click selected no other page";
+  EXPECT_GE(Pages().SelectedIndex(), 0);
+  screenshot("saving_2.png");
+  EXPECT_GE(seen.size(), 2u) << "the bar did not move";
+  run({QStringLiteral("key"), QStringLiteral("Escape")});
+  WaitForSave();
+  screenshot("saving_stopped.png");
+  EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving stopped:"))) << HelpStrip(*form).toStdString();
+  EXPECT_LT(FilesInFolder().size(), 8u);
+  EXPECT_TRUE(errors.empty());
 }
 
 // --- saving to PDF ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -37,6 +38,12 @@ class WindowSettings : public ::testing::Test {
       static_cast<QDialog*>(dialog)->accept();
     });
     testing_app::FindNamed<QAbstractButton>(form, button)->click();
+    // Saves run in the background, and a command that saves is refused
+    // while one runs: the next dialog waits for this save to end.
+    QElapsedTimer waited;
+    waited.start();
+    while (form.SavingPages() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(form.SavingPages());
   }
 
   QTemporaryDir folder;

@@ -79,6 +79,38 @@ TEST(PxBitmap, AlphaChannelIsAnOpaqueGreyBitmapOfTheSameSize) {
   EXPECT_FALSE(bitmap.HasAlphaChannel());
 }
 
+TEST(PxBitmap, AGivenAlphaChannelIsTakenOverWhenItFits) {
+  TPxBitmap bitmap(5, 2, pxpf24RGB);
+  TPxBitmap alpha(5, 2, pxpf8Grey);
+  alpha.Scanline(1)[4] = 99;
+  alpha.SetFull(false);
+  const uint8_t* pixels = alpha.Bits();
+  bitmap.SetAlphaChannel(std::move(alpha));
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  EXPECT_EQ(bitmap.AlphaChannelOrNull()->Bits(), pixels);  // not copied
+  EXPECT_EQ(bitmap.AlphaChannelOrNull()->Scanline(1)[4], 99);
+  EXPECT_FALSE(bitmap.AlphaChannelOrNull()->Full());
+  // Another size or format is refused, and the channel stays as it was.
+  for (TPxBitmap wrong : {TPxBitmap(2, 5, pxpf8Grey), TPxBitmap(5, 2, pxpf24RGB)}) {
+    EXPECT_THROW(bitmap.SetAlphaChannel(std::move(wrong)), EQuillError);
+    EXPECT_EQ(bitmap.AlphaChannelOrNull()->Bits(), pixels);
+  }
+}
+
+TEST(PxBitmap, AllocatingForOverwriteClearsTheRowsPadding) {
+  // Memory just freed comes back from the heap as it was left: all ones.
+  for (int round = 0; round < 3; ++round) {
+    {
+      TPxBitmap dirty(5, 9, pxpf24RGB);
+      std::memset(dirty.Bits(), 0xFF, dirty.ByteSize());
+    }
+    TPxBitmap bitmap;
+    bitmap.AllocateForOverwrite(5, 9, pxpf24RGB);
+    ASSERT_EQ(bitmap.RowLength(), 16u);
+    for (int y = 0; y < 9; ++y) EXPECT_EQ(bitmap.Scanline(y)[15], 0) << y;
+  }
+}
+
 TEST(PxBitmap, CopiesShareNothing) {
   TPxBitmap source(4, 4, pxpf24RGB);
   source.Fill(clRed);

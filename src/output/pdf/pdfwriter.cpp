@@ -20,6 +20,9 @@ class TPdfFileStream : public TPdfBufferedStream {
   platform::TAtomicFile& file_;
 };
 
+// Thrown through the writer to end a run that was called off.
+struct TCalledOff {};
+
 }  // namespace
 
 void WritePdfStream(const TPdfPageSource& source, TPdfOutStream& stream,
@@ -51,6 +54,25 @@ void WritePdfFile(const TPdfPageSource& source, const std::string& fileName,
   WritePdfStream(source, stream, events);
   stream.Flush();
   file.Commit();
+}
+
+bool WritePdfFileUnlessAborted(const TPdfPageSource& source, const std::string& fileName,
+                               const TPdfWriteEvents& events) {
+  TPdfWriteEvents calledOff = events;
+  calledOff.Aborting = [&events]() -> bool {
+    if (events.Aborting && events.Aborting()) throw TCalledOff{};
+    return false;
+  };
+  platform::TAtomicFile file(fileName);
+  TPdfFileStream stream(file);
+  try {
+    WritePdfStream(source, stream, calledOff);
+  } catch (const TCalledOff&) {
+    return false;  // the temporary file goes with `file`
+  }
+  stream.Flush();
+  file.Commit();
+  return true;
 }
 
 }  // namespace quill

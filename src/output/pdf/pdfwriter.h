@@ -32,4 +32,11 @@ void WritePdfStream(const TPdfPageSource& source, TPdfOutStream& stream,
 void WritePdfFile(const TPdfPageSource& source, const std::string& fileName,
                   const TPdfWriteEvents& events = {});
 
+// WritePdfFile for a run that may be called off: when Aborting answers true
+// the run ends there and writes nothing at all, leaving the file as it was
+// (absent, or the earlier document whole), and false is returned. True when
+// the document was written.
+bool WritePdfFileUnlessAborted(const TPdfPageSource& source, const std::string& fileName,
+                               const TPdfWriteEvents& events);
+
 }  // namespace quill
