@@ -109,4 +109,58 @@ TPxBitmap PicturePart(const TPxBitmap& picture, const TRect& part) {
   return result;
 }
 
+// --- moving the crop with the mouse ---------------------------------------------------
+
+TCropPlace CropPlace(const TRect& crop) {
+  return TCropPlace{static_cast<long double>(crop.Left), static_cast<long double>(crop.Top),
+                    static_cast<long double>(crop.Width()), static_cast<long double>(crop.Height())};
+}
+
+TRect RoundedCrop(const TCropPlace& place) {
+  const auto rounded = [](long double v) {
+    return static_cast<int>(std::clamp<long double>(std::floor(v + 0.5L), INT32_MIN / 2, INT32_MAX / 2));
+  };
+  const int left = rounded(place.Left), top = rounded(place.Top);
+  const int right = std::max(left + 1, rounded(place.Left + place.Width));
+  const int bottom = std::max(top + 1, rounded(place.Top + place.Height));
+  return TRect{left, top, right, bottom};
+}
+
+namespace {
+
+// Along one axis: a crop no larger than the picture stays inside it, a
+// larger one keeps the picture inside itself.
+long double KeptStart(long double start, long double length, int pictureLength) {
+  const long double room = static_cast<long double>(pictureLength) - length;
+  return std::clamp(start, std::min<long double>(0, room), std::max<long double>(0, room));
+}
+
+}  // namespace
+
+TCropPlace PannedCrop(const TCropPlace& place, long double dx, long double dy, int w, int h) {
+  TCropPlace moved = place;
+  moved.Left = KeptStart(place.Left + dx, place.Width, w);
+  moved.Top = KeptStart(place.Top + dy, place.Height, h);
+  return moved;
+}
+
+TCropPlace ZoomedCrop(const TCropPlace& place, long double factor, long double fx, long double fy, int w, int h) {
+  if (!(factor > 0) || !(place.Width > 0) || !(place.Height > 0)) return place;
+  if (factor > 1) {
+    // Growing stops where the crop holds the whole picture.
+    const long double whole = std::max(static_cast<long double>(w) / place.Width, static_cast<long double>(h) / place.Height);
+    factor = std::min(factor, std::max<long double>(1, whole));
+  } else {
+    const long double smallest = 1 / std::min(place.Width, place.Height);
+    factor = std::max(factor, std::min<long double>(1, smallest));
+  }
+  TCropPlace zoomed;
+  zoomed.Width = place.Width * factor;
+  zoomed.Height = place.Height * factor;
+  // The picture point under the pointer stays under it.
+  zoomed.Left = place.Left + fx * (place.Width - zoomed.Width);
+  zoomed.Top = place.Top + fy * (place.Height - zoomed.Height);
+  return PannedCrop(zoomed, 0, 0, w, h);
+}
+
 }  // namespace quill

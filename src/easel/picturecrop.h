@@ -51,4 +51,27 @@ TRect TurnedCrop(const TRect& crop, int pictureWidth, int pictureHeight, int qua
 // the same pixel format (24-bit colour for bilevel), palette and alpha.
 TPxBitmap PicturePart(const TPxBitmap& picture, const TRect& part);
 
+// --- moving the crop with the mouse ---------------------------------------------------
+
+// A crop as crop mode moves it, held exactly so that many small steps do
+// not drift; picture pixels.
+struct TCropPlace {
+  long double Left = 0, Top = 0, Width = 1, Height = 1;
+};
+
+TCropPlace CropPlace(const TRect& crop);
+// The crop to the nearest pixel (at least one pixel each way).
+TRect RoundedCrop(const TCropPlace& place);
+// The crop moved by (dx, dy) picture pixels, kept where the picture still
+// shows as much as it can: along each axis a crop smaller than the picture
+// stays inside it, a larger one keeps the whole picture inside itself.
+TCropPlace PannedCrop(const TCropPlace& place, long double dx, long double dy, int pictureWidth, int pictureHeight);
+// The crop scaled by `factor` (below 1 the picture is enlarged) about the
+// point at (fx, fy) of the frame, fractions of its width and height: that
+// point of the picture stays under it. The crop does not grow beyond the
+// size that holds the whole picture, nor shrink below one pixel; it is
+// then kept as PannedCrop keeps it.
+TCropPlace ZoomedCrop(const TCropPlace& place, long double factor, long double fx, long double fy, int pictureWidth,
+                      int pictureHeight);
+
 }  // namespace quill

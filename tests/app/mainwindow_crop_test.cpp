@@ -1,10 +1,12 @@
 // The part of a picture its frame shows, on the real window: "Fill Frame"
-// and "Fit in Frame" crop every selected picture as their rules say, each
-// one step of the history, undone and redone whole.
+// and "Fit in Frame" crop every selected picture as their rules say, and a
+// double-click opens a picture's crop mode; each is one step of the
+// history, undone and redone whole.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <string>
 
 #include "app/mainwindow.h"
 #include "easel/picturecrop.h"
@@ -79,6 +81,57 @@ TEST_F(Crop, WithNoPictureSelectedNothingChangesAndNoStepIsTaken) {
   Item("FillFrame2")->trigger();
   EXPECT_FALSE(Easel().ObjCrop(h));
   EXPECT_EQ(form->History().Count(), 0);
+}
+
+// A double-click on a picture opens its crop mode; a drag pans the picture
+// and the wheel zooms it, and however the mode ends (Enter, Esc, a press
+// outside) the whole of it is one step named "Crop".
+TEST_F(Crop, CropModeOnTheEaselIsOneStepHoweverItEnds) {
+  const int h = AddPicture(400, 300, 300, 100);  // frame (100, 100) 300 x 100
+  Easel().SetSelection({h});
+  Item("FillFrame2")->trigger();
+  form->ForgetHistory();
+  TEaselView& easel = Easel();
+  const auto x = [&](int page) { return easel.BitmapToScreenX(page); };
+  const auto y = [&](int page) { return easel.BitmapToScreenY(page); };
+  for (const char* end : {"Enter", "Esc", "press outside"}) {
+    SCOPED_TRACE(end);
+    const TRect before = *easel.ObjCrop(h);
+    easel.MouseDown(mbLeft, ssLeft, x(250), y(150));
+    easel.MouseUp(mbLeft, 0, x(250), y(150));
+    easel.DblClick(mbLeft, ssLeft | ssDouble, x(250), y(150));
+    easel.MouseUp(mbLeft, 0, x(250), y(150));
+    ASSERT_EQ(easel.CropModeObject(), h);
+    easel.MouseDown(mbLeft, ssLeft, x(250), y(150));
+    easel.MouseMove(ssLeft, x(250), y(130));
+    easel.MouseUp(mbLeft, 0, x(250), y(130));
+    easel.MouseWheel(0, -120, x(250), y(150));
+    const TRect cropped = *easel.ObjCrop(h);
+    EXPECT_NE(cropped, before);
+    const int steps = form->History().Count();
+    if (std::string(end) == "press outside") {
+      easel.MouseDown(mbLeft, ssLeft, x(1500), y(2500));
+      easel.MouseUp(mbLeft, 0, x(1500), y(2500));
+    } else {
+      uint16_t key = std::string(end) == "Enter" ? VK_RETURN : VK_ESCAPE;
+      easel.KeyDown(key, 0);
+    }
+    EXPECT_EQ(easel.CropModeObject(), -1);
+    EXPECT_EQ(form->History().Count(), steps + 1) << "one step";
+    EXPECT_EQ(form->History().UndoName(), QStringLiteral("Crop"));
+    form->History().Undo();
+    EXPECT_EQ(*easel.ObjCrop(h), before);
+    form->History().Redo();
+    EXPECT_EQ(*easel.ObjCrop(h), cropped);
+  }
+  // An undo asked for in crop mode ends the mode first and takes back what it did.
+  easel.DblClick(mbLeft, ssLeft | ssDouble, x(250), y(150));
+  easel.MouseUp(mbLeft, 0, x(250), y(150));
+  const TRect before = *easel.ObjCrop(h);
+  easel.MouseWheel(0, -120, x(250), y(150));
+  Item("Undo1")->trigger();
+  EXPECT_EQ(easel.CropModeObject(), -1);
+  EXPECT_EQ(*easel.ObjCrop(h), before);
 }
 
 }  // namespace
