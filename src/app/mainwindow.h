@@ -348,12 +348,14 @@ class TForm1 : public QWidget {
   void AddArrangeOnPageButton();
   std::vector<int> ChosenImages() const;
   void ArrangeOnPageClick();
-  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  // With `fill` each picture fills its frame, cropped to its proportions.
+  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace,
+                     bool fill);
   struct TArrangedPage {
     std::vector<int> Entries;  // Images Palette entries, in palette order
     std::vector<TObjectBounds> Frames;
   };
-  void MakeArrangedPages(const std::vector<TArrangedPage>& pages);
+  void MakeArrangedPages(const std::vector<TArrangedPage>& pages, bool fill);
   // Shows the help entry `entryName` while the mouse is over `control`.
   void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
