@@ -409,6 +409,22 @@ TAlbumPictures ReadAlbumPictures(TAlbumReader& reader) {
   return pictures;
 }
 
+TAlbumPictures ReadPagePictures(TAlbumReader& reader, size_t index) {
+  const TWork& work = reader.Work();
+  TAlbumPictures pictures;
+  pictures.Pictures.resize(work.Easel.Pictures.size());
+  const TWorkEntry& entry = work.Pages.Entries.at(index);
+  if (!entry.File.empty() || !entry.Source) return pictures;
+  const auto read = [&](int picture) {
+    if (picture < 0 || static_cast<size_t>(picture) >= pictures.Pictures.size()) return;  // RenderPageSource says why
+    std::shared_ptr<const TPxBitmap>& slot = pictures.Pictures[static_cast<size_t>(picture)];
+    if (!slot) slot = std::make_shared<const TPxBitmap>(reader.Image(work.Easel.Pictures[static_cast<size_t>(picture)]));
+  };
+  read(entry.Source->Shown);
+  for (const TPxVObject& object : entry.Source->Objects) read(object.Picture);
+  return pictures;
+}
+
 TPxBitmap AlbumPage(TAlbumReader& reader, const TAlbumPictures& pictures, size_t index) {
   const TWorkEntry& entry = reader.Work().Pages.Entries.at(index);
   TPxBitmap page = entry.File.empty() ? RenderPageSource(*entry.Source, pictures.Pictures) : reader.Image(entry.File);

@@ -4,12 +4,14 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
 
+#include "album/document.h"
 #include "app/albummode.h"
 #include "app/help/helpdocument.h"
 #include "common/numbers.h"
@@ -34,7 +36,9 @@ constexpr std::array<TCommandOption, 7> kOptions = {{
      "Make an album of the pictures and write it to FILE, without opening the window: one PDF "
      "document when FILE ends in .pdf, otherwise one image file per page, named FILE_1.ext, "
      "FILE_2.ext and so on, in the format the extension names (.jpg, .png, .tif, .bmp, .gif, "
-     ".pcx and others). Each picture gets a page of its own, fitted to the page and centred."},
+     ".pcx and others). Each picture gets a page of its own, fitted to the page and centred. "
+     "Given albums (.quillmere files) instead of pictures, it writes their pages, each drawn from "
+     "its objects as the window draws it, on its own paper and in its own orientation."},
     {"paper", "", "a4|a5|letter|legal", "The paper of the album's pages; a4 when not given."},
     {"landscape", "", "", "Lay the album's pages out in landscape."},
     {"color", "", "COLOR",
@@ -135,6 +139,17 @@ TCommandLine UsageError(const QString& error) {
   return command;
 }
 
+// Why the files named cannot be taken together, or "": albums and pictures
+// are not mixed, since an album's pages are written as they are while
+// pictures are laid out on pages of the paper given.
+QString MixedInputsError(const std::vector<std::string>& files) {
+  const auto albums = std::count_if(files.begin(), files.end(), [](const std::string& f) { return IsAlbumFileName(f); });
+  if (albums == 0 || albums == static_cast<std::ptrdiff_t>(files.size())) return {};
+  return QStringLiteral("albums (%1 files) and pictures cannot be mixed on one command line: name either albums or "
+                        "pictures")
+      .arg(QLatin1String(kAlbumExtension));
+}
+
 // Reads the album's settings out of a parser that has parsed; file names
 // are taken from `bytes`.
 TCommandLine AlbumCommand(const QCommandLineParser& parser, const TArgumentBytes& bytes) {
@@ -174,6 +189,16 @@ TCommandLine AlbumCommand(const QCommandLineParser& parser, const TArgumentBytes
 
   if (bytes.positional.empty()) return UsageError(QStringLiteral("no pictures to make the album of"));
   album.pictures = bytes.positional;
+  if (const QString mixed = MixedInputsError(album.pictures); !mixed.isEmpty()) return UsageError(mixed);
+  album.fromDocuments = IsAlbumFileName(album.pictures.front());
+  if (album.fromDocuments) {
+    for (const char* pictureOnly : {"paper", "landscape", "color"}) {
+      if (parser.isSet(QLatin1String(pictureOnly)))
+        return UsageError(QStringLiteral("--%1 belongs to an album of pictures: the pages of an album document keep "
+                                         "their own paper, orientation and colour")
+                              .arg(QLatin1String(pictureOnly)));
+    }
+  }
   return command;
 }
 
@@ -297,6 +322,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     if (parser.isSet(QLatin1String(albumOnly)))
       return UsageError(QStringLiteral("--%1 belongs to --album").arg(QLatin1String(albumOnly)));
   }
+  if (const QString mixed = MixedInputsError(bytes.positional); !mixed.isEmpty()) return UsageError(mixed);
   TCommandLine command;
   command.files = bytes.positional;
   command.fresh = parser.isSet(QStringLiteral("fresh"));
@@ -306,7 +332,8 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
 QString HelpText(const QString& programName) {
   QString text = QStringLiteral("Usage: %1 [--fresh] [PICTURE]...\n"
                                 "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
-                                "PICTURE...\n\n")
+                                "PICTURE...\n"
+                                "  or:  %1 --album FILE ALBUM.quillmere...\n\n")
                      .arg(programName);
   text += Wrapped(QLatin1String(kDescription), 78, QString()) +
           QStringLiteral("\n\nOptions:\n");
@@ -335,7 +362,9 @@ QString ManualPage() {
                                 ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
                                 ".SH SYNOPSIS\n.B quillmere\n[\\-\\-fresh] [\\fIPICTURE\\fR]...\n.br\n"
                                 ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
-                                "\\fIPICTURE\\fR...\n.SH DESCRIPTION\n") +
+                                "\\fIPICTURE\\fR...\n.br\n"
+                                ".B quillmere \\-\\-album\n\\fIFILE\\fR \\fIALBUM\\fR.quillmere...\n"
+                                ".SH DESCRIPTION\n") +
                  Troff(QLatin1String(kDescription)) + QStringLiteral("\n.SH OPTIONS\n");
   for (const TCommandOption& option : kOptions) {
     page += QStringLiteral(".TP\n.B ") + Troff(Synopsis(option)) + QLatin1Char('\n') +

@@ -51,6 +51,10 @@ struct TAlbumSettings {
   QPageSize paper = QPageSize(QPageSize::A4);
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   TColor pageColor = clWhite;
+  // The inputs are album documents (NAME.quillmere), not pictures: their
+  // pages are written as they are, each on its own paper; the paper,
+  // orientation and colour above are not used.
+  bool fromDocuments = false;
 
   // The page in pixels: the paper's size in tenths of a millimetre, with
   // the orientation applied (A4 portrait 2100 x 2970).

@@ -24,6 +24,7 @@
 #include <functional>
 #include <set>
 
+#include "app/albummode.h"
 #include "app/commandline.h"
 #include "app/keptwork.h"
 #include "app/keptworkkeeper.h"
@@ -31,7 +32,9 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
+#include "output/pximagewriter.h"
 #include "../album/objectchecks.h"
+#include "palettes/pximageio.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
 
@@ -821,6 +824,32 @@ TEST_F(AlbumWindow, CroppedPicturesKeepTheirCropsThroughTheKeptWorkAndAnAlbum) {
     ASSERT_TRUE(opened->OpenAlbumFile(path));
     expectCropped(*opened);
   }
+}
+
+// The command line writes an album's pages as the window made them: two
+// flattened-only pages, and a page of pictures (one half-transparent), a
+// text in three formats, a shadowed half-transparent box and a curve,
+// drawn again from its objects.
+TEST_F(AlbumWindow, TheCommandLineWritesThePagesAsTheWindowFlattenedThem) {
+  auto form = NewForm();
+  FillWork(*form);
+  AddPage(*form);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  ASSERT_TRUE(form->SaveAlbumTo(path));
+  TAlbumSettings settings;
+  settings.output = (base / "albums" / "trip.png").string();
+  settings.pictures = {path.toStdString()};
+  settings.fromDocuments = true;
+  TAlbumProgress progress(stderr, "quillmere", false);
+  ASSERT_EQ(MakeAlbum(settings, progress), kExitDone);
+  TPxMultiView& pages = form->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 3);
+  for (int i = 0; i < pages.EntryCount(); ++i) {
+    TPxImageIO reader;
+    ASSERT_TRUE(reader.LoadFromFile(NumberedFileName(settings.output, i + 1))) << i;
+    EXPECT_TRUE(SamePicture(reader.Bitmap(), EntryImage(pages, i))) << "page " << i + 1;
+  }
+  EXPECT_FALSE(fs::exists(NumberedFileName(settings.output, 4)));
 }
 
 TEST_F(AlbumWindow, NewAlbumWithUnsavedChangesAsksAndDoesWhatTheAnswerSays) {
