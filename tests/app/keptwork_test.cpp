@@ -783,19 +783,29 @@ TEST_F(AlbumWindow, APageKeptAsItsObjectsIsDrawnAgainExactlyAsTheWindowFlattened
 TEST_F(AlbumWindow, CroppedPicturesKeepTheirCropsThroughTheKeptWorkAndAnAlbum) {
   const TRect filled{5, 6, 40, 30}, fitted{-10, 0, 40, 40};
   const QString path = QString::fromStdString(Album("cropped.quillmere").string());
+  // The objects alone, drawn on a white page of the easel's size.
+  const auto objectsDrawn = [](TForm1& form) {
+    TPxBitmap drawn(form.Easel().ViewBitmap().Width(), form.Easel().ViewBitmap().Height(), pxpf24RGB);
+    drawn.Fill(clWhite);
+    form.Easel().DrawObjectsTo(drawn, pxdcPage, true);
+    return drawn;
+  };
   TPxBitmap flattened, page;
   {
     auto before = NewForm();
     before->KeepWork(Place(), false);
     FillWork(*before);
     TEaselView& easel = before->Easel();
-    const TPxBitmap uncropped = Flattened(*before);
+    const TPxBitmap uncropped = objectsDrawn(*before);
     easel.SetObjCrop(easel.ObjectAt(0), filled);
     easel.SetObjCrop(easel.ObjectAt(2), fitted);
-    flattened = Flattened(*before);
-    ASSERT_FALSE(SamePicture(flattened, uncropped)) << "the crops show";
-    AddPage(*before);
+    ASSERT_FALSE(SamePicture(objectsDrawn(*before), uncropped)) << "the crops show";
+    std::vector<std::pair<int, TPxVectView::TObjectState>> objects;
+    for (int h : easel.ZOrder()) objects.emplace_back(h, *easel.ObjectState(h));
+    AddPage(*before);  // which empties the easel: the objects are put back
     page = EntryImage(before->PagesPalette(), 2);
+    for (const auto& [h, object] : objects) easel.SetObjectState(h, object);
+    flattened = objectsDrawn(*before);
     ASSERT_TRUE(before->SaveAlbumTo(path));
     ASSERT_TRUE(before->close());
   }
@@ -804,7 +814,7 @@ TEST_F(AlbumWindow, CroppedPicturesKeepTheirCropsThroughTheKeptWorkAndAnAlbum) {
     EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(0)), filled);
     EXPECT_FALSE(easel.ObjCrop(easel.ObjectAt(1)));
     EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(2)), fitted);
-    EXPECT_TRUE(SamePicture(Flattened(form), flattened));
+    EXPECT_TRUE(SamePicture(objectsDrawn(form), flattened));
     ASSERT_EQ(form.PagesPalette().EntryCount(), 3);
     EXPECT_TRUE(SamePicture(EntryImage(form.PagesPalette(), 2), page));
     const std::shared_ptr<const TPageSource> source = PageSourceOf(form.PagesPalette(), 2);

@@ -4,6 +4,7 @@
 // history, undone and redone whole.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <string>
@@ -22,6 +23,7 @@ class Crop : public ::testing::Test {
     form = std::make_unique<TForm1>(fake.Clock());
     form->show();
     QCoreApplication::processEvents();
+    testing_app::FindNamed<QAbstractButton>(*form, "bt_Selection")->click();  // the select tool
   }
   TEaselView& Easel() const { return form->Easel(); }
   QAction* Item(const char* name) const { return testing_app::FindNamed<QAction>(*form, name); }
