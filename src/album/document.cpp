@@ -13,7 +13,7 @@
 
 #include "album/manifest.h"
 #include "album/pagerender.h"
-#include "common/pxresample.h"
+#include "album/thumbnail.h"
 #include "output/pximagewriter.h"
 #include "palettes/pximageio.h"
 #include "palettes/pxreadstream.h"
@@ -95,17 +95,6 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   platform::TAtomicFile file(path);
   file.Write(bytes.data(), bytes.size());
   file.Commit();
-}
-
-// The first page made small for the file managers' thumbnails.
-TPxBitmap ThumbnailOf(const TPxBitmap& page) {
-  const double scale =
-      std::min(1.0, static_cast<double>(kAlbumThumbnailSize) / std::max(page.Width(), page.Height()));
-  const int width = std::max(1, static_cast<int>(page.Width() * scale + 0.5));
-  const int height = std::max(1, static_cast<int>(page.Height() * scale + 0.5));
-  TPxBitmap small(width, height, pxpf24RGB);
-  SmoothResample(page, small);
-  return small;
 }
 
 // --- the container, written ----------------------------------------------------------
@@ -277,7 +266,7 @@ TStoredPictures WriteAlbumDocument(const std::string& path, TKeptSnapshot snapsh
       }
       TPxBitmap bitmap;
       if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was saved");
-      if (isFirstPage) firstPage = ThumbnailOf(bitmap);
+      if (isFirstPage) firstPage = FitThumbnail(bitmap, kAlbumThumbnailSize);
       if (drawnAgain)
         entry.File.clear();
       else

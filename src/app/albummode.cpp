@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "album/document.h"
+#include "album/thumbnail.h"
 #include "common/numbers.h"
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
@@ -472,6 +473,28 @@ int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress)
   }
   progress.Written();
   return skipped ? kExitSkipped : kExitDone;
+}
+
+// --- an album's thumbnail ---------------------------------------------------------------
+
+int WriteThumbnail(const TThumbnailSettings& settings, const std::string& programName, FILE* errors) {
+  const auto fail = [&](const std::string& message, int status) {
+    std::fprintf(errors, "%s: %s\n", programName.c_str(), message.c_str());
+    return status;
+  };
+  TPxBitmap thumbnail;
+  try {
+    TAlbumReader reader(settings.album);
+    thumbnail = AlbumThumbnail(reader, settings.size);
+  } catch (const std::exception& error) {
+    return fail(settings.album + ": " + error.what(), kExitSkipped);
+  }
+  try {
+    WriteLosslessPngFile(thumbnail, settings.output, 9);
+  } catch (const std::exception& error) {
+    return fail(error.what(), kExitCannotWrite);
+  }
+  return kExitDone;
 }
 
 }  // namespace quill

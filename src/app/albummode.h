@@ -99,4 +99,10 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress);
 // read is named and skipped. Returns the exit status as MakeAlbum does.
 int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress);
 
+// Writes the thumbnail `settings` asks for (album/thumbnail.h) as a PNG
+// file; an error goes to `errors` after the program's name. Returns
+// kExitDone, kExitSkipped when the album cannot be read, or
+// kExitCannotWrite.
+int WriteThumbnail(const TThumbnailSettings& settings, const std::string& programName, FILE* errors);
+
 }  // namespace quill

@@ -53,10 +53,17 @@ TPoint ArrowStep(uint16_t key, TShiftState shift) {
 bool TPxVectView::ClaimsKey(uint16_t key, TShiftState shift) const {
   // Arrows with Ctrl (or Shift+Ctrl) go to the objects, before any
   // shortcut of the window that might use them.
-  return edited_ < 0 && IsArrow(key) && (shift & ssAlt) == 0 && SelObjectsCount() > 0;
+  return edited_ < 0 && CropModeObject() < 0 && IsArrow(key) && (shift & ssAlt) == 0 && SelObjectsCount() > 0;
 }
 
 void TPxVectView::KeyDown(uint16_t& key, TShiftState shift) {
+  // Enter and Esc end the picture's crop mode first; while it lasts the
+  // other keys leave the objects alone.
+  if (CropKeyDown(key)) return;
+  if (CropModeObject() >= 0) {
+    TPxImageView::KeyDown(key, shift);
+    return;
+  }
   const bool plain = (shift & (ssCtrl | ssAlt)) == 0;
   const bool arrow = IsArrow(key) && (shift & ssAlt) == 0;
   // Shift, Ctrl and Alt pressed alone leave a run of arrows going.

@@ -15,6 +15,7 @@ namespace quill {
 // --- the tool -------------------------------------------------------------------
 
 void TPxVectView::SetVectInteract(TPxVInteract tool) {
+  EndCropMode();
   EndTextEdit();
   CancelCreation();
   if (tool == interact_) return;
@@ -40,6 +41,7 @@ void TPxVectView::CancelCreation() {
 
 void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseDown(button, shift, x, y);
+  if (CropMouseDown(button, x, y)) return;
   if (button != mbLeft) return;
   if (ViewBitmap().Width() < 2 && ViewBitmap().Height() < 2) return;
   const bool doubleClick = (shift & ssDouble) != 0;
@@ -77,6 +79,7 @@ void TPxVectView::DblClick(TMouseButton button, TShiftState shift, int x, int y)
 
 void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
   TPxImageView::MouseMove(shift, x, y);
+  if (CropMouseMove(shift, x, y)) return;
   if ((shift & ssLeft) == 0 || !pressed_) {
     HoverMove(shift, x, y);
     return;
@@ -98,6 +101,7 @@ void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
 
 void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseUp(button, shift, x, y);
+  if (CropMouseUp(button)) return;
   if (button != mbLeft || !pressed_) return;
   pressed_ = false;
   doubleClicked_ = false;

@@ -745,9 +745,134 @@ class DocumentAlbum : public AlbumProgram {
                        {});
   }
 
+  // An album of no pages, its paper A4 landscape in `colour`.
+  void WriteEmptyDocument(const std::string& name, TColor colour) {
+    TKeptSnapshot snapshot;
+    snapshot.Work.Paper = Paper(29700, 21000, true);
+    snapshot.Work.PageColor = colour;
+    WriteAlbumDocument(Path(name), snapshot, [](int, uint64_t, TPxBitmap&) { return false; }, {});
+  }
+
+  // The PNG file `name` of the scratch folder, read.
+  QImage Png(const std::string& name) const { return QImage(QString::fromStdString(Path(name))); }
+
   std::vector<std::shared_ptr<const TPxBitmap>> pictures;
   std::vector<TPxBitmap> pages;  // as the window flattened them
 };
+
+bool Near(QRgb pixel, TRGB colour, int tolerance) {
+  return Near(TRGB{static_cast<uint8_t>(qBlue(pixel)), static_cast<uint8_t>(qGreen(pixel)), static_cast<uint8_t>(qRed(pixel))},
+              colour, tolerance);
+}
+
+// The first page, an A5 portrait page of 1480 × 2100 page pixels, its red
+// box at 100-700 × 100-500: up to 256 pixels from the album's own thumbnail
+// (180 × 256), above that drawn from its objects, never enlarged.
+TEST_F(DocumentAlbum, TheThumbnailIsTheFirstPageAtMostTheSizeAsked) {
+  WriteDocument("trip.quillmere");
+  const struct {
+    const char* size;
+    int width, height;
+  } cases[] = {{"128", 90, 128}, {"256", 180, 256}, {"1024", 722, 1024}, {"4096", 1480, 2100}, {"1", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string output;
+    ASSERT_EQ(Album(std::string("--thumbnail trip.quillmere small.png ") + c.size, &output), 0) << output;
+    const QImage thumbnail = Png("small.png");
+    EXPECT_EQ(thumbnail.width(), c.width);
+    EXPECT_EQ(thumbnail.height(), c.height);
+    if (c.width < 90) continue;
+    const double scale = static_cast<double>(c.width) / 1480;
+    const auto at = [&](int x, int y) {
+      return thumbnail.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    EXPECT_TRUE(Near(at(400, 300), TRGB{0, 0, 255}, 12)) << std::hex << at(400, 300);  // the box
+    EXPECT_TRUE(Near(at(1000, 300), kWhite, 12)) << std::hex << at(1000, 300);         // the page
+  }
+  // No pages: a blank page of the album's paper and colour.
+  WriteEmptyDocument("empty.quillmere", clBlue);
+  std::string output;
+  ASSERT_EQ(Album("--thumbnail empty.quillmere empty.png 256", &output), 0) << output;
+  const QImage blank = Png("empty.png");
+  EXPECT_EQ(blank.size(), QSize(256, 181));
+  EXPECT_EQ(blank.pixel(128, 90), qRgb(0, 0, 255));
+}
+
+TEST_F(DocumentAlbum, AThumbnailOfWhatIsNoAlbumIsRefusedWithAMessage) {
+  WriteFile(Path("broken.quillmere"), "PK\x03\x04 not really");
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--thumbnail landscape.jpg t.png 128", 1, "landscape.jpg: it is not an album"},
+      {"--thumbnail broken.quillmere t.png 128", 1, "broken.quillmere: it is not an album"},
+      {"--thumbnail missing.quillmere t.png 128", 1, "missing.quillmere: the file cannot be read"},
+      {"--thumbnail trip.quillmere nofolder/t.png 128", 3, "nofolder/t.png"},
+      {"--thumbnail trip.quillmere t.png", 2, "--thumbnail needs an album, a PNG file and a size"},
+      {"--thumbnail trip.quillmere t.png 0", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png 4097", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png big", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png 128 more.png", 2, "--thumbnail needs"},
+      {"--album x.pdf --thumbnail trip.quillmere t.png 128", 2, "--album cannot be given with --thumbnail"},
+  };
+  WriteDocument("trip.quillmere");
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Album(c.arguments, &output), c.status) << c.arguments << ": " << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_FALSE(std::filesystem::exists(Path("t.png"))) << c.arguments;
+  }
+}
+
+// The desktop's view: installed into a prefix, the MIME database knows an
+// album by its name and by its first bytes, and the thumbnailer's own
+// command line writes the first page as a PNG.
+TEST_F(DocumentAlbum, TheDesktopKnowsAlbumsAndTheirThumbnailer) {
+  const std::string prefix = Path("prefix");
+  std::string output;
+  ASSERT_EQ(pdftesting::Run("cmake --install " + Quote(QUILL_BUILD_DIR) + " --prefix " + Quote(prefix), &output), 0)
+      << output;
+  ASSERT_EQ(pdftesting::Run("update-mime-database " + Quote(prefix + "/share/mime"), &output), 0) << output;
+  WriteDocument("trip.quillmere");
+  std::filesystem::copy_file(Path("trip.quillmere"), Path("trip"));
+  const std::string desktop = "XDG_DATA_DIRS=" + Quote(prefix + "/share:/usr/share") + " ";
+  for (const char* file : {"trip.quillmere", "trip"}) {
+    ASSERT_EQ(pdftesting::Run(desktop + "xdg-mime query filetype " + Quote(Path(file)), &output), 0) << output;
+    EXPECT_EQ(output, "application/x-quillmere-album\n") << file;
+  }
+  // A ZIP file of another kind is not taken for an album.
+  ASSERT_EQ(pdftesting::Run("cd " + Quote(folder_) +
+                                " && python3 -c \"import zipfile; zipfile.ZipFile('other.zip', 'w').write('landscape.jpg')\""),
+            0);
+  pdftesting::Run(desktop + "xdg-mime query filetype " + Quote(Path("other.zip")), &output);
+  EXPECT_EQ(output, "application/zip\n");
+
+  // The thumbnailer's Exec line with the file manager's %i, %o and %s.
+  const std::string entry = ReadFile(prefix + "/share/thumbnailers/quillmere.thumbnailer");
+  EXPECT_NE(entry.find("MimeType=application/x-quillmere-album;"), std::string::npos) << entry;
+  const size_t exec = entry.find("\nExec=");
+  ASSERT_NE(exec, std::string::npos) << entry;
+  std::string command = entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6);
+  const auto replace = [&command](const std::string& code, const std::string& value) {
+    const size_t at = command.find(code);
+    ASSERT_NE(at, std::string::npos) << command;
+    command.replace(at, code.size(), value);
+  };
+  replace("%i", Quote(Path("trip.quillmere")));
+  replace("%o", Quote(Path("shown.png")));
+  replace("%s", "128");
+  ASSERT_EQ(pdftesting::Run("PATH=" + Quote(prefix + "/bin") + ":\"$PATH\" " + command, &output), 0) << output;
+  const QImage shown = Png("shown.png");
+  EXPECT_EQ(shown.size(), QSize(90, 128));
+
+  // The desktop entry opens albums, and is still valid.
+  std::string entries;
+  pdftesting::Run("ls " + Quote(prefix + "/share/applications"), &entries);
+  const std::string desktopEntry = prefix + "/share/applications/" + entries.substr(0, entries.find('\n'));
+  EXPECT_NE(ReadFile(desktopEntry).find("MimeType=application/x-quillmere-album;"), std::string::npos);
+  EXPECT_EQ(pdftesting::Run("desktop-file-validate " + Quote(desktopEntry), &output), 0) << output;
+}
 
 TEST_F(DocumentAlbum, APdfHoldsEveryPageOnItsOwnPaperAndOrientation) {
   WriteDocument("trip.quillmere");
