@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "album/manifest.h"
 #include "album/pagerender.h"
+#include "album/storedpictures.h"
 #include "album/thumbnail.h"
 #include "output/pximagewriter.h"
 #include "palettes/pximageio.h"
@@ -396,6 +398,19 @@ TAlbumPictures ReadAlbumPictures(TAlbumReader& reader) {
   for (const std::string& name : reader.Work().Easel.Pictures)
     pictures.Pictures.push_back(std::make_shared<const TPxBitmap>(reader.Image(name)));
   return pictures;
+}
+
+TStoredPictures ReadStoredPictures(const std::string& path) {
+  try {
+    TAlbumReader reader(path);
+    std::set<std::string> names(reader.Work().Easel.Pictures.begin(), reader.Work().Easel.Pictures.end());
+    for (const TWorkEntry& entry : reader.Work().Images.Entries) names.insert(entry.File);
+    for (const std::string& name : names)
+      if (name.starts_with(kPicturesFolder)) reader.Image(name);
+    return reader.Stored();
+  } catch (const EWorkDamaged&) {
+    return {};
+  }
 }
 
 TAlbumPictures ReadPagePictures(TAlbumReader& reader, size_t index) {

@@ -22,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 
+#include "album/document.h"
 #include "app/albummode.h"
 #include "app/commandline.h"
 #include "app/keptwork.h"
@@ -60,6 +62,22 @@ TPxBitmap Picture(int width, int height, uint8_t seed, bool alpha = false) {
       for (int x = 0; x < width; ++x) a.Scanline(y)[x] = static_cast<uint8_t>((x + y) * 9);
     a.SetFull(false);
   }
+  return b;
+}
+
+// A photograph-like picture: smooth colour with grain, which JPEG keeps at a
+// realistic size.
+TPxBitmap Grainy(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  TPxBitmap b(width, height, pxpf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = b.Scanline(y) + 3 * x;
+      const int grain = static_cast<int>(random() % 40);
+      p[0] = static_cast<uint8_t>((x * 255 / width + seed * 40 + grain) & 0xFF);
+      p[1] = static_cast<uint8_t>((y * 255 / height + grain) & 0xFF);
+      p[2] = static_cast<uint8_t>(((x + y) * 128 / (width + height) + seed * 13 + grain) & 0xFF);
+    }
   return b;
 }
 
@@ -920,6 +938,32 @@ TEST_F(AlbumWindow, ClosingAsksNothingAndTheNextStartBringsBackTheAlbumAndItsCha
   auto again = NewForm();
   again->KeepWork(Place(), false);
   EXPECT_EQ(again->windowTitle(), QStringLiteral("trip \u2014 Quillmere"));
+}
+
+// After a restart with an album open, its photographs are saved again as
+// the JPEG bytes the album holds, though their own files are gone.
+TEST_F(AlbumWindow, AfterARestartTheAlbumsPicturesAreSavedAsTheAlbumHoldsThem) {
+  const fs::path photo = base / "albums" / "beach.jpg";
+  ASSERT_TRUE(WriteImageFile(Grainy(160, 120, 4), TIOParamsVals{}, photo.string()));
+  const std::string jpeg = FileBytes(photo);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    form->DropFiles({photo.string()});
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+    ASSERT_TRUE(form->close());
+  }
+  fs::remove(photo);
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  ASSERT_EQ(form->AlbumPath(), path);
+  ASSERT_TRUE(form->SaveAlbumTo(path));
+  TAlbumReader reader(path.toStdString());
+  const std::string name = reader.Work().Images.Entries.at(0).File;
+  EXPECT_TRUE(name.ends_with(".jpg")) << name;
+  const TPxBitmap picture = reader.Image(name);
+  EXPECT_EQ(*reader.Stored().at(PictureHash(picture)).Bytes, jpeg) << "the photograph is the JPEG it was";
 }
 
 TEST_F(AlbumWindow, RecentAlbumsHoldTheLastTenMostRecentFirst) {
