@@ -115,8 +115,12 @@ void TForm1::ShowContextMenuFor(QWidget* focus) {
 // what the button does.
 void TForm1::AddButtonCommands() {
   const auto submenu = [this](const char* name, const char* title, std::initializer_list<TSpeedButton*> buttons) {
-    QMenu* menu = PopupMenu1->addMenu(QString::fromLatin1(title));
+    // Like the Align submenu: its item shows the first button's icon and
+    // is one of the window's actions.
+    QMenu* menu = PopupMenu1->addMenu((*buttons.begin())->icon(), QString::fromLatin1(title));
     menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
+    addAction(menu->menuAction());
     for (TSpeedButton* button : buttons) {
       QAction* item = menu->addAction(button->icon(), button->toolTip());
       item->setObjectName(button->objectName() + QStringLiteral("Item"));

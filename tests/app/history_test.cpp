@@ -690,7 +690,11 @@ TEST_F(History, ThePagesPaletteHasItsOwnMenu) {
   QStringList items;
   for (QAction* action : menu->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(items, (QStringList{QStringLiteral("Edit Page 1"), QStringLiteral("Replace Page"), QStringLiteral("-"),
-                                QStringLiteral("Undo Add Page"), QStringLiteral("Redo")}));
+                                QStringLiteral("Undo Add Page"), QStringLiteral("Redo"), QStringLiteral("-"),
+                                QStringLiteral("Add Page to Pages Palette"), QStringLiteral("Print Pages"),
+                                QStringLiteral("Save Pages to Adobe Acrobat format file"),
+                                QStringLiteral("Save Pages As Images"), QStringLiteral("Copy Selected Page"),
+                                QStringLiteral("Remove Selected Page(s)")}));
   EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no page is edited";
   EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
   menu->hide();

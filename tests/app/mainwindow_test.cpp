@@ -593,6 +593,13 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"DeleteObject2", "Delete Object", QKeySequence(QStringLiteral("Del"))},
       {"-", "", {}},
       {"PageSetup1", "Page Setup...", QKeySequence(QStringLiteral("Ctrl+S"))},
+      // The buttons' commands that have no item of their own, by area.
+      {"-", "", {}},
+      {"ImagesMenuItem", "Images Palette", {}},
+      {"PagesPaletteMenuItem", "Pages Palette", {}},
+      {"PageMenuItem", "Page", {}},
+      {"DrawingMenuItem", "Text, Line, Shape", {}},
+      {"ProgramMenuItem", "Program", {}},
   };
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
