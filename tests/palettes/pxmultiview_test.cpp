@@ -305,6 +305,44 @@ TEST(FitCaptionText, ALongNameKeepsItsTailAfterThreeDots) {
   EXPECT_EQ(FitCaptionText(canvas, "abcdef", 5, true), "...f");
 }
 
+// A name of many scripts loses whole characters only: what stays beside the
+// dots is always a run of the clusters it was made of.
+TEST(FitCaptionText, UnicodeNamesAreCutBetweenWholeCharacters) {
+  TPxBitmap none;
+  TPlatformCanvas canvas(none);
+  canvas.Font() = Arial12();
+  const std::vector<std::vector<std::string>> names = {
+      {"Ł", "ó", "d", "ź", " ", "—", " ", "П", "р", "и", "в", "е", "т", " ", "Α", "θ", "ή", "ν", "α", ".", "j", "p", "g"},
+      {"東", "京", "の", "夏", "祭", "り", "写", "真", "集", "二", "〇", "二", "六", ".", "p", "n", "g"},
+      {"e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301",
+       "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301"},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD"},
+  };
+  const auto join = [](auto first, auto last) {
+    std::string text;
+    for (auto it = first; it != last; ++it) text += *it;
+    return text;
+  };
+  for (const std::vector<std::string>& clusters : names) {
+    const std::string name = join(clusters.begin(), clusters.end());
+    ASSERT_GT(canvas.TextWidth(name), 60) << name;
+    const std::string head = FitCaptionText(canvas, name, 60, true);
+    ASSERT_EQ(head.substr(0, 3), "...") << name;
+    const std::string tail = FitCaptionText(canvas, name, 60, false);
+    ASSERT_EQ(tail.substr(tail.size() - 3), "...") << name;
+    bool headWhole = false, tailWhole = false;
+    for (size_t k = 1; k < clusters.size(); ++k) {
+      headWhole = headWhole || head.substr(3) == join(clusters.begin() + k, clusters.end());
+      tailWhole = tailWhole || tail.substr(0, tail.size() - 3) == join(clusters.begin(), clusters.end() - k);
+    }
+    EXPECT_TRUE(headWhole) << head;
+    EXPECT_TRUE(tailWhole) << tail;
+    EXPECT_LE(canvas.TextWidth(head), 60) << head;
+  }
+}
+
 // --- painting --------------------------------------------------------------------
 
 class MultiViewPaint : public MultiView {
