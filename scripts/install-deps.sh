@@ -10,6 +10,9 @@ packages=(
   libopenjp2-7-dev liblcms2-dev libraw-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
+  # What text of other scripts falls back to: Chinese, Japanese and Korean
+  # (a small font of all three) and colour emoji
+  fonts-wqy-microhei fonts-noto-color-emoji
   xvfb xauth x11-utils xclip poppler-utils qpdf
   # The window under a real window manager: the session test drives it
   # with xdotool

@@ -39,7 +39,9 @@ namespace quill {
 
 inline constexpr const char* kAlbumMimeType = "application/x-quillmere-album";
 inline constexpr const char* kAlbumFormat = "quillmere-album";
-inline constexpr int kAlbumVersion = 1;
+// Version 2 keeps the text of text boxes as UTF-8; the 8-bit text
+// (Windows-1252) of version 1 is read as well.
+inline constexpr int kAlbumVersion = 2;
 inline constexpr const char* kAlbumExtension = ".quillmere";
 inline constexpr const char* kAlbumThumbnailName = "Thumbnails/thumbnail.png";
 inline constexpr int kAlbumThumbnailSize = 256;

@@ -23,8 +23,10 @@
 namespace quill {
 
 // Version 2 keeps with each page the objects it was made from; work of
-// version 1 (pages as flattened bitmaps only) is read as well.
-inline constexpr int kKeptWorkVersion = 2;
+// version 1 (pages as flattened bitmaps only) is read as well. Version 3
+// keeps the text of text boxes as UTF-8; the 8-bit text (Windows-1252) of
+// earlier versions is read as well.
+inline constexpr int kKeptWorkVersion = 3;
 inline constexpr const char* kKeptWorkFormat = "quillmere-kept-work";
 inline constexpr const char* kKeptManifestName = "manifest.json";
 

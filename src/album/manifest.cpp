@@ -8,6 +8,7 @@
 
 #include "common/base64.h"
 #include "easel/pxtextcontrol_clipboard.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -127,7 +128,7 @@ T Record(const TJson& o, const char* key) {
 
 // --- text -------------------------------------------------------------------------
 
-// Text as its bytes, the format index of each character and the table of
+// Text as UTF-8, the format index of each of its bytes and the table of
 // formats once, whatever the length of the text. Entries no character uses
 // (an open editor may hold some) are left out when every index names an
 // entry, keeping the others in their order.
@@ -153,9 +154,18 @@ void TextToJson(const TPxVObject& o, TJson& json) {
     for (int32_t& index : indices) index = newIndex[static_cast<size_t>(index)];
     table = std::move(used);
   }
-  json["text"] = Base64(*o.Text);
+  json["utf8Text"] = *o.Text;
   json["formatIndices"] = IntArray(indices);
   json["formats"] = Base64(table.data(), table.size() * sizeof(TPxCharFormat));
+}
+
+// Text of 8-bit characters (Windows-1252), as work kept before held it, as
+// UTF-8: each character's format index goes to every byte of it.
+void TextFromWin1252(const std::string& text, std::vector<int32_t> indices, TPxVObject& o) {
+  indices.resize(text.size(), 0);
+  TTextWith<int32_t> utf8 = Win1252ToUtf8With<int32_t>(text, indices);
+  o.Text = std::move(utf8.Text);
+  o.CharFormatIndices = std::move(utf8.Values);
 }
 
 void TextFromJson(const TJson& json, TPxVObject& o) {
@@ -180,17 +190,21 @@ void TextFromJson(const TJson& json, TPxVObject& o) {
     }
     for (bool f : filled)
       if (!f) Damaged("a text's format table has a gap");
-    o.Text = memo->Text;
-    o.CharFormatIndices = indices;
+    TextFromWin1252(memo->Text, indices, o);
     o.CharFormats = std::move(table);
     return;
   }
-  if (Member(json, "text").is_null()) {
+  if (json.contains("utf8Text")) {
+    o.Text = String(json, "utf8Text");
+    if (!IsValidUtf8(*o.Text)) Damaged("a text is not UTF-8");
+    o.CharFormatIndices = IntList(json, "formatIndices");
+  } else if (Member(json, "text").is_null()) {
     o.Text.reset();
     return;
+  } else {
+    // Work kept before held 8-bit text.
+    TextFromWin1252(Bytes(json, "text"), IntList(json, "formatIndices"), o);
   }
-  o.Text = Bytes(json, "text");
-  o.CharFormatIndices = IntList(json, "formatIndices");
   const std::string table = Bytes(json, "formats");
   if (table.size() % sizeof(TPxCharFormat) != 0) Damaged("a format table is damaged");
   o.CharFormats.resize(table.size() / sizeof(TPxCharFormat));

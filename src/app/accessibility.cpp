@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/win1252.h"
 #include "easel/pxvectview.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/pxviewhost.h"
@@ -18,7 +17,6 @@ namespace quill {
 
 namespace {
 
-QString FromWin1252(const std::string& text) { return QString::fromStdString(Win1252ToUtf8(text)); }
 
 // A rectangle of the control's client area on the screen.
 QRect ScreenRect(TPxViewHost& host, const TRect& client) {
@@ -211,7 +209,7 @@ class TObjectAccessible : public TItemAccessible {
         if (object->Kind != pxvkText) return KindName(object->Kind);
         const std::string text = easel_.EditedObject() == handle_ ? std::string(easel_.TextEditor().Text())
                                                                    : object->Text.value_or(std::string());
-        return QStringLiteral("%1: %2").arg(KindName(object->Kind), FromWin1252(text));
+        return QStringLiteral("%1: %2").arg(KindName(object->Kind), QString::fromStdString(text));
       }
       case QAccessible::Description: {
         const TPxVFrame f = Normalized(object->Frame);

@@ -7,6 +7,7 @@
 
 #include "app/widgets/colorswatch.h"
 #include "common/pxmemoeditcharinfo.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -14,7 +15,7 @@ TTextEditDialogs::TTextEditDialogs(QWidget* owner) : QObject(owner), owner_(owne
 
 bool TTextEditDialogs::ChooseFont(TPxFont& font) {
   TPxLogFont& record = font.LogFont;
-  QFont initial(QString::fromLatin1(record.Face().c_str()));
+  QFont initial(QString::fromStdString(FaceNameText(record.Face())));
   initial.setPointSize(std::max(1, HeightToPoints(record.Height < 0 ? record.Height : -record.Height)));
   initial.setBold(record.Weight >= fwBold);
   initial.setItalic(record.Italic != 0);
@@ -24,8 +25,8 @@ bool TTextEditDialogs::ChooseFont(TPxFont& font) {
   bool chosen = false;
   const QFont picked = QFontDialog::getFont(&chosen, initial, owner_);
   if (!chosen) return false;
-  // Face names are Windows-1252 bytes of at most 31 characters.
-  record.SetFace(picked.family().toLatin1().toStdString());
+  // Face names are kept as UTF-8 in at most 31 bytes.
+  record.SetFace(Utf8Prefix(picked.family().toStdString(), TPxLogFont::kFaceSize - 1));
   record.Height = PointsToHeight(picked.pointSize() > 0 ? picked.pointSize() : 8);
   record.Weight = picked.bold() ? fwBold : fwNormal;
   record.Italic = picked.italic() ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "app/fonts.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/gradientpanel.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -27,7 +28,7 @@ namespace {
 constexpr QPoint kFirstPosition(458, 299);
 constexpr int kFontNameWidth = 173;
 constexpr int kFontSizeWidth = 26;
-constexpr int kFaceNameLength = 31;  // a face name record holds 31 characters
+constexpr size_t kFaceNameLength = 31;  // a face name record holds 31 bytes of UTF-8
 
 // Common face names that documents and the program's own defaults use; on
 // this system they are not families of their own but resolve to
@@ -176,7 +177,7 @@ QStringList Tftext::FontFamilies() {
   QStringList faces;
   for (const QString& family : QFontDatabase::families()) {
     if (QFontDatabase::isPrivateFamily(family)) continue;
-    faces.append(FamilyName(family).left(kFaceNameLength));
+    faces.append(QString::fromStdString(Utf8Prefix(FamilyName(family).toStdString(), kFaceNameLength)));
   }
   for (const char* alias : kAliasFaces) {
     const QString name = QString::fromLatin1(alias);
@@ -210,7 +211,7 @@ void Tftext::Text2Controls() {
   const TPxMemoEditCharInfo info = CharInfoNow();
   const TPxLogFont& font = info.Font.LogFont;
 
-  FontName->setCurrentIndex(FontName->findText(QString::fromLatin1(font.Face().c_str()), Qt::MatchExactly));
+  FontName->setCurrentIndex(FontName->findText(QString::fromStdString(FaceNameText(font.Face())), Qt::MatchExactly));
   UpDown1->setValue(HeightToPoints(font.Height));
   BoldButton->setChecked(font.Weight >= fwBold);
   ItalicButton->setChecked(font.Italic != 0);
@@ -230,7 +231,7 @@ void Tftext::Controls2Text() {
   font.Weight = BoldButton->isChecked() ? fwBold : fwNormal;
   font.Italic = ItalicButton->isChecked() ? 1 : 0;
   font.Underline = UnderlineButton->isChecked() ? 1 : 0;
-  font.SetFace(FontName->currentText().toLatin1().toStdString());
+  font.SetFace(Utf8Prefix(FontName->currentText().toStdString(), kFaceNameLength));
   // The size taken last: text still being typed counts once it is entered.
   font.Height = PointsToHeight(UpDown1->value());
   info.Font.Color = ColourOf(ColorSelect);

@@ -3,9 +3,9 @@
 //
 // Formatted text is three parts that a text object owns and lends to a
 // control while it works on them:
-//   - the text: 8-bit Windows-1252 characters; byte 10 (line feed) ends a
-//     paragraph; no carriage returns are stored;
-//   - one format index per character, into
+//   - the text: UTF-8; byte 10 (line feed) ends a paragraph; no carriage
+//     returns are stored;
+//   - one format index per byte of the text, into
 //   - the format table: TPxCharFormat records shared by any number of
 //     characters, each with the count of characters using it.
 //
@@ -41,6 +41,13 @@
 // Files: _formats (lending, table), _layout (LayoutAndPaint), _edit
 // (primitives, formatting), _keys (keys, typing, mouse, painting),
 // _clipboard (copy and paste).
+//
+// A character as the reader sees it is a grapheme cluster: one or more code
+// points ("é" as e plus a combining accent, a flag, emoji joined by
+// zero-width joiners), each of one to four bytes. The caret stands only
+// between clusters; they are measured, drawn, moved over and deleted whole.
+// Indices into the text are byte offsets; the layout records a position for
+// every byte, the bytes after a cluster's first one at its right edge.
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -49,6 +56,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -115,7 +123,8 @@ class TPxTextControl : public TPxView {
   // alignment when none was lent and the text is not empty, and the typing
   // format from the same settings. Indices that name no table entry are set
   // to 0 and the use counts are counted afresh, so that inconsistent lent
-  // data cannot make the layout read outside the table.
+  // data cannot make the layout read outside the table. Bytes that are not
+  // valid UTF-8 become U+FFFD, in the format of the byte they stand for.
   void PrepareText();
 
   std::string_view Text() const { return text_; }
@@ -139,6 +148,8 @@ class TPxTextControl : public TPxView {
   // --- editing primitives ---------------------------------------------------
   // Inserts `c` at the caret in the typing format and moves the caret past it.
   void InsertChar(char c);
+  // Deletes the bytes from..to - 1; the caret stays where it is (within the text).
+  void DeleteRange(int from, int to);
   // Deletes the character at `index`; the caret stays where it is.
   void DeleteChar(int index);
   // Deletes the selected characters and puts the caret at their start.
@@ -154,6 +165,12 @@ class TPxTextControl : public TPxView {
   // Selects start .. end - 1 (limited to the text); start >= end clears.
   void SetSelection(int start, int end);
   const TPxCharFormat& TypingFormat() const { return typingFormat_; }
+  // The cluster boundaries around byte `index`: the next one after it (the
+  // length at most) and the one before it (0 at least).
+  int NextCluster(int index) const;
+  int PreviousCluster(int index) const;
+  // The start of the cluster that holds byte `index`.
+  int ClusterStart(int index) const;
   void SetTypingFormat(const TPxCharFormat& format) { typingFormat_ = format; }
 
   // --- settings the layout reads ---------------------------------------------
@@ -282,6 +299,7 @@ class TPxTextControl : public TPxView {
   // Input from the host.
   void KeyDown(uint16_t& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  void TypeText(std::string_view utf8) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -333,6 +351,17 @@ class TPxTextControl : public TPxView {
   void ShowEditorCaret();
 
  protected:
+  // Whether byte `index` begins a cluster (0 and the length do).
+  bool IsClusterStart(int index) const;
+  // Bytes that are not valid UTF-8 become U+FFFD, each in its byte's format.
+  void RepairUtf8();
+  // Forgets the cluster boundaries after a change of the text.
+  void TextChanged() { clustersKnown_ = false; }
+  const std::vector<size_t>& Clusters() const;
+  // Whether a line may break before byte `index` between characters of
+  // Chinese, Japanese or Korean, besides after blanks.
+  bool IdeographicBreakBefore(int index) const;
+
   // The measurements of one character and where the last layout put it.
   struct TCharCache {
     bool Measured = false;
@@ -357,6 +386,9 @@ class TPxTextControl : public TPxView {
 
   std::string text_;
   bool textLent_ = false;  // a text was lent, even an empty one
+  mutable std::vector<size_t> clusters_;  // the boundaries, 0 and the length included
+  mutable std::vector<size_t> ideographicBreaks_;
+  mutable bool clustersKnown_ = false;
   std::vector<int32_t> indices_;
   std::vector<TPxCharFormat> formats_;
   std::vector<TCharCache> cache_;
@@ -369,8 +401,10 @@ class TPxTextControl : public TPxView {
     TPxCharFormat Font{};  // face, height and style; the rest is zero
     bool MetricsKnown = false;
     int32_t Height = 0, InternalLeading = 0, Descent = 0;
-    std::array<int32_t, 256> Width{};
+    std::array<int32_t, 256> Width{};  // clusters of one byte
     std::array<bool, 256> WidthKnown{};
+    // Clusters of more than one byte.
+    std::unordered_map<std::string, int32_t> ClusterWidth;
   };
   std::vector<std::unique_ptr<TFontMeasures>> fontMeasures_;
   TFontMeasures* lastMeasures_ = nullptr;

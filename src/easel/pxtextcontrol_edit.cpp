@@ -32,9 +32,24 @@ void TPxTextControl::DeleteChar(int index) {
   caret_ = std::min(caret_, TextLength());
 }
 
+void TPxTextControl::DeleteRange(int from, int to) {
+  from = std::clamp(from, 0, TextLength());
+  to = std::clamp(to, from, TextLength());
+  if (from == to) return;
+  for (int i = from; i < to; ++i) {
+    const int32_t format = indices_[static_cast<size_t>(i)];
+    if (format >= 0 && static_cast<size_t>(format) < formats_.size()) --formats_[static_cast<size_t>(format)].UseCount;
+  }
+  text_.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  indices_.erase(indices_.begin() + from, indices_.begin() + to);
+  SizeBuffers();
+  ClearCaches(from);
+  caret_ = std::min(caret_, TextLength());
+}
+
 void TPxTextControl::DeleteSelection() {
   if (!HasSelection()) return;
-  for (int i = selEnd_ - 1; i >= selStart_; --i) DeleteChar(i);
+  DeleteRange(selStart_, selEnd_);
   caret_ = selStart_;
   selStart_ = selEnd_ = 0;
 }
@@ -114,7 +129,7 @@ int TPxTextControl::WordLeft(int index) const {
   int i = index - 1;
   while (i > 1 && i < length && IsWordBlank(text_[static_cast<size_t>(i)])) --i;
   while (i > 0 && i <= length && !IsWordBlank(text_[static_cast<size_t>(i - 1)])) --i;
-  return std::clamp(i, 0, std::max(length - 1, 0));
+  return ClusterStart(std::clamp(i, 0, std::max(length - 1, 0)));
 }
 
 int TPxTextControl::WordRight(int index) const {
@@ -122,7 +137,8 @@ int TPxTextControl::WordRight(int index) const {
   int i = index + 1;
   while (i < length && IsWordBlank(text_[static_cast<size_t>(i)])) ++i;
   while (i < length && !IsWordBlank(text_[static_cast<size_t>(i)])) ++i;
-  return std::clamp(i, 0, std::max(length - 1, 0));
+  // Short of the end: before the last character, all of it.
+  return ClusterStart(std::clamp(i, 0, std::max(length - 1, 0)));
 }
 
 int TPxTextControl::LineStart() const {
@@ -135,32 +151,39 @@ int TPxTextControl::LineEnd() const {
   const int length = TextLength();
   int i = caret_;
   while (i < length && CharLineTop(i) == caretTop_) ++i;
-  if (i < length) --i;
+  if (i < length) i = PreviousCluster(i);
   return i;
 }
 
+// The line moves and the mouse step from character to character: the
+// bytes after a cluster's first one are no places for the caret.
 int TPxTextControl::LineUp() const {
-  int found = caret_ - 1;
-  while (found >= 0 && CharLineTop(found) >= caretTop_) --found;
+  const auto back = [&](int i) { return i <= 0 ? -1 : PreviousCluster(i); };
+  int found = back(caret_);
+  while (found >= 0 && CharLineTop(found) >= caretTop_) found = back(found);
   if (found < 0) return -1;
   const int line = CharLineTop(found);
   int i = found;
-  while (i > 0 && CharX(i) > caretX_) --i;
-  if (CharLineTop(i + 1) == CharLineTop(i) && std::abs(CharX(i + 1) - caretX_) < std::abs(CharX(i) - caretX_)) ++i;
+  while (i > 0 && CharX(i) > caretX_) i = PreviousCluster(i);
+  const int next = NextCluster(i);
+  if (CharLineTop(next) == CharLineTop(i) && std::abs(CharX(next) - caretX_) < std::abs(CharX(i) - caretX_)) i = next;
   if (CharLineTop(i) != line) i = found;
   return i;
 }
 
 int TPxTextControl::LineDown() const {
   const int length = TextLength();
+  const auto forward = [&](int i) { return i >= length ? length + 1 : NextCluster(i); };
   int found = caret_;
-  while (found <= length && CharLineTop(found) == caretTop_) ++found;
+  while (found <= length && CharLineTop(found) == caretTop_) found = forward(found);
   if (found > length) return -1;
   const int line = CharLineTop(found);
   int i = found;
-  while (i < length && CharX(i) < caretX_) ++i;
-  if (i > 0 && CharLineTop(i - 1) == CharLineTop(i) && std::abs(CharX(i - 1) - caretX_) < std::abs(CharX(i) - caretX_))
-    --i;
+  while (i < length && CharX(i) < caretX_) i = NextCluster(i);
+  const int previous = PreviousCluster(i);
+  if (i > 0 && CharLineTop(previous) == CharLineTop(i) &&
+      std::abs(CharX(previous) - caretX_) < std::abs(CharX(i) - caretX_))
+    i = previous;
   if (CharLineTop(i) != line) i = found;
   return i;
 }
@@ -171,10 +194,11 @@ int TPxTextControl::CaretFromPoint(int x, int y) const {
   x = Device().Edge(x);
   y = Device().Edge(y);
   const int length = TextLength();
+  const auto back = [&](int i) { return i <= 0 ? -1 : PreviousCluster(i); };
   int i = 0;
-  while (i < length && CharLineTop(i) < y) ++i;
-  if (CharLineTop(i) >= y) --i;
-  while (i >= 0 && x < CharX(i) - 1) --i;
+  while (i < length && CharLineTop(i) < y) i = NextCluster(i);
+  if (CharLineTop(i) >= y) i = back(i);
+  while (i >= 0 && x < CharX(i) - 1) i = back(i);
   return std::clamp(i, 0, length);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "easel/pxtextcontrol.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -32,6 +33,7 @@ TPxTextControl::~TPxTextControl() = default;
 void TPxTextControl::SetText(std::optional<std::string> text) {
   textLent_ = text.has_value();
   text_ = text ? std::move(*text) : std::string();
+  TextChanged();
 }
 
 void TPxTextControl::SetCharFormatIndices(std::vector<int32_t> indices) { indices_ = std::move(indices); }
@@ -43,6 +45,7 @@ std::optional<std::string> TPxTextControl::TakeText() {
   if (textLent_ || !text_.empty()) text = std::move(text_);
   text_.clear();
   textLent_ = false;
+  TextChanged();
   caret_ = selStart_ = selEnd_ = 0;
   cache_.clear();
   laidOut_ = 0;
@@ -67,11 +70,14 @@ void TPxTextControl::ReplaceContent(std::string text, std::vector<int32_t> indic
   textLent_ = true;
   indices_ = std::move(indices);
   formats_ = std::move(formats);
+  RepairUtf8();
   RepairFormats();
   ClearCaches(0);
-  caret_ = std::clamp(caret, 0, TextLength());
-  selStart_ = std::clamp(selStart, 0, TextLength());
-  selEnd_ = std::clamp(selEnd, 0, TextLength());
+  // Never inside a character: a change recorded byte by byte may end there.
+  const auto after = [&](int i) { return IsClusterStart(i) ? i : NextCluster(i); };
+  caret_ = after(std::clamp(caret, 0, TextLength()));
+  selStart_ = ClusterStart(std::clamp(selStart, 0, TextLength()));
+  selEnd_ = after(std::clamp(selEnd, 0, TextLength()));
   if (selStart_ >= selEnd_) selStart_ = selEnd_ = 0;
   TypingFormatFromCaret();
   Invalidate();
@@ -96,9 +102,29 @@ void TPxTextControl::PrepareText() {
   // The text ends at its first NUL.
   if (const size_t nul = text_.find('\0'); nul != std::string::npos) text_.resize(nul);
   if (formats_.empty() && !text_.empty()) indices_.assign(text_.size(), 0);
+  RepairUtf8();
   RepairFormats();
   ClearCaches(0);
   typingFormat_ = ControlFormat();
+}
+
+void TPxTextControl::RepairUtf8() {
+  if (IsValidUtf8(text_)) return;
+  indices_.resize(text_.size(), 0);
+  std::string text;
+  std::vector<int32_t> indices;
+  for (size_t i = 0; i < text_.size();) {
+    const size_t n = std::max<size_t>(Utf8SequenceLength(text_, i), 1);
+    const std::string_view piece = n == 1 && static_cast<unsigned char>(text_[i]) >= 0x80
+                                       ? std::string_view("\xEF\xBF\xBD")  // U+FFFD
+                                       : std::string_view(text_).substr(i, n);
+    text += piece;
+    indices.insert(indices.end(), piece.size(), indices_[i]);
+    i += n;
+  }
+  text_ = std::move(text);
+  indices_ = std::move(indices);
+  TextChanged();
 }
 
 void TPxTextControl::RepairFormats() {
@@ -120,6 +146,7 @@ bool TPxTextControl::FormatsConsistent() const {
 }
 
 void TPxTextControl::SizeBuffers() {
+  TextChanged();
   const size_t length = text_.size();
   Reserve(text_, length);
   Reserve(indices_, length);
@@ -127,6 +154,49 @@ void TPxTextControl::SizeBuffers() {
   Reserve(cache_, length + 1);
   cache_.resize(length + 1);
   laidOut_ = std::min(laidOut_, cache_.size());
+}
+
+// --- clusters --------------------------------------------------------------------
+
+const std::vector<size_t>& TPxTextControl::Clusters() const {
+  if (!clustersKnown_) {
+    clusters_ = GraphemeBoundaries(text_);
+    ideographicBreaks_ = IdeographicBreaks(text_);
+    clustersKnown_ = true;
+  }
+  return clusters_;
+}
+
+bool TPxTextControl::IdeographicBreakBefore(int index) const {
+  Clusters();
+  return std::binary_search(ideographicBreaks_.begin(), ideographicBreaks_.end(), static_cast<size_t>(index));
+}
+
+bool TPxTextControl::IsClusterStart(int index) const {
+  if (index <= 0 || index >= TextLength()) return true;
+  const std::vector<size_t>& at = Clusters();
+  return std::binary_search(at.begin(), at.end(), static_cast<size_t>(index));
+}
+
+int TPxTextControl::NextCluster(int index) const {
+  if (index < 0) return 0;
+  if (index >= TextLength()) return TextLength();
+  const std::vector<size_t>& at = Clusters();
+  return static_cast<int>(*std::upper_bound(at.begin(), at.end(), static_cast<size_t>(index)));
+}
+
+int TPxTextControl::PreviousCluster(int index) const {
+  if (index <= 0) return 0;
+  if (index > TextLength()) return TextLength();
+  const std::vector<size_t>& at = Clusters();
+  return static_cast<int>(*(std::lower_bound(at.begin(), at.end(), static_cast<size_t>(index)) - 1));
+}
+
+int TPxTextControl::ClusterStart(int index) const {
+  if (index <= 0) return 0;
+  if (index >= TextLength()) return TextLength();
+  const std::vector<size_t>& at = Clusters();
+  return static_cast<int>(*(std::upper_bound(at.begin(), at.end(), static_cast<size_t>(index)) - 1));
 }
 
 // --- measurements ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "common/numbers.h"
 #include "easel/pxtextcontrol.h"
 #include "platform/control/cursors.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -22,12 +23,22 @@ void TPxTextControl::SetBackgroundPicture(const TPxBitmap* picture, int left, in
 
 // --- typing and keys ------------------------------------------------------------
 
-void TPxTextControl::KeyPress(char& key) {
-  const auto code = static_cast<unsigned char>(key);
-  if (code >= 32 && code != 127) {
+void TPxTextControl::KeyPress(char& key) { TypeText(std::string_view(&key, 1)); }
+
+void TPxTextControl::TypeText(std::string_view utf8) {
+  // Control codes (below 32, and 127) insert nothing.
+  std::string typed = ValidUtf8(utf8);
+  std::erase_if(typed, [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+  if (!typed.empty()) {
     DeleteSelection();
-    if (!insertMode_) DeleteChar(caret_);
-    InsertChar(key);
+    if (!insertMode_) {
+      // Overwriting: as many characters give way as are typed.
+      const size_t count = GraphemeBoundaries(typed).size() - 1;
+      int end = caret_;
+      for (size_t k = 0; k < count; ++k) end = NextCluster(end);
+      DeleteRange(caret_, end);
+    }
+    InsertText(typed);
     Changed();
   }
   if (Host() != nullptr) Host()->RepaintNow();
@@ -43,8 +54,9 @@ void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
       if (HasSelection()) {
         DeleteSelection();
       } else if (caret_ > 0) {
-        --caret_;
-        DeleteChar(caret_);
+        const int from = PreviousCluster(caret_);
+        DeleteRange(from, caret_);
+        caret_ = from;
       }
       Changed();
       break;
@@ -52,7 +64,7 @@ void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
       if (HasSelection())
         DeleteSelection();
       else
-        DeleteChar(caret_);
+        DeleteRange(caret_, NextCluster(caret_));
       Changed();
       break;
     case VK_RETURN:
@@ -74,14 +86,14 @@ void TPxTextControl::KeyDown(uint16_t& key, TShiftState shift) {
       if (ctrl)
         caret_ = WordLeft(caret_);
       else if (caret_ > 0)
-        --caret_;
+        caret_ = PreviousCluster(caret_);
       caretKey = true;
       break;
     case VK_RIGHT:
       if (ctrl)
         caret_ = WordRight(caret_);
       else if (caret_ < length)
-        ++caret_;
+        caret_ = NextCluster(caret_);
       caretKey = true;
       break;
     case VK_UP:
@@ -218,8 +230,8 @@ void TPxTextControl::DblClick(TMouseButton, TShiftState, int, int) {
   const bool atWordStart = caret_ < TextLength() && !blank(caret_) && (caret_ == 0 || blank(caret_ - 1));
   const int start = atWordStart ? caret_ : WordLeft(caret_);
   int last = WordRight(start);
-  while (last > start && static_cast<unsigned char>(text_[static_cast<size_t>(last)]) <= 32) --last;
-  caret_ = last + 1;
+  while (last > start && blank(last)) last = PreviousCluster(last);
+  caret_ = NextCluster(last);
   typingFormat_ = EffectiveFormat(last);
   SetSelection(start, caret_);
   Changed();

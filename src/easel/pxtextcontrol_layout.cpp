@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "common/numbers.h"
-#include "common/win1252.h"
 #include "easel/pxtextcontrol.h"
 #include "platform/gui/syscolors.h"
 
@@ -28,9 +27,6 @@ char Printable(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b <= 30 || b == 127 ? kBlank : c;
 }
-
-// A character of the text as the canvas takes it.
-std::string Drawn(char c) { return Win1252ToUtf8(std::string_view(&c, 1)); }
 
 int32_t ClampToInt(long double v) {
   if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -115,6 +111,10 @@ class TPxTextControl::TLayout {
   // The font and brush of a character for measuring or drawing.
   void Select(int index, bool zoomedFont, bool selected);
   void Measure(int index);
+  // What is drawn for the cluster that starts at `index`: its bytes, or for
+  // a cluster of one byte that byte, a control code as a blank (kept in
+  // `single`).
+  std::string_view Glyphs(int index, char& single) const;
   // Draws a character, or keeps it for the zoomed drawing.
   void Emit(int index, int x, int baseline);
   void DrawChar(int index, int x, int baseline);
@@ -193,29 +193,56 @@ void TPxTextControl::TLayout::Select(int index, bool zoomedFont, bool selected) 
   plain_.Font() = font;
 }
 
+std::string_view TPxTextControl::TLayout::Glyphs(int index, char& single) const {
+  const size_t at = static_cast<size_t>(index);
+  const int next = c_.NextCluster(index);
+  if (next - index > 1) return std::string_view(c_.text_).substr(at, static_cast<size_t>(next - index));
+  single = Printable(c_.text_[at]);
+  return std::string_view(&single, 1);
+}
+
 void TPxTextControl::TLayout::Measure(int index) {
   TCharCache& entry = c_.cache_[static_cast<size_t>(index)];
   if (entry.Measured) return;
   TFontMeasures& font = c_.MeasuresOf(FormatOf(index));
-  const char ch = Printable(c_.text_[static_cast<size_t>(index)]);
-  const auto code = static_cast<unsigned char>(ch);
   const bool fixed = c_.fixedLineHeight_ != 0;
-  if (!font.WidthKnown[code] || (!fixed && !font.MetricsKnown)) {
+  const bool needMetrics = !fixed && !font.MetricsKnown;
+  if (!c_.IsClusterStart(index)) {
+    // The rest of a cluster: no width of its own, the line metrics of its font.
+    entry.Width = 0;
+    if (needMetrics) Select(index, false, false);
+  } else {
     // Asked of the font engine once per font and character.
-    Select(index, false, false);
-    if (!font.WidthKnown[code]) {
-      font.Width[code] = plain_.TextWidth(Drawn(ch));
-      font.WidthKnown[code] = true;
+    char single = 0;
+    const std::string_view glyphs = Glyphs(index, single);
+    int32_t* width = nullptr;
+    if (glyphs.size() == 1) {
+      const auto code = static_cast<unsigned char>(glyphs[0]);
+      if (font.WidthKnown[code]) width = &font.Width[code];
+    } else if (const auto known = font.ClusterWidth.find(std::string(glyphs)); known != font.ClusterWidth.end()) {
+      width = &known->second;
     }
-    if (!fixed && !font.MetricsKnown) {
-      const TTextMetric m = plain_.TextMetrics();
-      font.Height = m.Height;
-      font.InternalLeading = std::abs(m.InternalLeading);
-      font.Descent = std::abs(m.Descent);
-      font.MetricsKnown = true;
+    if (width == nullptr || needMetrics) Select(index, false, false);
+    if (width == nullptr) {
+      const int32_t measured = plain_.TextWidth(glyphs);
+      if (glyphs.size() == 1) {
+        const auto code = static_cast<unsigned char>(glyphs[0]);
+        font.Width[code] = measured;
+        font.WidthKnown[code] = true;
+        width = &font.Width[code];
+      } else {
+        width = &font.ClusterWidth.emplace(std::string(glyphs), measured).first->second;
+      }
     }
+    entry.Width = *width;
   }
-  entry.Width = font.Width[code];
+  if (needMetrics) {
+    const TTextMetric m = plain_.TextMetrics();
+    font.Height = m.Height;
+    font.InternalLeading = std::abs(m.InternalLeading);
+    font.Descent = std::abs(m.Descent);
+    font.MetricsKnown = true;
+  }
   if (fixed) {
     entry.Height = std::abs(c_.fixedLineHeight_);
     entry.InternalLeading = 0;
@@ -230,6 +257,8 @@ void TPxTextControl::TLayout::Measure(int index) {
 }
 
 void TPxTextControl::TLayout::Emit(int index, int x, int baseline) {
+  // A cluster is drawn whole at its first byte.
+  if (!c_.IsClusterStart(index)) return;
   if (zoomed_) {
     collected_.push_back(TCollected{x, baseline, index});
     return;
@@ -240,8 +269,8 @@ void TPxTextControl::TLayout::Emit(int index, int x, int baseline) {
 void TPxTextControl::TLayout::DrawChar(int index, int x, int baseline) {
   const bool selected = index >= c_.selStart_ && index < c_.selEnd_;
   Select(index, zoomed_, selected);
-  const char ch = Printable(c_.text_[static_cast<size_t>(index)]);
-  plain_.TextOut(x, baseline, Drawn(ch));
+  char single = 0;
+  plain_.TextOut(x, baseline, Glyphs(index, single));
 }
 
 void TPxTextControl::TLayout::FillWithBlanks(int x, int right, int baseline) {
@@ -351,10 +380,16 @@ void TPxTextControl::TLayout::Run() {
       }
       if (static_cast<int64_t>(x) + entry.Width + 2 >= aw_) {
         // After the last blank that is not the line's first character, or
-        // else before the character that does not fit.
-        int blank = i - 1;
-        while (blank > lineStart && text[static_cast<size_t>(blank)] != kBlank) --blank;
-        end = blank > lineStart ? blank + 1 : i;
+        // between ideographs where that comes later, or else before the
+        // character that does not fit.
+        end = i;
+        for (int k = i; k > lineStart; --k) {
+          const bool afterBlank = k - 1 > lineStart && text[static_cast<size_t>(k - 1)] == kBlank;
+          if ((afterBlank && c_.IsClusterStart(k)) || c_.IdeographicBreakBefore(k)) {
+            end = k;
+            break;
+          }
+        }
         break;
       }
       x += entry.Width;
@@ -504,8 +539,8 @@ void TPxTextControl::TLayout::DrawCollected() {
       const int next = scaledX(collected_[n + 1].X);
       if (next > x) FillWithBlanks(x, next, y);
     }
-    const char ch = Printable(c_.text_[static_cast<size_t>(item.Index)]);
-    plain_.TextOut(x, y, Drawn(ch));
+    char single = 0;
+    plain_.TextOut(x, y, Glyphs(item.Index, single));
   }
 }
 

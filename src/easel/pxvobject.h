@@ -71,13 +71,13 @@ struct TPxVObject {
   std::optional<TRect> Crop;
 
   // --- text --------------------------------------------------------------
-  std::optional<std::string> Text;  // Windows-1252
+  std::optional<std::string> Text;  // UTF-8
   std::optional<TPxLogFont> Font;   // default format; height in page pixels
   uint8_t TextAlignment = 0;        // default paragraph alignment
   bool TextAutoGrow = false;
   bool TextLockFont = true;         // draw everything in Font, ignoring CharFormats
   bool TextEditable = true;
-  std::vector<int32_t> CharFormatIndices;  // one per character, into CharFormats
+  std::vector<int32_t> CharFormatIndices;  // one per byte of Text, into CharFormats
   std::vector<TPxCharFormat> CharFormats;
   int32_t ExtraLineSpacing = 0;
   TColor TextBorderColor = clWhite;

@@ -59,10 +59,70 @@ TEST(WorkManifest, ALongTextKeepsEachFormatOnce) {
   ExpectSameRecord(old, ObjectFromJson(earlier), "a text kept with a record per character");
 }
 
+// Text of every script comes back exactly, each byte with its format.
+TEST(WorkManifest, TextInEveryScriptComesBackWithItsFormats) {
+  const std::string samples[] = {"Łódź", "Привет", "Αθήνα", "東京", "こんにちは", "\U0001F44D\U0001F3FD",
+                                 "\U0001F1F5\U0001F1F1", "\U0001F468\u200D\U0001F469\u200D\U0001F467", "e\u0301",
+                                 "مرحبا", "Łódź — 東京 — Привет 😀\nà la ligne"};
+  for (const std::string& sample : samples) {
+    TPxVObject text;
+    text.Kind = pxvkText;
+    text.Text = sample;
+    text.CharFormats = {Format("Arial", -40, 0, 0, taLeftJustify), Format("Arial", -20, fsBold, 0xFF, taCenter)};
+    for (size_t i = 0; i < sample.size(); ++i) text.CharFormatIndices.push_back(static_cast<int32_t>(i * 7 / sample.size() % 2));
+    const TPxVObject back = ObjectFromJson(TJson::parse(ObjectToJson(text).dump()));
+    EXPECT_EQ(back.Text, text.Text) << sample;
+    EXPECT_EQ(back.CharFormatIndices, text.CharFormatIndices) << sample;
+  }
+  // Text that is not UTF-8 is damage.
+  TJson damaged = ObjectToJson(TPxVObject{});
+  damaged["utf8Text"] = "ok";
+  ASSERT_NO_THROW(ObjectFromJson(damaged));
+  damaged["utf8Text"] = std::string("caf\xE9");
+  EXPECT_THROW(ObjectFromJson(damaged), EWorkDamaged);
+}
+
+// Work kept before held 8-bit text (Windows-1252), as its bytes or in the
+// clipboard block with a record per character: it comes back as UTF-8, each
+// character's bytes in its format.
+TEST(WorkManifest, EightBitTextOfEarlierWorkComesBackAsUtf8) {
+  const std::string old = std::string("caf\xE9\n\x80 \x93x\x94", 10);
+  const std::string utf8 = "café\n€ “x”";
+  const TPxCharFormat plain = Format("Arial", -40, 0, 0, taLeftJustify), bold = Format("Arial", -40, fsBold, 0, 0);
+  const std::vector<int32_t> oldIndices{0, 0, 0, 1, 0, 1, 0, 1, 0, 1};
+  const std::vector<int32_t> indices{0, 0, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1};
+  ASSERT_EQ(indices.size(), utf8.size());
+
+  TPxVObject object;
+  object.Kind = pxvkText;
+  object.Text = "xy";
+  object.CharFormats = {plain, bold};
+  object.CharFormatIndices = {0, 1};
+  TJson bytes = ObjectToJson(object);
+  bytes.erase("utf8Text");
+  bytes["text"] = Base64Encode(old.data(), old.size());
+  bytes["formatIndices"] = oldIndices;
+  const TPxVObject fromBytes = ObjectFromJson(bytes);
+  EXPECT_EQ(fromBytes.Text, utf8);
+  EXPECT_EQ(fromBytes.CharFormatIndices, indices);
+
+  TJson block = bytes;
+  block.erase("text");
+  block.erase("formats");
+  std::vector<TPxCharFormat> records;
+  for (int32_t i : oldIndices) records.push_back(i == 0 ? plain : bold);
+  const std::vector<uint8_t> memo = TextMemoBlock(old, records);
+  block["textBlock"] = Base64Encode(memo.data(), memo.size());
+  block["formatCount"] = 2;
+  const TPxVObject fromBlock = ObjectFromJson(block);
+  EXPECT_EQ(fromBlock.Text, utf8);
+  EXPECT_EQ(fromBlock.CharFormatIndices, indices);
+}
+
 TEST(WorkManifest, ObjectsAndRecordsSurviveTheirJson) {
   TPxVObject text;
   text.Kind = pxvkText;
-  text.Text = std::string("caf\xE9\n\x80", 7);  // Windows-1252 bytes, not UTF-8
+  text.Text = "café\n€ 東京 😀";
   text.Font = TPxLogFont{};
   text.Font->SetFace("Arial");
   text.Font->Height = -33;

@@ -108,7 +108,7 @@ TEST_F(Accessibility, TheEaselShowsItsObjectsWithTextPlaceAndSize) {
   const int text = easel.AddObject();
   easel.SetObjKind(text, pxvkText);
   easel.Object(text)->Frame = TPxVFrame{100, 205, 599, 404};
-  easel.Object(text)->Text = std::string("Gr\xFC\xDF" "e aus Rom");
+  easel.Object(text)->Text = "Grüße aus Rom";
   easel.SetSelection({text});
 
   QAccessibleInterface* page = Of("VectView1");

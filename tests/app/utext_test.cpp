@@ -152,6 +152,37 @@ TEST_F(TextStyle, EachFamilyIsListedOnceWithoutItsFoundry) {
   for (const QString& face : faces) EXPECT_FALSE(face.endsWith(QLatin1Char(']'))) << face.toStdString();
 }
 
+// Face names of every script are shown and chosen as they read; a face
+// kept before in 8-bit bytes (Windows-1252) is still found.
+TEST_F(TextStyle, FaceNamesOfEveryScriptAreShownAndKeptAsUtf8) {
+  struct Case {
+    std::string kept;  // the record's bytes
+    const char* listed;
+    std::string chosen;  // the record's bytes once chosen
+  };
+  const Case cases[] = {
+      {"文泉驿微米黑", "文泉驿微米黑", "文泉驿微米黑"},
+      {"Noto Sans Ελληνικά", "Noto Sans Ελληνικά", "Noto Sans Ελληνικά"},
+      {"Caf\xE9 Sans", "Café Sans", "Café Sans"},
+  };
+  auto* list = Find<QComboBox>("FontName");
+  for (const Case& k : cases) {
+    list->addItem(QString::fromUtf8(k.listed));
+    current.Font.LogFont.SetFace(k.kept);
+    dialog.Text2Controls();
+    EXPECT_EQ(list->currentText(), QString::fromUtf8(k.listed)) << k.listed;
+    applied.clear();
+    Find<QToolButton>("ItalicButton")->click();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].Font.LogFont.Face(), k.chosen) << k.listed;
+  }
+  // A name longer than a record holds is cut between two characters.
+  list->addItem(QString::fromUtf8("ＡＢＣＤＥＦＧＨＩＪＫ"));  // 33 bytes
+  list->setCurrentIndex(list->count() - 1);
+  ASSERT_FALSE(applied.empty());
+  EXPECT_EQ(applied.back().Font.LogFont.Face(), "ＡＢＣＤＥＦＧＨＩＪ");
+}
+
 TEST_F(TextStyle, UnknownFaceLeavesNoSelection) {
   current.Font.LogFont.SetFace("No Such Face 42");
   dialog.Text2Controls();

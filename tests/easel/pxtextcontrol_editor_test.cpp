@@ -38,10 +38,7 @@ class Editor : public ::testing::Test {
     host.PaintAll();
   }
   void Type(const std::string& text) {
-    for (char ch : text) {
-      char k = ch;
-      c.KeyPress(k);
-    }
+    c.TypeText(text);
     host.PaintAll();
   }
   std::string Text() const { return std::string(c.Text()); }
@@ -94,6 +91,91 @@ TEST_F(Editor, TypingInsertsOrOverwritesPrintableCodesOnly) {
   c.SetSelection(0, 2);
   Type("-");
   EXPECT_EQ(Text(), "-ZW");  // the selection goes, then overwrite takes the Y
+}
+
+// Words of many scripts, as the characters a reader sees in them.
+struct TScriptWord {
+  const char* name;
+  std::vector<std::string> characters;
+  std::string Word() const {
+    std::string word;
+    for (const std::string& c : characters) word += c;
+    return word;
+  }
+};
+
+const TScriptWord kScriptWords[] = {
+    {"Polish", {"Ł", "ó", "d", "ź"}},
+    {"Russian", {"П", "р", "и", "в", "е", "т"}},
+    {"Greek", {"Α", "θ", "ή", "ν", "α"}},
+    {"Chinese", {"東", "京"}},
+    {"Japanese", {"こ", "ん", "に", "ち", "は"}},
+    {"emoji with a skin tone", {"\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FF"}},
+    {"flag", {"\U0001F1F5\U0001F1F1", "\U0001F1EF\U0001F1F5"}},
+    {"family joined by ZWJ", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "!"}},
+    {"e with a combining accent", {"e\u0301", "e\u0301", "t"}},
+    // Drawn letter by letter, left to right, for now; kept and edited all the same.
+    {"Arabic", {"م", "ر", "ح", "ب", "ا"}},
+    {"Hebrew with points", {"\u05E9\u05C1\u05B8", "\u05DC", "\u05D5\u05B9", "\u05DD"}},
+};
+
+// Typed as two words: the caret steps one character at a time both ways,
+// Ctrl+arrows stop at the words, Shift+Right selects one character, and
+// Backspace and Delete take one character; copied and pasted through the
+// clipboard, the text comes back exactly.
+TEST_F(Editor, EveryScriptIsEditedOneCharacterAtATime) {
+  for (const TScriptWord& script : kScriptWords) {
+    SCOPED_TRACE(script.name);
+    const std::string word = script.Word();
+    const std::string text = word + " " + word;
+    Open("");
+    Type(text);
+    ASSERT_EQ(Text(), text);
+    std::vector<int> stops{0};
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& c : script.characters) stops.push_back(stops.back() + static_cast<int>(c.size()));
+      if (pass == 0) stops.push_back(stops.back() + 1);
+    }
+    ASSERT_EQ(c.Caret(), stops.back());
+    std::vector<int> left{c.Caret()};
+    while (c.Caret() > 0 && left.size() <= stops.size()) {
+      Key(VK_LEFT);
+      left.push_back(c.Caret());
+    }
+    EXPECT_EQ(left, std::vector<int>(stops.rbegin(), stops.rend()));
+    std::vector<int> right{c.Caret()};
+    while (c.Caret() < c.TextLength() && right.size() <= stops.size()) {
+      Key(VK_RIGHT);
+      right.push_back(c.Caret());
+    }
+    EXPECT_EQ(right, stops);
+
+    const int second = static_cast<int>(word.size()) + 1;
+    Key(VK_LEFT, ssCtrl);
+    EXPECT_EQ(c.Caret(), second);
+    Key(VK_LEFT, ssCtrl);
+    EXPECT_EQ(c.Caret(), 0);
+    Key(VK_RIGHT, ssCtrl);
+    EXPECT_EQ(c.Caret(), second - 1);
+    Key(VK_RIGHT, ssCtrl);  // not past the last character, before all of it
+    EXPECT_EQ(c.Caret(), stops[stops.size() - 2]);
+
+    c.SetCaret(0);
+    Key(VK_RIGHT, ssShift);
+    EXPECT_EQ(std::make_pair(c.SelStart(), c.SelEnd()), std::make_pair(0, stops[1]));
+
+    Key('A', ssCtrl);
+    Key('C', ssCtrl);
+    EXPECT_EQ(ClipboardText(), std::optional<std::string>(text));
+    Key(VK_END, ssCtrl);
+    Key('V', ssCtrl);
+    EXPECT_EQ(Text(), text + text);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(), text + text.substr(0, text.size() - script.characters.back().size()));
+    c.SetCaret(0);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text().substr(0, text.size() - script.characters.front().size()), text.substr(script.characters.front().size()));
+  }
 }
 
 TEST_F(Editor, BackspaceAtTheStartAndDeleteAtTheEndDoNothing) {
@@ -477,9 +559,54 @@ TEST(PxTextClipboard, BlocksThatAreNotOursAreRejected) {
 
 TEST(PxTextClipboard, PlainTextConversions) {
   EXPECT_EQ(PlainTextForClipboard("\n\n\n"), "\r\n\r\n\r\n");
-  EXPECT_EQ(PlainTextForClipboard("caf\xE9\n\x80"), "caf\xC3\xA9\r\n\xE2\x82\xAC");
-  EXPECT_EQ(TextFromClipboard("a\r\nb\tc\xE2\x82\xAC\xE4\xB8\xAD"), "a\nb\tc\x80?");
+  EXPECT_EQ(PlainTextForClipboard("café\n€"), "café\r\n€");
+  EXPECT_EQ(TextFromClipboard("a\r\nb\tc€中"), "a\nb\tc€中");
   EXPECT_EQ(TextFromClipboard(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(TextFromClipboard("x\xFFy\xE2\x82"), "x\uFFFDy\uFFFD\uFFFD");
+  // Valid UTF-8 without line ends leaves and comes back byte for byte.
+  for (const std::string text : {"Łódź — 東京 — Привет 😀", "e\u0301 \U0001F468\u200D\U0001F469\u200D\U0001F467 🇵🇱",
+                                 "\U0010FFFF\u00A0\uFEFF\t"}) {
+    EXPECT_EQ(PlainTextForClipboard(text), text);
+    EXPECT_EQ(TextFromClipboard(text), text);
+  }
+}
+
+TEST(PxTextClipboard, TheBlockCarriesUtf16TextWithAFormatPerCodeUnit) {
+  const TPxCharFormat plain = Format(-12), bold = Format(-20, fsBold);
+  // "a€😀": 1, 3 and 4 bytes; 1, 1 and 2 code units.
+  const std::string text = "a€😀";
+  std::vector<TPxCharFormat> perByte{plain, bold, bold, bold, plain, plain, plain, plain};
+  const std::vector<uint8_t> good = TextMemo2Block(text, perByte);
+  ASSERT_EQ(good.size(), 4 * 282 + 2u);
+  EXPECT_EQ(std::vector<uint8_t>(good.begin(), good.begin() + 10),
+            (std::vector<uint8_t>{'a', 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}));
+  const auto parsed = ParseTextMemo2Block(good);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->Text, text);
+  ASSERT_EQ(parsed->Values.size(), perByte.size());
+  for (size_t i = 0; i < perByte.size(); ++i) EXPECT_TRUE(SameFormat(parsed->Values[i], perByte[i])) << i;
+
+  const auto corrupt = [&](size_t offset, uint8_t value) {
+    std::vector<uint8_t> bad = good;
+    bad[offset] = value;
+    return ParseTextMemo2Block(bad);
+  };
+  const size_t record1 = 10 + 280;
+  EXPECT_FALSE(corrupt(8, 'x').has_value());             // unit n is not a NUL
+  EXPECT_FALSE(corrupt(0, 0).has_value());               // a NUL before it
+  EXPECT_FALSE(corrupt(record1 + 277, 4).has_value());   // alignment
+  EXPECT_FALSE(corrupt(record1 + 276, 200).has_value());  // brush style
+  for (size_t size : {size_t{0}, size_t{1}, good.size() - 1, good.size() + 1}) {
+    std::vector<uint8_t> resized = good;
+    resized.resize(size);
+    EXPECT_FALSE(ParseTextMemo2Block(resized).has_value()) << size;
+  }
+  // A lone half of a surrogate pair reads as U+FFFD.
+  std::vector<uint8_t> half = good;
+  half[6] = 'b', half[7] = 0;  // the low half of the emoji becomes "b"
+  const auto cut = ParseTextMemo2Block(half);
+  ASSERT_TRUE(cut.has_value());
+  EXPECT_EQ(cut->Text, "a€\uFFFDb");
 }
 
 TEST_F(Editor, CopyingLineFeedsPutsCrLfPairsAndTheOwnBlock) {
@@ -487,9 +614,9 @@ TEST_F(Editor, CopyingLineFeedsPutsCrLfPairsAndTheOwnBlock) {
   c.SetSelection(1, 4);
   Key('C', ssCtrl);
   EXPECT_EQ(ClipboardText(), std::optional<std::string>("\r\n\r\n\r\n"));
-  const auto block = ClipboardData(kTextMemoMimeType);
+  const auto block = ClipboardData(kTextMemo2MimeType);
   ASSERT_TRUE(block.has_value());
-  EXPECT_EQ(block->size(), 3 * 281 + 1u);
+  EXPECT_EQ(block->size(), 3 * 282 + 2u);
   EXPECT_EQ(Text(), "a\n\n\nb");
   c.SetSelection(0, 0);
   Key('C', ssCtrl);  // nothing selected: the clipboard keeps its text
@@ -515,6 +642,19 @@ TEST_F(Editor, CutAndPasteRoundTripKeepsFormats) {
   EXPECT_EQ(uses, c.TextLength());
 }
 
+// The block of earlier versions (8-bit text) is still pasted: as UTF-8,
+// every byte of a character in that character's format.
+TEST_F(Editor, TheEarlierBlockIsPastedAsUtf8WithItsFormats) {
+  Open("[]");
+  c.SetCaret(1);
+  const std::vector<TPxCharFormat> records{Format(-12), Format(-12), Format(-20, fsBold), Format(-12)};
+  ASSERT_TRUE(SetClipboardText("caf?!", kTextMemoMimeType, TextMemoBlock("f\xE9\x80!", records)));
+  Key('V', ssCtrl);
+  EXPECT_EQ(Text(), "[fé€!]");
+  const std::vector<int32_t> heights{-12, -12, -12, -20, -20, -20, -12};  // "fé€!" byte by byte
+  for (size_t i = 0; i < heights.size(); ++i) EXPECT_EQ(c.CharFormat(static_cast<int>(i) + 1).Height, heights[i]) << i;
+}
+
 TEST_F(Editor, PastingForeignTextDropsCrsKeepsTabsAndIgnoresBadBlocks) {
   Open("[]");
   c.SetCaret(1);
@@ -522,7 +662,7 @@ TEST_F(Editor, PastingForeignTextDropsCrsKeepsTabsAndIgnoresBadBlocks) {
   bad[3 + 277] = 9;  // an alignment no paragraph has
   ASSERT_TRUE(SetClipboardText("one\r\ntwo\tthree \xE2\x9C\x93", kTextMemoMimeType, bad));
   Key('V', ssCtrl);
-  EXPECT_EQ(Text(), "[one\ntwo\tthree ?]");
+  EXPECT_EQ(Text(), "[one\ntwo\tthree ✓]");
   EXPECT_EQ(c.CharFormat(1).Height, -12);
 }
 

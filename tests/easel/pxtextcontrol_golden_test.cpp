@@ -67,5 +67,26 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PxTextGolden,
                                            TGoldenCase{"text_zoom_double", taLeftJustify, 2.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Letters of the 8-bit set the text boxes held before (Windows-1252) draw
+// as they did then: the golden was drawn by the 8-bit text boxes, from this
+// text's Windows-1252 bytes with the same formats.
+TEST(PxTextGolden, EightBitLettersDrawAsBefore) {
+  using testing::Format;
+  const std::string text = "Café “naïve” – 100 € … ß Œ ž ÿ, Ångström; «½» ‰ †\nŠkoda ‘quoted’ • ©®™ ¿Qué?";
+  const std::vector<TPxCharFormat> formats{Format(-13, 0, clBlack, taJustify),
+                                           Format(-16, fsBold | fsUnderline, RGBColor(160, 0, 0), taJustify)};
+  std::vector<int32_t> which(text.size(), 0);
+  for (const std::string_view run : {"naïve", "€ … ß", "Ångström", "Škoda"}) {
+    const size_t at = text.find(run);
+    for (size_t i = at; i < at + run.size(); ++i) which[i] = 1;
+  }
+  TPxTextControl c;
+  testing::Lend(c, text, formats, which);
+  c.SetBoxBrush({RGBColor(250, 245, 235), bsSolid});
+  c.SetMargins({4, 5, 4, 5});
+  const TPxBitmap b = testing::Draw(c, 190, 110, 3, 3);
+  EXPECT_TRUE(testing::MatchesGolden(b, "text_eight_bit", kTolerance));
+}
+
 }  // namespace
 }  // namespace quill

@@ -47,6 +47,47 @@ int SecondLineStart(const TPxTextControl& c) {
   return -1;
 }
 
+// Chinese and Japanese wrap between their characters, even where a blank
+// earlier on the line would have taken the break; words of spaced scripts
+// still wrap at their blanks only.
+TEST(PxTextLayout, IdeographsWrapBetweenThemselves) {
+  struct Case {
+    std::string text;
+    bool atBlank;  // whether the first line ends with the blank
+  };
+  const Case cases[] = {
+      {"日本 東京の夏祭りの写真と京都の秋", false},
+      {"Tokyo 東京の夏祭りの写真と京都の秋", false},
+      {"Lorem ipsum dolor sit amet consectetur", true},
+  };
+  for (const Case& k : cases) {
+    TPxTextControl c;
+    Lend(c, k.text, {Format(-16)});
+    Draw(c, 130, 200);
+    const int second = SecondLineStart(c);
+    ASSERT_GT(second, 0) << k.text;
+    const std::string first = k.text.substr(0, static_cast<size_t>(second));
+    EXPECT_EQ(first.ends_with(' '), k.atBlank) << first;
+    // More than the first word went on the first line.
+    EXPECT_GT(first.size(), k.text.find(' ') + 1) << first;
+  }
+}
+
+// A character of several code points is measured and drawn once, whole: as
+// wide as its text alone, the bytes after its first adding nothing.
+TEST(PxTextLayout, ACharacterOfSeveralCodePointsIsMeasuredWhole) {
+  const std::string text = "e\u0301x\U0001F468\u200D\U0001F469\u200D\U0001F467y";
+  TPxTextControl c;
+  Lend(c, text, {Format(-16)});
+  Draw(c, 400, 100);
+  const int e = WidthOf("e\u0301", -16), family = WidthOf("\U0001F468\u200D\U0001F469\u200D\U0001F467", -16);
+  const int x = c.CharX(3);  // the "x" after the accented e
+  EXPECT_EQ(x - c.CharX(0), e);
+  const int y = static_cast<int>(text.find('y'));
+  EXPECT_EQ(c.CharX(y) - c.CharX(4), family);
+  EXPECT_EQ(c.CharX(4) - x, WidthOf("x", -16));
+}
+
 TEST(PxTextLayout, LineAfterALineFeedStartsFromTheLineFeedsHeight) {
   // "A\n" in 40 px, "bc\n" and "d" in 12 px: the second line is as high as
   // the 40 px line feed measured last, the third only 12 px.

@@ -51,7 +51,7 @@ TEST(PxViewHost, GivesTabAndInputMethodTextToAControlThatWantsAllKeys) {
   QInputMethodEvent composed;
   composed.setCommitString(QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD"));  // é € and a CJK letter
   QCoreApplication::sendEvent(&host, &composed);
-  EXPECT_EQ(view.typed, "\t\xE9\x80?");
+  EXPECT_EQ(view.typed, "\té€中");  // as UTF-8, whatever the script
 }
 
 TEST(PxViewHost, DrawsTheCaretInvertedUntilHidden) {

@@ -56,6 +56,10 @@ bool TPxView::MouseWheel(TShiftState, int, int, int) { return false; }
 void TPxView::KeyDown(uint16_t&, TShiftState) {}
 void TPxView::KeyUp(uint16_t&, TShiftState) {}
 void TPxView::KeyPress(char&) {}
+
+void TPxView::TypeText(std::string_view utf8) {
+  for (char c : utf8) KeyPress(c);
+}
 void TPxView::Scroll(TScrollBarKind, TScrollCode, int) {}
 void TPxView::TimerTick(int) {}
 

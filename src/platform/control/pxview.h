@@ -11,6 +11,7 @@
 // sharp picture rather than an enlarged one.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "common/devicescale.h"
@@ -81,8 +82,11 @@ class TPxView {
   virtual bool MouseWheel(TShiftState shift, int delta, int x, int y);
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
-  // A typed character as a Windows-1252 byte.
+  // A typed character of one byte (ASCII).
   virtual void KeyPress(char& key);
+  // Typed text (UTF-8): a character, or what an input method commits. By
+  // default each byte goes to KeyPress.
+  virtual void TypeText(std::string_view utf8);
   // A control that takes Tab and the text of input methods (composed and
   // dead-key characters) itself instead of leaving Tab to focus moves.
   virtual bool WantsAllKeys() const { return false; }

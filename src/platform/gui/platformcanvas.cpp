@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/win1252.h"
 #include "platform/gui/qimagebridge.h"
 #include "platform/gui/syscolors.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -29,8 +29,7 @@ QColor ToQColor(TColor color) {
 // Text is UTF-8; a byte that is not part of a valid sequence shows as U+FFFD.
 QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Face names are still Windows-1252 bytes, as the font records keep them.
-QString FaceToQString(std::string_view face) { return QString::fromStdString(Win1252ToUtf8(face)); }
+QString FaceToQString(std::string_view face) { return QString::fromStdString(FaceNameText(face)); }
 
 // --- pens and modes ---------------------------------------------------------
 

@@ -12,7 +12,6 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
-#include "common/win1252.h"
 #include "platform/control/cursors.h"
 #include "platform/gui/qimagebridge.h"
 #include "platform/widgets/bevel.h"
@@ -344,7 +343,7 @@ void TPxViewHost::keyPressEvent(QKeyEvent* event) {
   if (key != 0) view_.KeyDown(key, shift);
   const QString text = event->text();
   if (!text.isEmpty() && (shift & (ssCtrl | ssAlt)) == 0) {
-    for (char c : Utf8ToWin1252(text.toStdString())) view_.KeyPress(c);
+    view_.TypeText(text.toStdString());
   }
 }
 
@@ -393,7 +392,7 @@ void TPxViewHost::inputMethodEvent(QInputMethodEvent* event) {
   // Text an input method commits (compose sequences, dead keys) is typed
   // like any other.
   if (!event->commitString().isEmpty())
-    for (char c : Utf8ToWin1252(event->commitString().toStdString())) view_.KeyPress(c);
+    view_.TypeText(event->commitString().toStdString());
   event->accept();
 }
 
