@@ -167,7 +167,7 @@ TEST_F(Editor, EveryScriptIsEditedOneCharacterAtATime) {
     Key('A', ssCtrl);
     Key('C', ssCtrl);
     EXPECT_EQ(ClipboardText(), std::optional<std::string>(text));
-    Key(VK_END, ssCtrl);
+    c.SetSelection(0, 0);  // the caret after the text
     Key('V', ssCtrl);
     EXPECT_EQ(Text(), text + text);
     Key(VK_BACK);
