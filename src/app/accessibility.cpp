@@ -62,7 +62,7 @@ class TEntryAccessible : public TItemAccessible {
     QStringList parts;
     for (TPxMText* caption :
          {palette_.TopCaption(index_), palette_.BottomCaption(index_), palette_.InfoCaption(index_)})
-      if (caption != nullptr && !caption->Caption().empty()) parts << FromWin1252(caption->Caption());
+      if (caption != nullptr && !caption->Caption().empty()) parts << QString::fromStdString(caption->Caption());
     if (parts.isEmpty()) parts << QStringLiteral("Entry %1").arg(index_ + 1);
     return parts.join(QStringLiteral(", "));
   }

@@ -26,6 +26,7 @@
 #include "app/widgets/speedbutton.h"
 #include "palettes/pxmultiio.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -133,7 +134,9 @@ void TForm1::AddImageFile(const std::string& path) {
     }
   } end{*this, palette, fileMaximum, fileValue};
   io.InsertFromFile(path);
-  const std::string name = QFile::decodeName(QByteArray::fromStdString(FileNameOf(path))).toStdString();
+  // Names are bytes; they are shown as UTF-8, whatever the locale, with
+  // U+FFFD for each byte that is not.
+  const std::string name = ValidUtf8(FileNameOf(path));
   for (int i = first; i < palette.EntryCount(); ++i) SetWhiteCaption(palette.BottomCaption(i), name);
   if (const std::optional<TPxShortRead>& cut = io.ShortRead()) ShowShortRead(*cut, name);
 }

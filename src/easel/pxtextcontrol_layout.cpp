@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "common/numbers.h"
+#include "common/win1252.h"
 #include "easel/pxtextcontrol.h"
 #include "platform/gui/syscolors.h"
 
@@ -27,6 +28,9 @@ char Printable(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b <= 30 || b == 127 ? kBlank : c;
 }
+
+// A character of the text as the canvas takes it.
+std::string Drawn(char c) { return Win1252ToUtf8(std::string_view(&c, 1)); }
 
 int32_t ClampToInt(long double v) {
   if (!(v > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -200,7 +204,7 @@ void TPxTextControl::TLayout::Measure(int index) {
     // Asked of the font engine once per font and character.
     Select(index, false, false);
     if (!font.WidthKnown[code]) {
-      font.Width[code] = plain_.TextWidth(std::string_view(&ch, 1));
+      font.Width[code] = plain_.TextWidth(Drawn(ch));
       font.WidthKnown[code] = true;
     }
     if (!fixed && !font.MetricsKnown) {
@@ -237,7 +241,7 @@ void TPxTextControl::TLayout::DrawChar(int index, int x, int baseline) {
   const bool selected = index >= c_.selStart_ && index < c_.selEnd_;
   Select(index, zoomed_, selected);
   const char ch = Printable(c_.text_[static_cast<size_t>(index)]);
-  plain_.TextOut(x, baseline, std::string_view(&ch, 1));
+  plain_.TextOut(x, baseline, Drawn(ch));
 }
 
 void TPxTextControl::TLayout::FillWithBlanks(int x, int right, int baseline) {
@@ -501,7 +505,7 @@ void TPxTextControl::TLayout::DrawCollected() {
       if (next > x) FillWithBlanks(x, next, y);
     }
     const char ch = Printable(c_.text_[static_cast<size_t>(item.Index)]);
-    plain_.TextOut(x, y, std::string_view(&ch, 1));
+    plain_.TextOut(x, y, Drawn(ch));
   }
 }
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "common/win1252.h"
 #include "palettes/pxmultiio.h"
 #include "platform/gui/platformcanvas.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -26,7 +26,7 @@ int MeasureTextHeight(const TPxFont& font, std::string_view text) {
   TPxBitmap none;
   TPlatformCanvas canvas(none);
   canvas.Font() = font;
-  return canvas.TextHeight(Utf8ToWin1252(text));
+  return canvas.TextHeight(text);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ TPxMText::TPxMText(TPxMultiView& owner, TPxMTextPosition position, const TPxFont
     : owner_(owner), position_(position), font_(font), background_(background) {}
 
 void TPxMText::SetCaption(std::string_view text) {
-  caption_ = std::string(text);
+  caption_ = ValidUtf8(text);
   owner_.CaptionChanged(*this);
 }
 

@@ -86,7 +86,7 @@ constexpr int pxsdPageUp = 7;
 enum TPxMTextPosition { pxmtpTop, pxmtpBottom, pxmtpInfo };
 
 // TPxMText: one caption of a palette entry. An empty caption is not drawn.
-// The text is UTF-8.
+// The text is UTF-8: bytes that are not valid UTF-8 are kept as U+FFFD.
 class TPxMText {
  public:
   TPxMText(TPxMultiView& owner, TPxMTextPosition position, const TPxFont& font, TColor background);
@@ -123,10 +123,11 @@ class TPxMText {
   bool cutAtStart_ = true;
 };
 
-// The caption text `text` (Windows-1252) as written in a cell `width` pixels
-// wide with the canvas's font: when it is wider, its first characters (with
+// The caption text `text` (UTF-8) as written in a cell `width` pixels wide
+// with the canvas's font: when it is wider, its first characters (with
 // `cutAtStart`, else its last) give way to "...", the fewest that make it
-// fit, stopping when fewer than two of them would remain.
+// fit, stopping when fewer than two of them would remain. A character is a
+// grapheme cluster: an accent or an emoji is never cut off its letter.
 std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart);
 
 class TPxMultiView : public TPxView {

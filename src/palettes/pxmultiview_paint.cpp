@@ -14,11 +14,11 @@
 #include "common/numbers.h"
 #include "common/pxresample.h"
 #include "common/pxsoftshadow.h"
-#include "common/win1252.h"
 #include "palettes/pxmultiview.h"
 #include "platform/gui/platformcanvas.h"
 #include "platform/gui/platformgraphics.h"
 #include "platform/gui/syscolors.h"
+#include "platform/gui/unicodetext.h"
 
 namespace quill {
 
@@ -74,12 +74,15 @@ void TPxMultiView::DrawRings(TPlatformCanvas& canvas, TColor color, const TRect&
   for (int i = 1; i <= count; ++i) FillRing(canvas, color, Grown(cell, i * line), Grown(cell, (i - 1) * line));
 }
 
-std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& text, int width, bool cutAtStart) {
+std::string FitCaptionText(TPlatformCanvas& canvas, const std::string& caption, int width, bool cutAtStart) {
+  const std::string text = ValidUtf8(caption);
   if (canvas.TextWidth(text) <= width) return text;
-  const size_t length = text.size();
+  // Whole characters as a reader sees them are dropped, never a part of one.
+  const std::vector<size_t> at = GraphemeBoundaries(text);
+  const size_t length = at.size() - 1;
   std::string shortened = text;
   for (size_t k = 1; k <= length; ++k) {
-    shortened = cutAtStart ? "..." + text.substr(k) : text.substr(0, length - k) + "...";
+    shortened = cutAtStart ? "..." + text.substr(at[k]) : text.substr(0, at[length - k]) + "...";
     if (canvas.TextWidth(shortened) <= width || length - k < 2) break;
   }
   return shortened;
@@ -124,7 +127,7 @@ int TPxMultiView::InfoHeight(TEntry& entry) {
   TPxBitmap none;
   TPlatformCanvas canvas(none);
   canvas.Font() = entry.info->Font();
-  return canvas.TextHeight(Utf8ToWin1252(entry.info->Caption()));
+  return canvas.TextHeight(entry.info->Caption());
 }
 
 void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool selected) {
@@ -292,8 +295,7 @@ void TPxMultiView::DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, i
   for (const TPxMText* caption : {entry.top.get(), entry.info.get(), entry.bottom.get()}) {
     if (caption->Caption().empty()) continue;
     canvas.Font() = caption->Font();
-    const std::string text =
-        FitCaptionText(canvas, Utf8ToWin1252(caption->Caption()), W, caption->CutAtStart());
+    const std::string text = FitCaptionText(canvas, caption->Caption(), W, caption->CutAtStart());
     const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
     TRect band;
     int tx = 0, ty = 0;

@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -460,6 +461,32 @@ TEST_F(ImagesCommands, NamesThatAreNotUtf8AreReadByTheirBytes) {
   EXPECT_EQ(Infos(), (std::vector<std::string>{"2 x 3", "4 x 5"}));
   EXPECT_EQ(Palette().MultiIO().EntryParams(0)->FileName, folder + "/caf\xe9.png");
   EXPECT_EQ(Palette().MultiIO().EntryParams(1)->FileName, folder + "/\xe9t\xe9.bmp");
+}
+
+// A picture is captioned with its name as it reads in any script; bytes
+// that are not UTF-8 show as U+FFFD each, whatever the locale says.
+TEST_F(ImagesCommands, PicturesAreCaptionedWithTheirNamesInEveryScript) {
+  const std::string folder = QFile::encodeName(dir.path()).toStdString();
+  const std::pair<std::string, std::string> names[] = {
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA.png", "Łódź.png"},
+      {"Привет.png", "Привет.png"},
+      {"Αθήνα.png", "Αθήνα.png"},
+      {"東京.png", "東京.png"},
+      {"\xE5\x86\xAC\xE3\x81\xAE\xE6\x97\xA5.png", "冬の日.png"},
+      {"\U0001F44D\U0001F3FD \U0001F1F5\U0001F1F1.png", "👍🏽 🇵🇱.png"},
+      {"cafe\u0301.png", "cafe\u0301.png"},
+      {"caf\xE9.png", "caf\uFFFD.png"},
+      {"\xFF\xFE.png", "\uFFFD\uFFFD.png"},
+  };
+  std::vector<std::string> paths, shown;
+  for (const auto& [bytes, caption] : names) {
+    paths.push_back(folder + "/" + bytes);
+    fx::WriteFile(paths.back(), fx::Png(2, 2, 2, 8));
+    shown.push_back(caption);
+  }
+  form->DropFiles(paths);
+  EXPECT_EQ(Bottoms(), shown);
+  for (const std::string& path : paths) std::filesystem::remove(path);  // names the folder cannot list
 }
 
 TEST_F(ImagesCommands, KindsOnlyTheDialogOffersAreNotTakenFromDrops) {

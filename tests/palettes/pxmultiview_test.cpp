@@ -305,6 +305,44 @@ TEST(FitCaptionText, ALongNameKeepsItsTailAfterThreeDots) {
   EXPECT_EQ(FitCaptionText(canvas, "abcdef", 5, true), "...f");
 }
 
+// A name of many scripts loses whole characters only: what stays beside the
+// dots is always a run of the clusters it was made of.
+TEST(FitCaptionText, UnicodeNamesAreCutBetweenWholeCharacters) {
+  TPxBitmap none;
+  TPlatformCanvas canvas(none);
+  canvas.Font() = Arial12();
+  const std::vector<std::vector<std::string>> names = {
+      {"Ł", "ó", "d", "ź", " ", "—", " ", "П", "р", "и", "в", "е", "т", " ", "Α", "θ", "ή", "ν", "α", ".", "j", "p", "g"},
+      {"東", "京", "の", "夏", "祭", "り", "写", "真", "集", "二", "〇", "二", "六", ".", "p", "n", "g"},
+      {"e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301",
+       "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301", "e\u0301"},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD",
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1F5\U0001F1F1", "\U0001F44D\U0001F3FD"},
+  };
+  const auto join = [](auto first, auto last) {
+    std::string text;
+    for (auto it = first; it != last; ++it) text += *it;
+    return text;
+  };
+  for (const std::vector<std::string>& clusters : names) {
+    const std::string name = join(clusters.begin(), clusters.end());
+    ASSERT_GT(canvas.TextWidth(name), 60) << name;
+    const std::string head = FitCaptionText(canvas, name, 60, true);
+    ASSERT_EQ(head.substr(0, 3), "...") << name;
+    const std::string tail = FitCaptionText(canvas, name, 60, false);
+    ASSERT_EQ(tail.substr(tail.size() - 3), "...") << name;
+    bool headWhole = false, tailWhole = false;
+    for (size_t k = 1; k < clusters.size(); ++k) {
+      headWhole = headWhole || head.substr(3) == join(clusters.begin() + k, clusters.end());
+      tailWhole = tailWhole || tail.substr(0, tail.size() - 3) == join(clusters.begin(), clusters.end() - k);
+    }
+    EXPECT_TRUE(headWhole) << head;
+    EXPECT_TRUE(tailWhole) << tail;
+    EXPECT_LE(canvas.TextWidth(head), 60) << head;
+  }
+}
+
 // --- painting --------------------------------------------------------------------
 
 class MultiViewPaint : public MultiView {
@@ -531,6 +569,25 @@ TEST_F(MultiViewPaint, CaptionsAreWrittenInTheirBands) {
   };
   EXPECT_GT(darkIn(4, 4 + 14), 10) << "top caption";
   EXPECT_GT(darkIn(4 + 110 - 14, 4 + 110), 10) << "bottom caption";
+}
+
+// A caption in any script is written in its own letters: it looks unlike
+// the question marks an 8-bit character set would have left of it.
+TEST_F(MultiViewPaint, CaptionsOfEveryScriptAreWrittenInTheirLetters) {
+  view.SetTopCaptionFont(Arial12());
+  view.AddEntryFromBitmap(Solid(50, 50, clLime));
+  view.ClearSelection();
+  const auto band = [&](const std::string& caption) {
+    view.TopCaption(0)->SetCaption(caption);
+    const TPxBitmap& buffer = host.PaintAll();
+    std::vector<TRGB> pixels;
+    for (int y = 4; y < 4 + view.UpperGap(); ++y)
+      for (int x = 4; x < 114; ++x) pixels.push_back(buffer.PixelRGB(x, y));
+    return pixels;
+  };
+  const std::pair<std::string, std::string> captions[] = {
+      {"Łódź.jpg", "?ód?.jpg"}, {"Привет", "??????"}, {"東京", "??"}, {"\U0001F600", "?"}};
+  for (const auto& [caption, questionMarks] : captions) EXPECT_NE(band(caption), band(questionMarks)) << caption;
 }
 
 TEST_F(MultiViewPaint, TheWallpaperStaysFixedWhileTheCellsScroll) {

@@ -26,7 +26,11 @@ QColor ToQColor(TColor color) {
   return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
 }
 
-QString ToQString(std::string_view text) { return QString::fromStdString(Win1252ToUtf8(text)); }
+// Text is UTF-8; a byte that is not part of a valid sequence shows as U+FFFD.
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Face names are still Windows-1252 bytes, as the font records keep them.
+QString FaceToQString(std::string_view face) { return QString::fromStdString(Win1252ToUtf8(face)); }
 
 // --- pens and modes ---------------------------------------------------------
 
@@ -118,7 +122,7 @@ int PixelSizeForCell(QFont font, int cellHeight) {
 }
 
 QFont ToQFont(const TPxLogFont& log) {
-  QFont font(ToQString(log.Face()));
+  QFont font(FaceToQString(log.Face()));
   font.setStyleHint(StyleHintOf(log.PitchAndFamily));
   font.setFixedPitch((log.PitchAndFamily & 3) == FIXED_PITCH);
   font.setWeight(static_cast<QFont::Weight>(log.Weight <= 0 ? fwNormal : std::min(log.Weight, 1000)));

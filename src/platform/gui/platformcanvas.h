@@ -14,7 +14,8 @@
 //   - hatch brushes leave the pixels between their lines untouched;
 //   - text is drawn in the font's colour, on a background of the brush colour
 //     when the brush is solid, otherwise transparently.
-// Colours may name system colours. Text is Windows-1252.
+// Colours may name system colours. Text is UTF-8; bytes that are not valid
+// UTF-8 are drawn as U+FFFD.
 //
 // The bitmap must keep its size and pixel format while the canvas lives.
 #include <memory>
