@@ -264,8 +264,8 @@ Bytes TiffSamples(int width, int height, const TiffLayout& layout,
   if (!layout.extra.empty())
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(layout.extra.size()), layout.extra.data());
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
   std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
   const auto put = [&](size_t index, uint16_t value) {
     if (layout.bits == 16)
@@ -353,12 +353,20 @@ Bytes Gif(int screenWidth, int screenHeight, int background, const std::vector<G
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
-    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, nullptr);
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, nullptr);
     std::vector<GifPixelType> line(static_cast<size_t>(f.width));
-    for (int y = 0; y < f.height; ++y) {
+    const auto putRow = [&](int y) {
+      const int fill = f.interlaced ? (f.fill + y) % 5 : f.fill;
       for (int x = 0; x < f.width; ++x)
-        line[static_cast<size_t>(x)] = static_cast<GifPixelType>(f.transparent >= 0 && x == 0 ? f.transparent : f.fill);
+        line[static_cast<size_t>(x)] = static_cast<GifPixelType>(f.transparent >= 0 && x == 0 ? f.transparent : fill);
       EGifPutLine(gif, line.data(), f.width);
+    };
+    if (f.interlaced) {
+      static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < f.height; y += kStep[pass]) putRow(y);
+    } else {
+      for (int y = 0; y < f.height; ++y) putRow(y);
     }
   }
   EGifCloseFile(gif, &error);

@@ -47,26 +47,33 @@ Bytes Tiff(int width, int height, int pages, int bits = 8, float resolution = 72
 // A one-page TIFF of `samples` colour samples of `bits` bits (8 or 16) in
 // the colour model `photometric`, then one extra sample per entry of `extra`
 // (its kind, EXTRASAMPLE_*), side by side or in planes; sample k of pixel
-// (x, y) is `sample`(x, y, k).
+// (x, y) is `sample`(x, y, k). Strips of `rowsPerStrip` rows, compressed
+// as `compression` (COMPRESSION_*) says.
 struct TiffLayout {
   int photometric;
   int bits = 8;
   int samples = 3;
   std::vector<uint16_t> extra;
   bool planes = false;
+  uint16_t compression = 5;  // LZW
+  int rowsPerStrip = 2;
 };
 Bytes TiffSamples(int width, int height, const TiffLayout& layout,
                   const std::function<uint16_t(int x, int y, int sample)>& sample);
 // A small camera-raw file (a DNG with a 2 × 2 colour filter pattern).
 Bytes Dng(int width, int height);
 // An animated GIF. Each frame: position, size, disposal, delay, palette
-// index to fill with, and an optional transparent index.
+// index to fill with, and an optional transparent index. An interlaced
+// frame stores its rows in the four interlace passes, and its row y takes
+// index (fill + y) % 5 (the five colours of the palette), so that a row
+// put in the wrong place shows.
 struct GifFrame {
   int left, top, width, height;
   int disposal;
   int delay;
   int fill;
   int transparent = -1;
+  bool interlaced = false;
 };
 Bytes Gif(int screenWidth, int screenHeight, int background, const std::vector<GifFrame>& frames);
 // The GIF palette used by Gif(): 0 black, 1 red, 2 green, 3 blue, 4 white.

@@ -112,6 +112,53 @@ TEST(ImageIO, LosslessFormatsDeliverTheirPixels) {
   }
 }
 
+// Run-length BMP codes, 8 and 4 bits a pixel: runs, literal runs padded to
+// 16 bits, the end of a row, a move, the end of the picture. Rows are coded
+// bottom row first; pixels no code reaches take palette entry 0.
+TEST(ImageIO, RunLengthBmpCodesPlaceTheirPixels) {
+  struct Case {
+    std::string name;
+    int bits;
+    Bytes runs;
+    std::vector<std::vector<int>> rows;  // palette indexes, top row first
+  };
+  const std::vector<Case> cases = {
+      {"8 bits", 8,
+       {3, 5, 0, 3, 7, 8, 9, 0, 0, 0,  // run, literal (padded), end of row
+        2, 4, 0, 0,                    // a short row
+        0, 2, 1, 1,                    // move over a row and one pixel
+        1, 6, 0, 1},                   // one pixel, end of picture
+       {{0, 6, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {4, 4, 0, 0, 0, 0}, {5, 5, 5, 7, 8, 9}}},
+      {"4 bits", 4,
+       {3, 0x12, 0, 3, 0x34, 0x50, 0, 0,  // run of alternating nibbles, literal
+        0, 5, 0x67, 0x89, 0xA0, 0, 0, 0,  // literal of 5 (padded), end of row
+        0, 2, 2, 1,                       // move
+        2, 0xF0, 0, 1},
+       {{0, 0, 15, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {6, 7, 8, 9, 10, 0}, {1, 2, 1, 3, 4, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int colours = 1 << c.bits, width = 6, height = 4;
+    const uint32_t offset = 14 + 40 + 4 * colours;
+    Bytes b = {'B', 'M'};
+    const auto put = [&](uint32_t v, int bytes) {
+      for (int k = 0; k < bytes; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    put(offset + static_cast<uint32_t>(c.runs.size()), 4), put(0, 4), put(offset, 4);
+    put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(c.bits, 2);
+    put(c.bits == 8 ? 1 : 2, 4), put(static_cast<uint32_t>(c.runs.size()), 4), put(3780, 4), put(3780, 4);
+    put(0, 4), put(0, 4);
+    for (int i = 0; i < colours; ++i) {
+      const TRGB colour = Indexed(i);
+      b.insert(b.end(), {colour.b, colour.g, colour.r, 0});
+    }
+    b.insert(b.end(), c.runs.begin(), c.runs.end());
+    Read read(b, ioBMP);
+    ASSERT_TRUE(read.ok);
+    ExpectPixels(read.bitmap(), width, height, [&](int x, int y) { return Indexed(c.rows[y][x]); });
+  }
+}
+
 TEST(ImageIO, TransparencyBecomesTheAlphaChannel) {
   Read rgba(fixtures::Png(13, 5, PNG_COLOR_TYPE_RGBA, 8));
   ASSERT_TRUE(rgba.ok && rgba.bitmap().HasAlphaChannel());
@@ -211,6 +258,43 @@ TEST(ImageIO, TiffFourthSampleOfUnspecifiedKindIsAlpha) {
       EXPECT_NEAR(half.g, 60 + y, 2);
       EXPECT_NEAR(half.b, 100 + y, 2);
     }
+  }
+}
+
+// A TIFF page is read only when its stored strips could hold its pixels, at
+// the most its compression gives: a page of one colour packed as tightly as
+// its compression can pack it reads; a header that claims more pixels than
+// its stored bytes could give is refused before the page is allocated.
+TEST(ImageIO, TiffStripsMustBeAbleToHoldTheirPage) {
+  for (const uint16_t compression : {uint16_t{COMPRESSION_ADOBE_DEFLATE}, uint16_t{COMPRESSION_PACKBITS},
+                                     uint16_t{COMPRESSION_LZW}, uint16_t{COMPRESSION_NONE}}) {
+    SCOPED_TRACE(compression);
+    const Bytes tight = fixtures::TiffSamples(3000, 1000, {PHOTOMETRIC_MINISBLACK, 8, 1, {}, false, compression, 1000},
+                                              [](int, int, int) { return uint16_t{0}; });
+    Read read(tight);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.bitmap().Width(), 3000);
+    EXPECT_EQ(read.bitmap().PixelRGB(2999, 999), (TRGB{0, 0, 0}));
+  }
+  // One RGB strip of 12 stored bytes for a page of 2000 × 2000.
+  const auto claim = [](uint16_t compression) {
+    Bytes b = {'I', 'I', 42, 0, 20, 0, 0, 0};
+    b.insert(b.end(), 12, 0x80);
+    const uint32_t entries[][3] = {{256, 4, 2000}, {257, 4, 2000}, {258, 3, 8},   {259, 3, compression},
+                                   {262, 3, 2},    {273, 4, 8},    {277, 3, 3},   {278, 4, 2000},
+                                   {279, 4, 12}};
+    b.push_back(9), b.push_back(0);
+    for (const auto& [tag, type, value] : entries) {
+      for (const uint32_t v : {tag, type}) b.push_back(static_cast<uint8_t>(v)), b.push_back(static_cast<uint8_t>(v >> 8));
+      b.insert(b.end(), {1, 0, 0, 0});
+      for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    }
+    b.insert(b.end(), 4, 0);
+    return b;
+  };
+  for (const uint16_t compression : {uint16_t{COMPRESSION_NONE}, uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
+    SCOPED_TRACE(compression);
+    EXPECT_FALSE(Read(claim(compression)).ok);
   }
 }
 
@@ -342,6 +426,13 @@ TEST(ImageIO, GifFramesAndTheirComposition) {
   EXPECT_EQ(second.bitmap().PixelRGB(6, 4), fixtures::GifColor(2));
   EXPECT_EQ(second.bitmap().AlphaChannel().Scanline(4)[6], 255);
   EXPECT_EQ(second.bitmap().AlphaChannel().Scanline(4)[5], 0);  // its transparent column
+}
+
+// The rows of an interlaced GIF come in four passes; each lands in its place.
+TEST(ImageIO, InterlacedGifRowsLandInTheirPlaces) {
+  Read read(fixtures::Gif(3, 13, 0, {{0, 0, 3, 13, 1, 0, 1, -1, true}}));
+  ASSERT_TRUE(read.ok);
+  ExpectPixels(read.bitmap(), 3, 13, [](int, int y) { return fixtures::GifColor((1 + y) % 5); });
 }
 
 TEST(ImageIO, CameraRawIsDeveloped) {

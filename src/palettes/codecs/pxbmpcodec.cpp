@@ -39,19 +39,50 @@ struct Field {
   }
 };
 
-// Decodes run-length coded rows into an index image (one byte per pixel);
-// pixels the runs skip stay index 0.
-bool DecodeRle(const std::vector<uint8_t>& data, int bits, int width, int height, std::vector<uint8_t>& indexes) {
-  indexes.assign(static_cast<size_t>(width) * height, 0);
-  size_t i = 0;
-  int x = 0, y = 0;
+// The bytes of a stream read in order, a buffer at a time.
+class TByteReader {
+ public:
+  TByteReader(TPxReadStream& stream, int64_t start) : stream_(stream), next_(start) {}
+  // False at the end of the stream.
+  bool Get(uint8_t& byte) {
+    if (at_ == have_) {
+      have_ = stream_.ReadAt(next_, buffer_.data(), buffer_.size());
+      next_ += static_cast<int64_t>(have_);
+      at_ = 0;
+      if (have_ == 0) return false;
+    }
+    byte = buffer_[at_++];
+    return true;
+  }
+
+ private:
+  TPxReadStream& stream_;
+  int64_t next_;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(64 * 1024);
+  size_t have_ = 0, at_ = 0;
+};
+
+// Decodes run-length coded rows (8 or 4 bits a pixel, in file order: bottom
+// row first unless `topDown`) straight into the 24-bit bitmap through the
+// palette; pixels the runs skip keep colour 0, which the bitmap is filled
+// with first.
+bool DecodeRle(TPxReadStream& stream, int64_t start, int bits, bool topDown, const TRGB* palette, TPxBitmap& bitmap) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.Scanline(y);
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, &palette[0], 3);
+  }
+  TByteReader in(stream, start);
+  // Where the next pixel goes, y counting rows in file order; wide enough
+  // that no number of runs and moves in a file can make it wrap.
+  int64_t x = 0, y = 0;
   auto put = [&](uint8_t v) {
-    if (x < width && y < height) indexes[static_cast<size_t>(y) * width + x] = v;
+    if (x < width && y < height)
+      std::memcpy(bitmap.Scanline(static_cast<int>(topDown ? y : height - 1 - y)) + 3 * x, &palette[v], 3);
     ++x;
   };
-  while (i + 1 < data.size()) {
-    const uint8_t count = data[i], value = data[i + 1];
-    i += 2;
+  uint8_t count = 0, value = 0;
+  while (in.Get(count) && in.Get(value)) {
     if (count > 0) {
       for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k & 1 ? value & 15 : value >> 4));
       continue;
@@ -62,15 +93,17 @@ bool DecodeRle(const std::vector<uint8_t>& data, int bits, int width, int height
     } else if (value == 1) {  // end of bitmap
       return true;
     } else if (value == 2) {  // move by (dx, dy)
-      if (i + 1 >= data.size()) return false;
-      x += data[i];
-      y += data[i + 1];
-      i += 2;
+      uint8_t dx = 0, dy = 0;
+      if (!in.Get(dx) || !in.Get(dy)) return false;
+      x += dx;
+      y += dy;
     } else {  // a literal run of `value` pixels, padded to a 16-bit boundary
       const size_t bytes = bits == 8 ? value : (value + 1u) / 2;
-      if (i + bytes > data.size()) return false;
-      for (int k = 0; k < value; ++k) put(bits == 8 ? data[i + k] : (k & 1 ? data[i + k / 2] & 15 : data[i + k / 2] >> 4));
-      i += (bytes + 1) & ~size_t{1};
+      uint8_t literal[256];
+      for (size_t k = 0; k < ((bytes + 1) & ~size_t{1}); ++k)
+        if (!in.Get(literal[k])) return false;
+      for (int k = 0; k < value; ++k)
+        put(bits == 8 ? literal[k] : (k & 1 ? literal[k / 2] & 15 : literal[k / 2] >> 4));
     }
     if (y >= height) return true;
   }
@@ -162,18 +195,17 @@ bool ReadBmp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   if (h.dpiY > 0) params.DpiY = h.dpiY;
 
   const size_t stride = RowStride(width, bits);
-  std::vector<uint8_t> indexes;
-  if (h.compression != 1 && h.compression != 2 &&
+  const bool rle = h.compression == 1 || h.compression == 2;
+  if (!rle &&
       static_cast<uint64_t>(stream.Size()) < static_cast<uint64_t>(pixelOffset) + stride * static_cast<uint64_t>(height))
     return false;
-  if (h.compression == 1 || h.compression == 2) {
-    const int64_t available = stream.Size() - pixelOffset;
-    if (available <= 0) return false;
-    std::vector<uint8_t> data(static_cast<size_t>(available));
-    if (stream.ReadAt(pixelOffset, data.data(), data.size()) != data.size()) return false;
-    if (!DecodeRle(data, bits, width, height, indexes)) return false;
-  }
+  if (rle && stream.Size() <= pixelOffset) return false;
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
+  if (rle) {
+    if (!DecodeRle(stream, pixelOffset, bits, h.topDown, h.palette, bitmap)) return false;
+    SettleAlpha(bitmap);
+    return true;
+  }
 
   // Bit-field decoding, with the defaults of 16- and 32-bit images.
   uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.compression == 6 || infoSize >= 56 ? h.masks[3] : 0};
@@ -186,11 +218,6 @@ bool ReadBmp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   for (int i = 0; i < height; ++i) {
     const int y = h.topDown ? i : height - 1 - i;
     uint8_t* out = bitmap.Scanline(y);
-    if (!indexes.empty()) {
-      const uint8_t* src = indexes.data() + static_cast<size_t>(i) * width;
-      for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, &h.palette[src[x]], 3);
-      continue;
-    }
     if (stream.ReadAt(pixelOffset + static_cast<int64_t>(stride) * i, row.data(), stride) != stride) return false;
     if (bilevel) {
       const size_t bytes = (static_cast<size_t>(width) + 7) / 8;

@@ -41,17 +41,6 @@ bool DecodeFrame(GifFileType* gif, const GraphicsControlBlock& control, TPxBitma
   if (!map || !map->Colors || map->ColorCount <= 0) return false;
   const int width = desc.Width, height = desc.Height;
 
-  std::vector<GifPixelType> indexes(static_cast<size_t>(width) * height);
-  if (desc.Interlace) {
-    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-      for (int y = kStart[pass]; y < height; y += kStep[pass])
-        if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * width, width) != GIF_OK) return false;
-  } else {
-    for (int y = 0; y < height; ++y)
-      if (DGifGetLine(gif, indexes.data() + static_cast<size_t>(y) * width, width) != GIF_OK) return false;
-  }
-
   TRGB palette[256] = {};
   const int count = std::min(map->ColorCount, 256);
   for (int i = 0; i < count; ++i) palette[i] = TRGB{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red};
@@ -70,18 +59,31 @@ bool DecodeFrame(GifFileType* gif, const GraphicsControlBlock& control, TPxBitma
 
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
   TPxBitmap* alpha = transparent >= 0 ? &bitmap.AlphaChannel() : nullptr;
-  for (int y = 0; y < height; ++y) {
-    const GifPixelType* src = indexes.data() + static_cast<size_t>(y) * width;
+  // Each row goes through one row of palette indexes into its place (an
+  // interlaced image's rows come in four passes).
+  std::vector<GifPixelType> indexes(static_cast<size_t>(width));
+  const auto putRow = [&](int y) {
+    if (DGifGetLine(gif, indexes.data(), width) != GIF_OK) return false;
     uint8_t* row = bitmap.Scanline(y);
     if (bilevel) {
-      for (int x = 0; x < width; ++x) PutBit(row, x, src[x] == whiteIndex);
-      continue;
+      for (int x = 0; x < width; ++x) PutBit(row, x, indexes[x] == whiteIndex);
+      return true;
     }
-    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, &palette[src[x]], 3);
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, &palette[indexes[x]], 3);
     if (alpha) {
       uint8_t* a = alpha->Scanline(y);
-      for (int x = 0; x < width; ++x) a[x] = src[x] == transparent ? 0 : 255;
+      for (int x = 0; x < width; ++x) a[x] = indexes[x] == transparent ? 0 : 255;
     }
+    return true;
+  };
+  if (desc.Interlace) {
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kStart[pass]; y < height; y += kStep[pass])
+        if (!putRow(y)) return false;
+  } else {
+    for (int y = 0; y < height; ++y)
+      if (!putRow(y)) return false;
   }
   SettleAlpha(bitmap);
   return true;
@@ -265,9 +267,18 @@ bool TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
   prevWidth_ = frame.Width();
   prevHeight_ = frame.Height();
 
-  frame.Assign(canvas_);
-  SettleAlpha(frame);
-  if (format != pxpf24RGB) frame.ConvertTo(format);
+  SettleAlpha(canvas_);
+  if (format == pxpf24RGB) {
+    // The entry is the canvas itself, lent: whoever stores it copies it
+    // before the next frame changes the canvas. A canvas as large as a
+    // picture can be is then in memory once, not once more per frame.
+    frame = TPxBitmap::Wrap(canvas_.Bits(), canvas_.Width(), canvas_.Height(), pxpf24RGB);
+    frame.WrapAlphaChannel(canvas_.AlphaChannel().Bits());
+    frame.AlphaChannel().SetFull(canvas_.AlphaChannel().Full());
+  } else {
+    frame.Assign(canvas_);
+    frame.ConvertTo(format);
+  }
   return true;
 }
 

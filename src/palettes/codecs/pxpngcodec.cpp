@@ -25,7 +25,7 @@ struct Job {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<png_bytep> rows;
-  std::vector<uint8_t> all;
+  std::vector<uint8_t> row;  // one BGRA row, where colour and alpha are read
   std::vector<uint8_t> icc;  // the embedded colour profile
 };
 
@@ -83,7 +83,7 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     png_set_bgr(png);
     if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
 
@@ -94,20 +94,28 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = bitmap.Scanline(static_cast<int>(y));
     png_read_image(png, job.rows.data());
   } else {
-    // BGRA rows are read whole, then split into colour and alpha.
+    // BGRA rows go through one row buffer into colour and alpha. Each pass
+    // of an interlaced image fills in some pixels of a row: the row is put
+    // together again from colour and alpha before the pass reads into it.
     if (rowBytes != 4 * static_cast<size_t>(width)) return false;
-    job.all.resize(rowBytes * height);
-    job.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) job.rows[y] = job.all.data() + rowBytes * y;
-    png_read_image(png, job.rows.data());
+    std::vector<uint8_t>& row = job.row;
+    row.resize(rowBytes);
     TPxBitmap& channel = bitmap.AlphaChannel();
-    for (png_uint_32 y = 0; y < height; ++y) {
-      const uint8_t* src = job.rows[y];
-      uint8_t* color = bitmap.Scanline(static_cast<int>(y));
-      uint8_t* a = channel.Scanline(static_cast<int>(y));
-      for (png_uint_32 x = 0; x < width; ++x) {
-        std::memcpy(color + 3 * x, src + 4 * x, 3);
-        a[x] = src[4 * x + 3];
+    for (int pass = 0; pass < passes; ++pass) {
+      for (png_uint_32 y = 0; y < height; ++y) {
+        uint8_t* color = bitmap.Scanline(static_cast<int>(y));
+        uint8_t* a = channel.Scanline(static_cast<int>(y));
+        if (pass > 0) {
+          for (png_uint_32 x = 0; x < width; ++x) {
+            std::memcpy(row.data() + 4 * x, color + 3 * x, 3);
+            row[4 * x + 3] = a[x];
+          }
+        }
+        png_read_row(png, row.data(), nullptr);
+        for (png_uint_32 x = 0; x < width; ++x) {
+          std::memcpy(color + 3 * x, row.data() + 4 * x, 3);
+          a[x] = row[4 * x + 3];
+        }
       }
     }
   }

@@ -58,6 +58,57 @@ int32_t Resolution(float value, uint16_t unit) {
   return static_cast<int32_t>(Round(dpi));
 }
 
+// The most bytes one stored byte can decode to under a compression, as far
+// as a bound is worth having; 0 for none (fax codings give a white page of
+// any size from a few bytes, and its bitmap takes one bit a pixel; old-style
+// JPEG pages often count their stored bytes wrongly).
+uint64_t MostExpansion(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // 2 bytes give a run of 128
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;  // 2 bits give a match of 258
+    case COMPRESSION_LZW:  // 12 bits give at most a string of 4096
+    case COMPRESSION_JPEG: return 4096;
+    default: return 0;
+  }
+}
+
+// Whether the page's stored data could hold its pixels: every strip or tile
+// inside the file, and all of them together decoding, at the most their
+// compression gives, to at least the page's bytes. A header that claims a
+// huge picture over a few stored bytes is refused before any memory is
+// taken for the picture (the library would first take and clear a buffer
+// for a whole strip).
+bool PlausibleData(TIFF* tif) {
+  const bool tiled = TIFFIsTiled(tif);
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t* offsets = nullptr;
+  uint64_t* sizes = nullptr;
+  if (count == 0 || !TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+      !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes) || !offsets || !sizes)
+    return false;
+  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  long double stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (offsets[i] > fileSize || sizes[i] > fileSize - offsets[i]) return false;
+    stored += sizes[i];
+  }
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const uint64_t expansion = MostExpansion(compression);
+  if (expansion == 0) return true;
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  const long double decoded =
+      tiled ? static_cast<long double>(TIFFTileSize64(tif)) * count
+            : static_cast<long double>(TIFFVStripSize64(tif, height)) * (planar == PLANARCONFIG_SEPARATE ? samples : 1);
+  return stored * expansion >= decoded;
+}
+
 // A 16-bit sample scaled to 8 bits.
 uint8_t To8Bits(uint16_t value) { return static_cast<uint8_t>((value + 128u) / 257u); }
 
@@ -185,6 +236,7 @@ bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParams
   const bool bilevel = bits == 1 && samples == 1 &&
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
 
+  if (!PlausibleData(tif)) return false;
   // Complaints about other pages (a cut file's missing last directory) do not
   // concern this one: only errors while decoding it count.
   errors.errors = 0;
