@@ -79,7 +79,7 @@ def psd(width, height):
     left = width
     while left > 0:
         n = min(128, left)
-        row += bytes([257 - n, 0x80])
+        row += bytes([257 - n, 0x80]) if n > 1 else bytes([0, 0x80])
         left -= n
     counts = struct.pack(">H", len(row)) * (3 * height)
     head = b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, height, width, 8, 3)
