@@ -236,10 +236,51 @@ TKeptCaption CaptionFromJson(const QJsonObject& o) {
   return c;
 }
 
+QJsonObject SourceToJson(const TKeptPageSource& s) {
+  QJsonArray objects;
+  for (const TPxVObject& o : s.Objects) objects.append(ObjectToJson(o));
+  return QJsonObject{{QStringLiteral("printer"), s.PrinterName},
+                     {QStringLiteral("paperId"), s.PaperId},
+                     {QStringLiteral("paperMillimetres"), QJsonArray{s.PaperMillimetres.width(), s.PaperMillimetres.height()}},
+                     {QStringLiteral("landscape"), s.Landscape},
+                     {QStringLiteral("pageWidth"), s.PageWidth},
+                     {QStringLiteral("pageHeight"), s.PageHeight},
+                     {QStringLiteral("pageColor"), static_cast<double>(s.PageColor)},
+                     {QStringLiteral("shown"), s.Shown},
+                     {QStringLiteral("objects"), objects}};
+}
+
+// The paper as the page setup keeps it: its id, its size, the orientation.
+void PaperFromJson(const QJsonObject& json, int& paperId, QSizeF& millimetres, bool& landscape) {
+  paperId = static_cast<int>(Integer(json, "paperId", 0, 1000));
+  const QJsonArray paper = Array(json, "paperMillimetres");
+  if (paper.size() != 2 || !paper[0].isDouble() || !paper[1].isDouble()) Damaged(QStringLiteral("the paper size is damaged"));
+  millimetres = QSizeF(paper[0].toDouble(), paper[1].toDouble());
+  if (!(millimetres.width() >= 1 && millimetres.width() <= 20000 && millimetres.height() >= 1 &&
+        millimetres.height() <= 20000))
+    Damaged(QStringLiteral("the paper size is out of range"));
+  landscape = Boolean(json, "landscape");
+}
+
+TKeptPageSource SourceFromJson(const QJsonObject& json) {
+  TKeptPageSource s;
+  s.PrinterName = String(json, "printer");
+  PaperFromJson(json, s.PaperId, s.PaperMillimetres, s.Landscape);
+  s.PageWidth = static_cast<int>(Integer(json, "pageWidth", 10, 200000));
+  s.PageHeight = static_cast<int>(Integer(json, "pageHeight", 10, 200000));
+  s.PageColor = Colour(json, "pageColor");
+  s.Shown = static_cast<int>(Integer(json, "shown", -1, 1 << 24));
+  for (const QJsonValue& v : Array(json, "objects")) {
+    if (!v.isObject()) Damaged(QStringLiteral("an object of a page is not an object"));
+    s.Objects.push_back(ObjectFromJson(v.toObject()));
+  }
+  return s;
+}
+
 QJsonObject PaletteToJson(const TKeptPalette& palette) {
   QJsonArray entries;
   for (const TKeptEntry& e : palette.Entries) {
-    entries.append(QJsonObject{{QStringLiteral("file"), e.File},
+    QJsonObject entry{{QStringLiteral("file"), e.File},
                                {QStringLiteral("width"), e.Width},
                                {QStringLiteral("height"), e.Height},
                                {QStringLiteral("top"), CaptionToJson(e.Top)},
@@ -247,7 +288,9 @@ QJsonObject PaletteToJson(const TKeptPalette& palette) {
                                {QStringLiteral("info"), CaptionToJson(e.Info)},
                                {QStringLiteral("params"), ParamsToJson(e.Params)},
                                {QStringLiteral("background"), static_cast<double>(e.Background)},
-                               {QStringLiteral("delay"), e.Delay}});
+                               {QStringLiteral("delay"), e.Delay}};
+    if (e.Source) entry[QStringLiteral("source")] = SourceToJson(*e.Source);
+    entries.append(entry);
   }
   return QJsonObject{{QStringLiteral("entries"), entries},
                      {QStringLiteral("selection"), IntArray(std::vector<int32_t>(palette.Selection.begin(), palette.Selection.end()))},
@@ -281,6 +324,7 @@ TKeptPalette PaletteFromJson(const QJsonObject& json) {
     e.Params = ParamsFromJson(Object(o, "params"));
     e.Background = Colour(o, "background");
     e.Delay = Int32(o, "delay");
+    if (o.contains(QLatin1String("source"))) e.Source = SourceFromJson(Object(o, "source"));
     palette.Entries.push_back(std::move(e));
   }
   for (const QJsonValue& v : Array(json, "selection")) palette.Selection.push_back(EntryIndex(v, palette.Entries.size()));
@@ -593,17 +637,10 @@ TKeptWork KeptWorkFromJson(const QJsonObject& json) {
   const double version = json.value(QLatin1String("version")).toDouble(-1);
   if (version > kKeptWorkVersion)
     throw EKeptWorkNewer(QStringLiteral("the work was kept by a newer version (format %1)").arg(version).toStdString());
-  if (version != kKeptWorkVersion) Damaged(QStringLiteral("the manifest has no known version"));
+  if (version != 1 && version != kKeptWorkVersion) Damaged(QStringLiteral("the manifest has no known version"));
   TKeptWork w;
   w.PrinterName = String(json, "printer");
-  w.PaperId = static_cast<int>(Integer(json, "paperId", 0, 1000));
-  const QJsonArray paper = Array(json, "paperMillimetres");
-  if (paper.size() != 2 || !paper[0].isDouble() || !paper[1].isDouble()) Damaged(QStringLiteral("the paper size is damaged"));
-  w.PaperMillimetres = QSizeF(paper[0].toDouble(), paper[1].toDouble());
-  if (!(w.PaperMillimetres.width() >= 1 && w.PaperMillimetres.width() <= 20000 && w.PaperMillimetres.height() >= 1 &&
-        w.PaperMillimetres.height() <= 20000))
-    Damaged(QStringLiteral("the paper size is out of range"));
-  w.Landscape = Boolean(json, "landscape");
+  PaperFromJson(json, w.PaperId, w.PaperMillimetres, w.Landscape);
   // A page of at most 2 m a side: 20000 × 20000 page pixels.
   w.PageWidth = static_cast<int>(Integer(json, "pageWidth", 10, 200000));
   w.PageHeight = static_cast<int>(Integer(json, "pageHeight", 10, 200000));
@@ -614,6 +651,19 @@ TKeptWork KeptWorkFromJson(const QJsonObject& json) {
   w.Images = PaletteFromJson(Object(json, "images"));
   w.Pages = PaletteFromJson(Object(json, "pages"));
   w.Easel = EaselFromJson(Object(json, "easel"));
+  if (version == 1)
+    for (const TKeptEntry& e : w.Pages.Entries)
+      if (e.Source) Damaged(QStringLiteral("a page of version 1 keeps objects"));
+  // The pages' objects name pictures of the one list, as the easel's do.
+  const auto checkPicture = [&](int index) {
+    if (index < -1 || index >= static_cast<int>(w.Easel.Pictures.size()))
+      Damaged(QStringLiteral("a page names a picture that is not kept"));
+  };
+  for (const TKeptEntry& e : w.Pages.Entries)
+    if (e.Source) {
+      checkPicture(e.Source->Shown);
+      for (const TPxVObject& o : e.Source->Objects) checkPicture(o.Picture);
+    }
   return w;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@
 
 namespace quill {
 
-inline constexpr int kKeptWorkVersion = 1;
+// Version 2 keeps with each page the objects it was made from; work of
+// version 1 (pages as flattened bitmaps only) is read as well.
+inline constexpr int kKeptWorkVersion = 2;
 inline constexpr const char* kKeptWorkFormat = "quillmere-kept-work";
 inline constexpr const char* kKeptManifestName = "manifest.json";
 
@@ -57,6 +60,21 @@ struct TKeptCaption {
   friend bool operator==(const TKeptCaption&, const TKeptCaption&) = default;
 };
 
+// What a page was made from: the easel's paper, colour and own pixels (a
+// picture, -1 for the blank page) and its objects, bottom to top; Picture
+// fields and Shown index TKeptEasel::Pictures.
+struct TKeptPageSource {
+  QString PrinterName;
+  int PaperId = 0;
+  QSizeF PaperMillimetres;
+  bool Landscape = false;
+  int PageWidth = 21000;
+  int PageHeight = 29700;
+  TColor PageColor = clWhite;
+  int Shown = -1;
+  std::vector<TPxVObject> Objects;
+};
+
 struct TKeptEntry {
   QString File;  // the image in the folder
   int Width = 0;
@@ -65,6 +83,7 @@ struct TKeptEntry {
   TIOParamsVals Params;
   TColor Background = clBtnFace;
   int Delay = 100;
+  std::optional<TKeptPageSource> Source;  // pages made since pages kept their objects
 };
 
 struct TKeptPalette {
@@ -80,7 +99,9 @@ struct TKeptObject {
 
 struct TKeptEasel {
   QString PageFile;              // the page bitmap
-  std::vector<QString> Pictures;  // the picture store, each picture once
+  // Every picture of the easel's objects and of the pages' sources, each
+  // once.
+  std::vector<QString> Pictures;
   TPxVObject Template;           // Picture as in the objects
   std::vector<TKeptObject> Objects;  // bottom to top
   std::vector<int> Selection;

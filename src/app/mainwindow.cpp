@@ -100,7 +100,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu1->popup(event->globalPos());
+  // The Pages Palette has a menu of its own; everywhere else the window's.
+  const bool onPages = MultiView2Host->rect().contains(MultiView2Host->mapFromGlobal(event->globalPos()));
+  if (onPages) ShowPageActions();
+  (onPages ? PagesMenu : PopupMenu1)->popup(event->globalPos());
   event->accept();
 }
 

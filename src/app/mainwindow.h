@@ -27,6 +27,7 @@
 
 #include "app/help/helpdocument.h"
 #include "app/keptworkkeeper.h"
+#include "app/pagesource.h"
 #include "app/pagesetupdialog.h"
 
 #include "app/startupclock.h"
@@ -199,7 +200,7 @@ class TForm1 : public QWidget {
   void WatchWorkChanges();
   void WorkChanged();
   TKeptWork KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId, std::vector<TKeptImage>* images,
-                      std::vector<const TPxBitmap*>* pictures) const;
+                      std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const;
   void RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files);
   // The pressed tool button's name.
   QString ToolButtonName() const;
@@ -367,6 +368,8 @@ class TForm1 : public QWidget {
   // The page as a step sees it, and putting it back.
   TPageState PageState() const;
   void SetPageState(const TPageState& state);
+  // The same without telling the history (a command's change).
+  void ApplyPageState(const TPageState& state);
   // The page's change since the last step, or null.
   std::unique_ptr<TWorkStep> RecordPage(const QString& name);
   // After a step was undone or redone: the controls show the selection.
@@ -387,6 +390,19 @@ class TForm1 : public QWidget {
   // "Add": flattens the easel into its page and appends a copy of it.
   void LMDSpeedButton2Click();
   void AddPage();
+  // "Edit Page": the page's objects back on the easel, live, on a page of
+  // its paper and colour; a page that kept no objects comes back as one
+  // picture of the whole page.
+  void EditPage(int index);
+  // "Replace Page N": the easel made into a page in the place of the page
+  // being edited.
+  void ReplacePage();
+  // The page being edited, or -1.
+  int EditedPageIndex() const;
+  // The source of a page that kept only its flattened bitmap.
+  std::shared_ptr<const TPageSource> FlattenedPageSource(int index);
+  // "Edit Page" and "Replace Page N" as the pages and the edit allow.
+  void ShowPageActions();
   void bt_CopyClick();
   void LMDSpeedButton4Click();
   void bt_PrintClick();
@@ -517,6 +533,10 @@ class TForm1 : public QWidget {
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
+  // The Pages Palette's own menu.
+  QMenu* PagesMenu = nullptr;
+  QAction* EditPage1 = nullptr;
+  QAction* ReplacePage1 = nullptr;
 
   std::unique_ptr<QSettings> settings_;
 
@@ -536,6 +556,9 @@ class TForm1 : public QWidget {
   // (a page flattened by "Add", or brought back from kept work): shared
   // with the history. Null while the page is blank.
   std::shared_ptr<const TPxBitmap> pageShown_;
+  // The page whose objects "Edit Page" put on the easel (its EntryId), 0
+  // for none: "Add" then offers to replace it.
+  uint64_t editedPage_ = 0;
   // Counts the presses on the transparency slider: the changes of one
   // press are one step.
   uint64_t sliderPresses_ = 0;

@@ -88,6 +88,11 @@ std::unique_ptr<TWorkStep> TForm1::RecordPage(const QString& name) {
 }
 
 void TForm1::SetPageState(const TPageState& state) {
+  ApplyPageState(state);
+  recordedPage_ = PageState();
+}
+
+void TForm1::ApplyPageState(const TPageState& state) {
   printSetup_ = state.Setup;
   pageWidth_ = state.Width;
   pageHeight_ = state.Height;
@@ -99,7 +104,6 @@ void TForm1::SetPageState(const TPageState& state) {
     pageShown_ = state.Shown;
     VectView1->Update();
   }
-  recordedPage_ = PageState();
 }
 
 void TForm1::ForgetHistory() {

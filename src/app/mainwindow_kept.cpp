@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <functional>
 #include <future>
+#include <map>
 
 #include "app/albummode.h"
 #include "app/help/helprichview.h"
@@ -69,6 +70,13 @@ TKeptPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::T
     if (i >= 0 && i < view.EntryCount() && keptIndex[static_cast<size_t>(i)] >= 0)
       kept.Selection.push_back(keptIndex[static_cast<size_t>(i)]);
   return kept;
+}
+
+// The paper the page setup kept: by its id, or by its size when custom.
+QPageSize PaperOf(int paperId, const QSizeF& millimetres) {
+  const auto id = static_cast<QPageSize::PageSizeId>(paperId);
+  return id == QPageSize::Custom || id > QPageSize::LastPageSize ? QPageSize(millimetres, QPageSize::Millimeter)
+                                                                  : QPageSize(id);
 }
 
 // Runs `also` after what `event` did before.
@@ -134,7 +142,8 @@ QString TForm1::ToolButtonName() const {
 }
 
 TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QString& runId,
-                            std::vector<TKeptImage>* images, std::vector<const TPxBitmap*>* pictures) const {
+                            std::vector<TKeptImage>* images,
+                            std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const {
   ++workReads_;
   TKeptWork w;
   w.PrinterName = printSetup_.printerName;
@@ -150,20 +159,19 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
   w.Images = PaletteOf(*MultiView1, 0, files, runId, images);
   w.Pages = PaletteOf(*MultiView2, 1, files, runId, images);
 
-  // The easel: each picture of the store once, in the order first used.
+  // The easel and the pages' sources: each picture once, in the order
+  // first used, held by reference (the easel turns a picture held elsewhere
+  // in a copy, so these stay as they are while they are written).
   TEaselView& easel = *VectView1;
-  std::vector<int> storeToKept(static_cast<size_t>(easel.PictureStore().EntryCount()), -1);
-  std::vector<const TPxBitmap*> used;
-  const auto keptPicture = [&](int entry) {
-    const TPxBitmap* picture = easel.PictureStore().Picture(entry);
-    if (picture == nullptr) return -1;
-    int& k = storeToKept[static_cast<size_t>(entry)];
-    if (k < 0) {
-      k = static_cast<int>(used.size());
-      used.push_back(picture);
-    }
-    return k;
+  std::map<const TPxBitmap*, int> keptIndex;
+  std::vector<std::shared_ptr<const TPxBitmap>> used;
+  const auto keep = [&](const std::shared_ptr<const TPxBitmap>& picture) {
+    if (!picture) return -1;
+    const auto [at, added] = keptIndex.emplace(picture.get(), static_cast<int>(used.size()));
+    if (added) used.push_back(picture);
+    return at->second;
   };
+  const auto keptPicture = [&](int entry) { return keep(easel.PictureStore().Shared(entry)); };
   w.Easel.Template = *easel.Object(TEaselView::kTemplate);
   w.Easel.Template.Picture = keptPicture(w.Easel.Template.Picture);
   const int edited = easel.EditedObject();
@@ -182,6 +190,28 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
     w.Easel.Objects.push_back(std::move(object));
   }
   for (int i = 0; i < easel.SelObjectsCount(); ++i) w.Easel.Selection.push_back(easel.SelObjects(i));
+  // The pages kept are those with images, in the palette's order.
+  for (int i = 0, k = 0; i < MultiView2->EntryCount(); ++i) {
+    if (MultiView2->EntryImageSerial(i) == 0) continue;
+    const auto kept = static_cast<size_t>(k++);
+    const std::shared_ptr<const TPageSource> source = PageSourceOf(*MultiView2, i);
+    if (!source || kept >= w.Pages.Entries.size()) continue;
+    TKeptPageSource s;
+    s.PrinterName = source->Page.Setup.printerName;
+    s.PaperId = static_cast<int>(source->Page.Setup.paper.id());
+    s.PaperMillimetres = source->Page.Setup.paper.size(QPageSize::Millimeter);
+    s.Landscape = source->Page.Setup.orientation == QPageLayout::Landscape;
+    s.PageWidth = source->Page.Width;
+    s.PageHeight = source->Page.Height;
+    s.PageColor = source->Page.Color;
+    s.Shown = keep(source->Page.Shown);
+    for (const TPxVectView::TObjectState& o : source->Objects) {
+      TPxVObject record = o.Record;
+      record.Picture = keep(o.Picture);
+      s.Objects.push_back(std::move(record));
+    }
+    w.Pages.Entries[kept].Source = std::move(s);
+  }
   w.Easel.Tool = easel.VectInteract();
   w.Easel.ToolButton = ToolButtonName();
   w.Easel.Antialias = easel.ObjAntialias();
@@ -193,13 +223,13 @@ TKeptWork TForm1::KeptState(const TKeptWorkKeeper::TFileMap& files, const QStrin
 
 TKeptSnapshot TForm1::SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const QString& runId) const {
   TKeptSnapshot snapshot;
-  std::vector<const TPxBitmap*> pictures;
+  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
   snapshot.Work = KeptState(files, runId, &snapshot.Images, &pictures);
-  // Pictures and the page are copied now: they live in the easel, which
-  // the interface thread goes on changing.
+  // Pictures are held by reference: none is changed in place while held.
+  // The page is copied now: it lives in the easel, which the interface
+  // thread goes on changing.
   for (size_t k = 0; k < pictures.size(); ++k)
-    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k),
-                                         std::make_shared<const TPxBitmap>(*pictures[k])});
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), pictures[k]});
   auto page = std::make_shared<TPxBitmap>(VectView1->ViewBitmap());
   if (page->IsEmpty()) {
     page->Allocate(1, 1, pxpf24RGB);
@@ -252,10 +282,7 @@ void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& f
 void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKeptWorkKeeper::TFileMap& files) {
   // The page setup and the drawing state.
   printSetup_.printerName = work.PrinterName;
-  const auto id = static_cast<QPageSize::PageSizeId>(work.PaperId);
-  printSetup_.paper = id == QPageSize::Custom || id > QPageSize::LastPageSize
-                          ? QPageSize(work.PaperMillimetres, QPageSize::Millimeter)
-                          : QPageSize(id);
+  printSetup_.paper = PaperOf(work.PaperId, work.PaperMillimetres);
   printSetup_.orientation = work.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
   pageWidth_ = work.PageWidth;
   pageHeight_ = work.PageHeight;
@@ -316,9 +343,28 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
     throw;
   }
 
-  // The easel: its pictures, then its page.
-  std::vector<std::unique_ptr<TPxBitmap>> pictures;
-  for (const QString& name : work.Easel.Pictures) pictures.push_back(std::make_unique<TPxBitmap>(ReadKeptImage(folder, name)));
+  // The pictures of the easel and of the pages' sources, then the page.
+  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
+  for (const QString& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(ReadKeptImage(folder, name)));
+  for (size_t k = 0; k < work.Pages.Entries.size(); ++k) {
+    const TKeptEntry& e = work.Pages.Entries[k];
+    if (!e.Source) continue;  // kept before pages kept their objects
+    auto source = std::make_shared<TPageSource>();
+    source->Page.Setup.printerName = e.Source->PrinterName;
+    source->Page.Setup.paper = PaperOf(e.Source->PaperId, e.Source->PaperMillimetres);
+    source->Page.Setup.orientation = e.Source->Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    source->Page.Width = e.Source->PageWidth;
+    source->Page.Height = e.Source->PageHeight;
+    source->Page.Color = e.Source->PageColor;
+    if (e.Source->Shown >= 0) source->Page.Shown = pictures[static_cast<size_t>(e.Source->Shown)];
+    for (const TPxVObject& record : e.Source->Objects) {
+      TPxVectView::TObjectState object{record, nullptr};
+      object.Record.Picture = -1;
+      if (record.Picture >= 0) object.Picture = pictures[static_cast<size_t>(record.Picture)];
+      source->Objects.push_back(std::move(object));
+    }
+    MultiView2->SetEntryData(static_cast<int>(k), std::move(source));
+  }
   TPxBitmap page = ReadKeptImage(folder, work.Easel.PageFile);
   if (page.PixelFormat() != pxpf24RGB || page.HasAlphaChannel()) {
     page.RemoveAlphaChannel();
@@ -327,8 +373,10 @@ void TForm1::RestoreKept(const std::string& folder, const TKeptWork& work, TKept
   std::vector<TEaselView::TRestoredObject> objects;
   for (const TKeptObject& o : work.Easel.Objects) objects.push_back({o.Handle, o.Record});
   VectView1->SetVectInteract(pxvSelectObjects);
-  VectView1->RestoreObjects(work.Easel.Template, std::move(objects), std::move(pictures), work.Easel.Selection);
+  VectView1->RestoreObjects(work.Easel.Template, std::move(objects), pictures, work.Easel.Selection);
   VectView1->ViewBitmap() = std::move(page);
+  // The page came back as it was: shared with the history from now on.
+  pageShown_ = std::make_shared<const TPxBitmap>(VectView1->ViewBitmap());
   VectView1->SetObjAntialias(work.Easel.Antialias);
   ShowAntialiasing();
   for (TSpeedButton* button : {bt_Selection, bt_AddText, bt_AddLine, bt_AddPolyline, bt_AddRectangle, bt_AddShape,

@@ -45,6 +45,23 @@ void TForm1::CreatePopupMenu() {
   DeleteObject2 = AddMenuItem("DeleteObject2", "Delete Object", "delete_object", QKeySequence(Qt::Key_Delete));
   PopupMenu1->addSeparator();
   PageSetup1 = AddMenuItem("PageSetup1", "Page Setup...", "page_setup", QKeySequence(Qt::CTRL | Qt::Key_S));
+
+  // The Pages Palette's menu: a right-click on the palette opens it.
+  PagesMenu = new QMenu(this);
+  PagesMenu->setObjectName(QStringLiteral("PagesMenu"));
+  EditPage1 = new QAction(MenuIcon(QStringLiteral("edit_page")), QStringLiteral("Edit Page"), this);
+  EditPage1->setObjectName(QStringLiteral("EditPage1"));
+  PagesMenu->addAction(EditPage1);
+  ReplacePage1 = new QAction(MenuIcon(QStringLiteral("add_page")), QStringLiteral("Replace Page"), this);
+  ReplacePage1->setObjectName(QStringLiteral("ReplacePage1"));
+  ReplacePage1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  ReplacePage1->setShortcutContext(Qt::WindowShortcut);
+  ReplacePage1->setShortcutVisibleInContextMenu(true);
+  PagesMenu->addAction(ReplacePage1);
+  addAction(ReplacePage1);
+  PagesMenu->addSeparator();
+  PagesMenu->addAction(Undo1);
+  PagesMenu->addAction(Redo1);
 }
 
 }  // namespace quill

@@ -5,7 +5,9 @@
 // An output error ends the command where it happens, the pages after it are
 // skipped, and its message is shown in the application's error box.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,10 @@ void TForm1::BindPagesCommands() {
   MultiView2->SetUserMovesEntries(true);
   MultiView2->SetDragDistance(QApplication::startDragDistance());
   MultiView2->OnEntriesMoved = [this](TPxView*) { RecordWork({}, [this] { RenumberPages(); }); };
+  MultiView2->OnEntryDblClick = [this](TPxView*, int index) { EditPage(index); };
+  connect(EditPage1, &QAction::triggered, this, [this] { EditPage(MultiView2->SelectedIndex()); });
+  connect(ReplacePage1, &QAction::triggered, this, [this] { ReplacePage(); });
+  ShowPageActions();
   connect(bt_Copy, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_CopyClick(); }); });
   connect(LMDSpeedButton4, &QAbstractButton::clicked, this, [this] { LMDSpeedButton4Click(); });
   connect(bt_Print, &QAbstractButton::clicked, this, [this] { ShowingErrors([this] { bt_PrintClick(); }); });
@@ -87,8 +93,28 @@ void TForm1::BindPagesCommands() {
 
 // --- adding, copying and removing pages ---------------------------------------------
 
+// While a page is edited, "Add" asks whether to add the easel as a new page
+// or to put it in the edited page's place.
 void TForm1::LMDSpeedButton2Click() {
+  if (const int edited = EditedPageIndex(); edited >= 0) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("AddPageMenu"));
+    QAction* asNew = menu.addAction(QStringLiteral("Add as a New Page"));
+    QAction* replace = menu.addAction(ReplacePage1->text());
+    replace->setShortcut(ReplacePage1->shortcut());
+    QAction* chosen = nullptr;
+    connect(asNew, &QAction::triggered, &menu, [&] { chosen = asNew; });
+    connect(replace, &QAction::triggered, &menu, [&] { chosen = replace; });
+    menu.exec(LMDSpeedButton2->mapToGlobal(QPoint(0, LMDSpeedButton2->height())));
+    if (chosen == replace) {
+      ReplacePage();
+      return;
+    }
+    if (chosen != asNew) return;
+  }
   RecordWork(QStringLiteral("Add Page"), [this] { AddPage(); });
+  editedPage_ = 0;
+  ShowPageActions();
 }
 
 void TForm1::AddPage() {
@@ -98,6 +124,11 @@ void TForm1::AddPage() {
   // the page.
   VectView1->SetVectInteract(pxvSelectObjects);
   VectView1->ClearRegionSelection();
+  // What the page is made from stays with it, to be edited again.
+  auto source = std::make_shared<TPageSource>();
+  source->Page = PageState();
+  for (int h : VectView1->ZOrder())
+    if (auto object = VectView1->ObjectState(h)) source->Objects.push_back(std::move(*object));
   // Every object goes into the page bitmap, smoothed; the palette keeps a
   // copy of the page, and the easel shows it on without the objects, which
   // can no longer be moved or changed.
@@ -107,12 +138,95 @@ void TForm1::AddPage() {
   // as an image, and on a PDF page of that paper and orientation.
   if (TIOParamsVals* record = MultiView2->MultiIO().EntryParams(page))
     DescribePaperPage(*record, VectView1->ViewBitmap().Width(), VectView1->ViewBitmap().Height());
+  MultiView2->SetEntryData(page, std::move(source));
   // The easel shows the page made, shared with the history.
   pageShown_ = std::make_shared<const TPxBitmap>(VectView1->ViewBitmap());
   VectView1->RemoveAllObjects();
   MultiView2->Invalidate();
   RenumberPages();
   MultiView2->StepSelection(pxsdLast);
+}
+
+// --- editing pages again ----------------------------------------------------------------
+
+int TForm1::EditedPageIndex() const { return editedPage_ != 0 ? MultiView2->EntryIndex(editedPage_) : -1; }
+
+std::shared_ptr<const TPageSource> TForm1::FlattenedPageSource(int index) {
+  auto picture = std::make_shared<TPxBitmap>();
+  MultiView2->CopyEntryBitmap(index, *picture);
+  if (picture->IsEmpty()) return nullptr;
+  if (picture->PixelFormat() != pxpf24RGB || picture->HasAlphaChannel()) {
+    picture->RemoveAlphaChannel();
+    picture->ConvertTo(pxpf24RGB);
+  }
+  auto source = std::make_shared<TPageSource>();
+  // A page of the picture's size (one page pixel a tenth of the paper's
+  // unit), white under it, in the paper's orientation.
+  source->Page = PageState();
+  source->Page.Width = picture->Width() * 10;
+  source->Page.Height = picture->Height() * 10;
+  source->Page.Color = clWhite;
+  source->Page.Shown = nullptr;
+  if ((source->Page.Width > source->Page.Height) != (source->Page.Setup.orientation == QPageLayout::Landscape))
+    source->Page.Setup.orientation =
+        source->Page.Width > source->Page.Height ? QPageLayout::Landscape : QPageLayout::Portrait;
+  TPxVectView::TObjectState whole;
+  whole.Record = TPxVObject{};
+  whole.Record.Kind = pxvkPicture;
+  whole.Record.Frame = TPxVFrame{0, 0, picture->Width() - 1, picture->Height() - 1};
+  whole.Record.AspectRatio = true;
+  whole.Picture = std::move(picture);
+  source->Objects.push_back(std::move(whole));
+  return source;
+}
+
+void TForm1::EditPage(int index) {
+  if (index < 0 || index >= MultiView2->EntryCount()) return;
+  std::shared_ptr<const TPageSource> source = PageSourceOf(*MultiView2, index);
+  if (!source) source = FlattenedPageSource(index);
+  if (!source) return;
+  RecordWork(QStringLiteral("Edit Page %1").arg(index + 1), [&] {
+    VectView1->SetVectInteract(pxvSelectObjects);
+    bt_Selection->setChecked(true);
+    const std::vector<int> objects = VectView1->ZOrder();
+    for (int h : objects) VectView1->SetObjectState(h, std::nullopt);
+    ApplyPageState(source->Page);
+    for (size_t i = 0; i < source->Objects.size(); ++i)
+      VectView1->SetObjectState(static_cast<int>(i), source->Objects[i]);
+    VectView1->DeselectAllObjects();
+    VectView1->Update();
+  });
+  editedPage_ = MultiView2->EntryId(index);
+  ShowPageActions();
+  ShowHelpMessage(QStringLiteral("Edit Page"),
+                  QStringLiteral("Page %1 is on the easel again. \"Add\" puts it back in its place (Replace Page %1, "
+                                 "Ctrl+Shift+A) or adds it as a new page; Ctrl+Z brings back what the easel held.")
+                      .arg(index + 1));
+}
+
+void TForm1::ReplacePage() {
+  const int index = EditedPageIndex();
+  if (index < 0) return;
+  RecordWork(QStringLiteral("Replace Page %1").arg(index + 1), [&] {
+    AddPage();
+    // The new page takes the old one's place; the old one goes into the
+    // history.
+    MultiView2->MoveEntry(MultiView2->EntryCount() - 1, index);
+    pagesRecorder_->Take(index + 1);
+    RenumberPages();
+    MultiView2->SetSelection({index}, index);
+  });
+  editedPage_ = MultiView2->EntryId(index);
+  ShowPageActions();
+}
+
+void TForm1::ShowPageActions() {
+  // "Edit Page" acts on the page selected when it is chosen (none: nothing).
+  const int selected = MultiView2->SelectedIndex();
+  EditPage1->setText(selected >= 0 ? QStringLiteral("Edit Page %1").arg(selected + 1) : QStringLiteral("Edit Page"));
+  const int edited = EditedPageIndex();
+  ReplacePage1->setEnabled(edited >= 0);
+  ReplacePage1->setText(edited >= 0 ? QStringLiteral("Replace Page %1").arg(edited + 1) : QStringLiteral("Replace Page"));
 }
 
 void TForm1::RenumberPages() {

@@ -116,9 +116,10 @@ class TPxVectView : public TPxImageView {
   int ObjectsCount() const { return static_cast<int>(zOrder_.size()); }
   // Puts back objects recorded earlier, replacing every object, the
   // selection, the template and the picture store. `objects` are given
-  // bottom to top, each with the handle it had; `pictures` are taken over
-  // without copies, and each record's Picture (the template's too) names an
-  // index into them or -1, so that pictures shared before are shared again.
+  // bottom to top, each with the handle it had; `pictures` are taken by
+  // reference, without copies, and each record's Picture (the template's
+  // too) names an index into them or -1, so that pictures shared before are
+  // shared again.
   // Pictures no record names are dropped. Handles that repeat, are
   // negative or above 2^20, and picture indexes out of range, raise std::invalid_argument
   // before anything changes. Raises OnVectorialChanged and redraws.
@@ -127,7 +128,7 @@ class TPxVectView : public TPxImageView {
     TPxVObject Record;
   };
   void RestoreObjects(const TPxVObject& templ, std::vector<TRestoredObject> objects,
-                      std::vector<std::unique_ptr<TPxBitmap>> pictures, const std::vector<int>& selection);
+                      const std::vector<std::shared_ptr<const TPxBitmap>>& pictures, const std::vector<int>& selection);
   // The handle at position `index` of the z-order, 0 at the bottom; 0 for an
   // index out of range.
   int ObjectAt(int index) const;

@@ -141,7 +141,8 @@ void TPxVectView::RemoveAllObjects() {
 }
 
 void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredObject> objects,
-                                 std::vector<std::unique_ptr<TPxBitmap>> pictures, const std::vector<int>& selection) {
+                                 const std::vector<std::shared_ptr<const TPxBitmap>>& pictures,
+                                 const std::vector<int>& selection) {
   const auto validPicture = [&](int index) {
     return index == -1 || (index >= 0 && index < static_cast<int>(pictures.size()) && pictures[index]);
   };
@@ -163,13 +164,7 @@ void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredO
   selection_.clear();
   pictures_.ClearExcept(-1);
   // Each picture enters the store once, with its first user; the others share it.
-  std::vector<int> entries(pictures.size(), -1);
-  const auto enter = [&](int index) {
-    if (index < 0) return -1;
-    if (entries[index] >= 0) return pictures_.AddUser(entries[index], true);
-    entries[index] = pictures_.Adopt(std::move(pictures[index]));
-    return entries[index];
-  };
+  const auto enter = [&](int index) { return index < 0 ? -1 : pictures_.AdoptShared(pictures[index]); };
   template_ = templ;
   template_.Picture = enter(templ.Picture);
   template_.CurveScreenPoints.clear();

@@ -469,6 +469,8 @@ class TPxMultiView : public TPxView {
   TViewChangeEvent OnViewChange;
   // After the user moved entries by dragging them or with the keys.
   TNotifyEvent OnEntriesMoved;
+  // A double-click with the left button on an entry.
+  TIndexEvent OnEntryDblClick;
   // After the palette's content changed: an entry added, inserted, removed,
   // stored or written back, a caption, background or delay set, or the
   // selection changed. Not raised while the palette is destroyed.

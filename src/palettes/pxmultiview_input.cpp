@@ -104,8 +104,12 @@ void TPxMultiView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
   LayOut();
 }
 
-// The second press of a double click is not a press of its own.
-void TPxMultiView::DblClick(TMouseButton, TShiftState, int, int) {}
+// The second press of a double click is not a press of its own; it tells
+// the owner which entry was double-clicked.
+void TPxMultiView::DblClick(TMouseButton button, TShiftState, int x, int y) {
+  if (button != mbLeft || !OnEntryDblClick) return;
+  if (const int index = HitTest(x, y); index >= 0) OnEntryDblClick(this, index);
+}
 
 void TPxMultiView::KeyDown(uint16_t& key, TShiftState shift) {
   if (key == VK_ESCAPE && moving_) {

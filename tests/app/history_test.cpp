@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimer>
@@ -602,6 +604,110 @@ TEST_F(History, PagesMoveByDragAndByKeys) {
   pages.MouseUp(mbLeft, ssLeft, last.X, last.Y);
   EXPECT_EQ(pages.MultiSelectedEntries(), (std::vector<int>{1, 2}));
   EXPECT_EQ(ids(), (std::vector<uint64_t>{start[0].Id, start[1].Id, start[2].Id}));
+}
+
+
+// --- pages edited again ---------------------------------------------------------------
+
+// A page keeps the objects it was made from: a double-click brings them back
+// live on the easel, on a page of its paper and colour; "Replace Page 1"
+// puts the easel back in its place; Ctrl+Z gives the old page back.
+TEST_F(History, APageIsEditedAgainAndReplaced) {
+  MakeScene();
+  Easel().SetObjBrushColor(box, clRed);
+  const TScene made = Scene();
+  Click("LMDSpeedButton2");
+  TPxMultiView& pages = form->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 1);
+  const TPxBitmap before = Entries(pages)[0].Image;
+  Click("bt_NewPage");
+  Easel().SetObjKind(-1, pxvkBox);
+  Easel().AddObject();  // something else on the easel meanwhile
+
+  const TPoint cell = pages.EntryPosition(0);
+  pages.DblClick(mbLeft, ssLeft | ssDouble, cell.X + 40, cell.Y + 60);
+  EXPECT_TRUE(Scene() == made) << Differences(Scene(), made);
+  EXPECT_EQ(Easel().ObjectState(picture)->Picture, PageSourceOf(pages, 0)->Objects[0].Picture)
+      << "the page's picture is the easel's, by reference";
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Edit Page 1");
+  EXPECT_TRUE(Find<QAction>("ReplacePage1")->isEnabled());
+  EXPECT_EQ(Find<QAction>("ReplacePage1")->text().toStdString(), "Replace Page 1");
+
+  Easel().SetObjBrushColor(box, clBlue);
+  Press(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);  // Replace Page 1
+  ASSERT_EQ(pages.EntryCount(), 1);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Replace Page 1");
+  const TPxBitmap after = Entries(pages)[0].Image;
+  EXPECT_FALSE(SamePicture(after, before));
+  EXPECT_EQ(pages.TopCaption(0)->Caption(), "Page 1");
+  Undo();
+  EXPECT_TRUE(SamePicture(Entries(pages)[0].Image, before)) << "the old page back, byte for byte";
+  Redo();
+  EXPECT_TRUE(SamePicture(Entries(pages)[0].Image, after));
+}
+
+// A right-click on the Pages Palette opens its own menu.
+TEST_F(History, ThePagesPaletteHasItsOwnMenu) {
+  MakeScene();
+  Click("LMDSpeedButton2");
+  form->PagesPalette().SetSelection({0}, 0);
+  QWidget* pages = Find<QWidget>("MultiView2");
+  const QPoint local(40, 60);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, local, pages->mapToGlobal(local));
+  QApplication::sendEvent(pages, &click);
+  auto* menu = Find<QMenu>("PagesMenu");
+  ASSERT_TRUE(menu->isVisible());
+  QStringList items;
+  for (QAction* action : menu->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(items, (QStringList{QStringLiteral("Edit Page 1"), QStringLiteral("Replace Page"), QStringLiteral("-"),
+                                QStringLiteral("Undo Add Page"), QStringLiteral("Redo")}));
+  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no page is edited";
+  EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+  menu->hide();
+}
+
+// While a page is edited "Add" offers both: a new page, or the edited one
+// replaced.
+TEST_F(History, AddOffersANewPageOrTheEditedOnesPlace) {
+  MakeScene();
+  Click("LMDSpeedButton2");
+  TPxMultiView& pages = form->PagesPalette();
+  pages.SetSelection({0}, 0);
+  Find<QAction>("EditPage1")->trigger();
+  ASSERT_EQ(Easel().ObjectsCount(), 3);
+  QStringList offered;
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) offered << action->text();
+    menu->actions().front()->trigger();
+    menu->close();
+  });
+  Click("LMDSpeedButton2");
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Add as a New Page"), QStringLiteral("Replace Page 1")}));
+  EXPECT_EQ(pages.EntryCount(), 2);
+  EXPECT_FALSE(Find<QAction>("ReplacePage1")->isEnabled()) << "a new page ends the edit";
+}
+
+// A page made before pages kept their objects comes back as one picture of
+// the whole page.
+TEST_F(History, APageWithoutItsObjectsComesBackAsOnePicture) {
+  TPxMultiView& pages = form->PagesPalette();
+  const TPxBitmap old = Gradient(210, 297);
+  pages.AddEntryFromBitmap(old);
+  form->ForgetHistory();
+  form->PagesPalette().SetSelection({0}, 0);
+  Find<QAction>("EditPage1")->trigger();
+  ASSERT_EQ(Easel().ObjectsCount(), 1);
+  const int h = Easel().ObjectAt(0);
+  EXPECT_EQ(Easel().ObjKind(h), pxvkPicture);
+  EXPECT_EQ(Easel().Object(h)->Frame, (TPxVFrame{0, 0, 209, 296}));
+  EXPECT_TRUE(SamePicture(*Easel().ObjBitmap(h), old));
+  EXPECT_EQ(Easel().ViewBitmap().Width(), 210);
+  EXPECT_EQ(Easel().ViewBitmap().Height(), 297);
+  Undo();
+  EXPECT_EQ(Easel().ObjectsCount(), 0);
+  EXPECT_EQ(Easel().ViewBitmap().Width(), 2100);
 }
 
 }  // namespace

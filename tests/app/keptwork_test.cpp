@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -247,35 +248,45 @@ class KeptWork : public ::testing::Test {
   TFakeClock fake;
 };
 
-TEST_F(KeptWork, ClosingKeepsTheWorkAndTheNextStartBringsItBack) {
-  auto before = NewForm();
-  before->KeepWork(Place(), false);
-  FillWork(*before);
-  const TPxBitmap flattened = Flattened(*before);
-  std::vector<TPxVObject> objects;
-  std::vector<int> handles;
-  for (int z = 0; z < before->Easel().ObjectsCount(); ++z) {
-    handles.push_back(before->Easel().ObjectAt(z));
-    objects.push_back(*before->Easel().Object(handles.back()));
-  }
-  const TPxVObject templ = *before->Easel().Object(-1);
-  std::vector<TPxBitmap> pages = {EntryImage(before->PagesPalette(), 0), EntryImage(before->PagesPalette(), 1)};
-  const TIOParamsVals params = *before->ImagesPalette().MultiIO().EntryParams(0);
-  ASSERT_TRUE(before->close());
-  before.reset();
-  struct stat info {};
-  ASSERT_EQ(::stat(Current().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+// What FillWork puts into a window, as read from it.
+struct TFilledWork {
+  TPxBitmap Flattened;
+  std::vector<TPxVObject> Objects;
+  std::vector<int> Handles;
+  TPxVObject Template;
+  std::vector<TPxBitmap> Pages;
+  TIOParamsVals Params;
+};
 
-  auto after = NewForm();
-  after->KeepWork(Place(), false);
-  TEaselView& easel = after->Easel();
+TFilledWork ReadFilledWork(TForm1& form) {
+  TFilledWork w;
+  w.Flattened = form.Easel().ViewBitmap();
+  form.Easel().DrawObjectsTo(w.Flattened, pxdcPage, true);
+  for (int z = 0; z < form.Easel().ObjectsCount(); ++z) {
+    w.Handles.push_back(form.Easel().ObjectAt(z));
+    w.Objects.push_back(*form.Easel().Object(w.Handles.back()));
+  }
+  w.Template = *form.Easel().Object(-1);
+  for (int k = 0; k < form.PagesPalette().EntryCount(); ++k) {
+    TPxBitmap page;
+    form.PagesPalette().CopyEntryBitmap(k, page);
+    w.Pages.push_back(std::move(page));
+  }
+  w.Params = *form.ImagesPalette().MultiIO().EntryParams(0);
+  return w;
+}
+
+// The window holds the work FillWork made, as `before` read it.
+void ExpectFilledWork(const TFilledWork& before, TForm1& after) {
+  const std::vector<TPxVObject>& objects = before.Objects;
+  const std::vector<int>& handles = before.Handles;
+  TEaselView& easel = after.Easel();
   ASSERT_EQ(easel.ObjectsCount(), static_cast<int>(objects.size()));
   for (size_t z = 0; z < objects.size(); ++z) {
     EXPECT_EQ(easel.ObjectAt(static_cast<int>(z)), handles[z]);
     ExpectSameRecord(objects[z], *easel.Object(handles[z]), "object " + std::to_string(z));
   }
-  ExpectSameRecord(templ, *easel.Object(-1), "template");
+  ExpectSameRecord(before.Template, *easel.Object(-1), "template");
   // The two objects of the first picture share one entry of the store; the
   // pictures come back pixel for pixel, the alpha channel included.
   const TPxVObject& first = *easel.Object(handles[0]);
@@ -286,26 +297,110 @@ TEST_F(KeptWork, ClosingKeepsTheWorkAndTheNextStartBringsItBack) {
   EXPECT_TRUE(SamePicture(*easel.ObjBitmap(handles[2]), Picture(30, 40, 99, true)));
   EXPECT_EQ(easel.SelObjectsCount(), 2);
   EXPECT_EQ(easel.SelObjects(0), handles[4]);
-  EXPECT_TRUE(SamePicture(Flattened(*after), flattened));
+  TPxBitmap flattened = easel.ViewBitmap();
+  easel.DrawObjectsTo(flattened, pxdcPage, true);
+  EXPECT_TRUE(SamePicture(flattened, before.Flattened));
 
-  TPxMultiView& images = after->ImagesPalette();
+  TPxMultiView& images = after.ImagesPalette();
   ASSERT_EQ(images.EntryCount(), 2);
   EXPECT_EQ(images.TopCaption(0)->Caption(), "Frame 1");
   EXPECT_EQ(images.BottomCaption(0)->Caption(), "beach.jpg");
   EXPECT_EQ(images.InfoCaption(1)->Caption(), "30 x 40");
   EXPECT_EQ(images.InfoCaption(1)->BackgroundStyle(), bsClear);
   EXPECT_EQ(images.EntryBackground(1), 0x123456u);
-  EXPECT_TRUE(*images.MultiIO().EntryParams(0) == params);
+  EXPECT_TRUE(*images.MultiIO().EntryParams(0) == before.Params);
   EXPECT_EQ(images.SelectedIndex(), 1);
   EXPECT_EQ(images.MultiSelectedEntries(), (std::vector<int>{0, 1}));
-  EXPECT_TRUE(SamePicture(EntryImage(images, 1), Picture(30, 40, 99, true)));
+  TPxBitmap image;
+  images.CopyEntryBitmap(1, image);
+  EXPECT_TRUE(SamePicture(image, Picture(30, 40, 99, true)));
 
-  TPxMultiView& kept = after->PagesPalette();
+  TPxMultiView& kept = after.PagesPalette();
   ASSERT_EQ(kept.EntryCount(), 2);
   for (int k = 0; k < 2; ++k) {
-    EXPECT_TRUE(SamePicture(EntryImage(kept, k), pages[static_cast<size_t>(k)])) << "page " << k;
+    TPxBitmap page;
+    kept.CopyEntryBitmap(k, page);
+    EXPECT_TRUE(SamePicture(page, before.Pages[static_cast<size_t>(k)])) << "page " << k;
     EXPECT_EQ(kept.TopCaption(k)->Caption(), "Page " + std::to_string(k + 1));
   }
+}
+
+TEST_F(KeptWork, ClosingKeepsTheWorkAndTheNextStartBringsItBack) {
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  const TFilledWork filled = ReadFilledWork(*before);
+  ASSERT_TRUE(before->close());
+  before.reset();
+  struct stat info {};
+  ASSERT_EQ(::stat(Current().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  ExpectFilledWork(filled, *after);
+}
+
+// Work kept by the previous version of the program (format 1: pages as
+// flattened bitmaps only), as that version wrote it from FillWork's work,
+// comes back whole; its pages, which kept no objects, are edited again as
+// one picture each.
+TEST_F(KeptWork, WorkKeptByVersionOneComesBackWhole) {
+  fs::create_directories(base);
+  fs::copy(QUILL_KEPT_WORK_V1, Current(), fs::copy_options::recursive);
+  fs::permissions(Current(), fs::perms::owner_all, fs::perm_options::replace);
+  auto reference = NewForm();
+  FillWork(*reference);
+  const TFilledWork filled = ReadFilledWork(*reference);
+  reference.reset();
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  EXPECT_FALSE(HelpStrip(*after).contains(QStringLiteral("set aside"))) << HelpStrip(*after).toStdString();
+  ExpectFilledWork(filled, *after);
+  EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr);
+  after->PagesPalette().SetSelection({1}, 1);
+  after->findChild<QAction*>(QStringLiteral("EditPage1"))->trigger();
+  ASSERT_EQ(after->Easel().ObjectsCount(), 1);
+  EXPECT_TRUE(SamePicture(*after->Easel().ObjBitmap(after->Easel().ObjectAt(0)), filled.Pages[1]));
+}
+
+// Pages keep the objects they were made from, in their order, through the
+// kept work: each page edited again after the next start shows its own.
+TEST_F(KeptWork, PagesKeepTheirObjectsAndOrder) {
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  before->findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton2"))->click();  // page 3, made of the objects
+  TPxMultiView& pages = before->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 3);
+  const std::shared_ptr<const TPageSource> made = PageSourceOf(pages, 2);
+  ASSERT_NE(made, nullptr);
+  pages.MoveEntry(2, 0);  // and first among the pages
+  const TPxBitmap page = EntryImage(pages, 0);
+  ASSERT_TRUE(before->close());
+  before.reset();
+
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  TPxMultiView& kept = after->PagesPalette();
+  ASSERT_EQ(kept.EntryCount(), 3);
+  EXPECT_TRUE(SamePicture(EntryImage(kept, 0), page));
+  const std::shared_ptr<const TPageSource> source = PageSourceOf(kept, 0);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(PageSourceOf(kept, 1), nullptr) << "the pages FillWork put in directly kept no objects";
+  ASSERT_EQ(source->Objects.size(), made->Objects.size());
+  for (size_t i = 0; i < made->Objects.size(); ++i) {
+    ExpectSameRecord(made->Objects[i].Record, source->Objects[i].Record, "object " + std::to_string(i));
+    ASSERT_EQ(!made->Objects[i].Picture, !source->Objects[i].Picture);
+    if (made->Objects[i].Picture) {
+      EXPECT_TRUE(SamePicture(*made->Objects[i].Picture, *source->Objects[i].Picture));
+    }
+  }
+  // The two objects of one picture share it, in the page as on the easel.
+  EXPECT_EQ(source->Objects[0].Picture, source->Objects[1].Picture);
+  EXPECT_EQ(source->Page.Width, 21000);
+  EXPECT_EQ(source->Page.Color, clWhite);
 }
 
 TEST_F(KeptWork, ASecondWriteLinksTheUnchangedImagesAndTheFolderHoldsNoStrayFile) {
@@ -429,7 +524,7 @@ TEST_F(KeptWork, DamagedOrNewerWorkIsSetAsideAndTheProgramStartsEmpty) {
     return folder / ReadKeptManifest(folder.string()).Images.Entries[1].File.toStdString();
   };
   const TCase cases[] = {
-      {"newer version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = 2; }); }, "newer version"},
+      {"newer version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = kKeptWorkVersion + 1; }); }, "newer version"},
       {"unknown version", [&](const fs::path& f) { editManifest(f, [](QJsonObject& j) { j["version"] = 0; }); }, "could not be read back"},
       {"truncated image",
        [&](const fs::path& f) {
