@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,10 +114,16 @@ class TStagedPages {
 // Why the rest of a file's frames made no pages.
 const char* const kNoRoom = "the temporary folder has no room for more";
 
-// Whether the store of `palette` has room for `page` in its folder.
-bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page) {
+// The room the pages leave in the temporary folder for the rest of the
+// work (the album written at the end, a document in the same folder): a
+// tenth of what the folder had free when the album started.
+uint64_t RoomToLeave(TPxMultiView& pages) { return pages.ImageStore().FreeSpace().value_or(0) / 10; }
+
+// Whether the store of `palette` has room for `page` in its folder, beside
+// `leave` bytes that must stay free.
+bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page, uint64_t leave) {
   const std::optional<uint64_t> room = palette.ImageStore().FreeSpace();
-  return !room || TPxVirtualImageList::RequiredBlockSize(page) <= *room;
+  return !room || (*room >= leave && TPxVirtualImageList::RequiredBlockSize(page) <= *room - leave);
 }
 
 // Creates (and discards) a temporary file where the output goes, so that an
@@ -221,12 +228,12 @@ void NewAlbumPage(TPxVectView& easel, int width, int height, TColor colour) {
 
 int AddImageToPage(TPxVectView& easel, TPxMultiView& images, int index) {
   if (index < 0 || index >= images.EntryCount()) return -1;
-  const TPxBitmap* picture = images.CheckOutBitmap(index);
+  std::unique_ptr<TPxBitmap> picture = images.TakeEntryBitmap(index);
   if (picture == nullptr || picture->IsEmpty()) return -1;
   easel.SetObjKind(TPxVectView::kTemplate, pxvkPicture);
   easel.ObjSoftShadow(TPxVectView::kTemplate)->SetEnabled(false);
   const int h = easel.AddObject();
-  easel.SetObjBitmap(h, picture);
+  easel.AdoptObjBitmap(h, std::move(picture));
   easel.SetObjLeft(h, 0);
   easel.SetObjTop(h, 0);
   const int width = Div(easel.ViewBitmap().Width(), 4);
@@ -314,6 +321,7 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   // window's pages are.
   easel.SetObjAntialias(true);
   easel.SetBitmapResampleFilter(rfSmooth);
+  const uint64_t leave = RoomToLeave(pages);
   const int pageWidth = settings.PageWidth();
   const int pageHeight = settings.PageHeight();
 
@@ -350,11 +358,12 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
         NewAlbumPage(easel, pageWidth, pageHeight, settings.pageColor);
         // The page waits in the Pages Palette's store until the album is
         // written: a page that would not fit there ends the file's pages.
-        if (!HasRoomFor(pages, easel.ViewBitmap())) {
+        if (!HasRoomFor(pages, easel.ViewBitmap(), leave)) {
           cutShort = kNoRoom;
           images.RemoveAllEntries();
           break;
         }
+        const int entries = images.EntryCount();
         const int h = AddImageToPage(easel, images, 0);
         if (h >= 0) {
           FitObjectsToPage(easel);
@@ -366,10 +375,9 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
           params->PdfImageCompression = TPdfCompression::PdfJpeg;
           params->JpegQuality = kAlbumJpegQuality;
           ++made;
+        } else if (images.EntryCount() == entries) {
+          images.RemoveEntry(0);  // an entry without a picture
         }
-        // The picture leaves the palette with its loan: the easel keeps
-        // nothing of it once the page is flattened.
-        images.RemoveEntry(0);
       }
     } catch (const std::exception& error) {
       easel.RemoveAllObjects();

@@ -216,6 +216,9 @@ class TPxVectView : public TPxImageView {
   // caller keeps `picture`. The object's own stored picture is kept as it
   // is, its pixels taken as changed.
   void SetObjBitmap(int hobj, const TPxBitmap* picture);
+  // Gives the object `picture` itself, without a copy or a search for an
+  // equal one; its earlier picture is released. Null releases it.
+  void AdoptObjBitmap(int hobj, std::unique_ptr<TPxBitmap> picture);
   // Copies the font record into the object and takes the font colour as the
   // pen colour.
   void SetObjFont(int hobj, const TPxFont& font);

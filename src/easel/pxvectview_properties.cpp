@@ -133,6 +133,13 @@ void TPxVectView::SetObjBitmap(int hobj, const TPxBitmap* picture) {
   });
 }
 
+void TPxVectView::AdoptObjBitmap(int hobj, std::unique_ptr<TPxBitmap> picture) {
+  ChangeObject(hobj, [&](TPxVObject& o) {
+    pictures_.Release(o.Picture);
+    o.Picture = pictures_.Adopt(std::move(picture));
+  });
+}
+
 void TPxVectView::SetObjFont(int hobj, const TPxFont& font) {
   ChangeObject(hobj, [&](TPxVObject& o) {
     o.Font = font.LogFont;
