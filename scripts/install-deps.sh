@@ -31,6 +31,12 @@ packages=(
   libjxr-dev
   # Album documents: a ZIP container and its JSON manifest
   libzip-dev nlohmann-json3-dev
+  # The album's MIME type as a desktop finds it: the install test asks
+  # xdg-mime, which reads the database through libfile-mimeinfo-perl
+  xdg-utils libfile-mimeinfo-perl
+  # The accessibility test reads the running window over AT-SPI: the
+  # registry, a D-Bus session for it, and the Python client
+  at-spi2-core dbus-bin python3-pyatspi
 )
 
 missing=()

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "album/manifest.h"
 #include "album/pagerender.h"
-#include "common/pxresample.h"
+#include "album/storedpictures.h"
+#include "album/thumbnail.h"
 #include "output/pximagewriter.h"
 #include "palettes/pximageio.h"
 #include "palettes/pxreadstream.h"
@@ -95,17 +97,6 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   platform::TAtomicFile file(path);
   file.Write(bytes.data(), bytes.size());
   file.Commit();
-}
-
-// The first page made small for the file managers' thumbnails.
-TPxBitmap ThumbnailOf(const TPxBitmap& page) {
-  const double scale =
-      std::min(1.0, static_cast<double>(kAlbumThumbnailSize) / std::max(page.Width(), page.Height()));
-  const int width = std::max(1, static_cast<int>(page.Width() * scale + 0.5));
-  const int height = std::max(1, static_cast<int>(page.Height() * scale + 0.5));
-  TPxBitmap small(width, height, pxpf24RGB);
-  SmoothResample(page, small);
-  return small;
 }
 
 // --- the container, written ----------------------------------------------------------
@@ -277,7 +268,7 @@ TStoredPictures WriteAlbumDocument(const std::string& path, TKeptSnapshot snapsh
       }
       TPxBitmap bitmap;
       if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was saved");
-      if (isFirstPage) firstPage = ThumbnailOf(bitmap);
+      if (isFirstPage) firstPage = FitThumbnail(bitmap, kAlbumThumbnailSize);
       if (drawnAgain)
         entry.File.clear();
       else
@@ -406,6 +397,35 @@ TAlbumPictures ReadAlbumPictures(TAlbumReader& reader) {
   TAlbumPictures pictures;
   for (const std::string& name : reader.Work().Easel.Pictures)
     pictures.Pictures.push_back(std::make_shared<const TPxBitmap>(reader.Image(name)));
+  return pictures;
+}
+
+TStoredPictures ReadStoredPictures(const std::string& path) {
+  try {
+    TAlbumReader reader(path);
+    std::set<std::string> names(reader.Work().Easel.Pictures.begin(), reader.Work().Easel.Pictures.end());
+    for (const TWorkEntry& entry : reader.Work().Images.Entries) names.insert(entry.File);
+    for (const std::string& name : names)
+      if (name.starts_with(kPicturesFolder)) reader.Image(name);
+    return reader.Stored();
+  } catch (const EWorkDamaged&) {
+    return {};
+  }
+}
+
+TAlbumPictures ReadPagePictures(TAlbumReader& reader, size_t index) {
+  const TWork& work = reader.Work();
+  TAlbumPictures pictures;
+  pictures.Pictures.resize(work.Easel.Pictures.size());
+  const TWorkEntry& entry = work.Pages.Entries.at(index);
+  if (!entry.File.empty() || !entry.Source) return pictures;
+  const auto read = [&](int picture) {
+    if (picture < 0 || static_cast<size_t>(picture) >= pictures.Pictures.size()) return;  // RenderPageSource says why
+    std::shared_ptr<const TPxBitmap>& slot = pictures.Pictures[static_cast<size_t>(picture)];
+    if (!slot) slot = std::make_shared<const TPxBitmap>(reader.Image(work.Easel.Pictures[static_cast<size_t>(picture)]));
+  };
+  read(entry.Source->Shown);
+  for (const TPxVObject& object : entry.Source->Objects) read(object.Picture);
   return pictures;
 }
 

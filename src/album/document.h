@@ -115,6 +115,10 @@ struct TAlbumPictures {
   std::vector<std::shared_ptr<const TPxBitmap>> Pictures;  // as Work().Easel.Pictures
 };
 TAlbumPictures ReadAlbumPictures(TAlbumReader& reader);
+// Only the pictures page `index` of the Pages Palette shows, at their
+// places among all of them; the others are left empty. A page drawn one at
+// a time needs no more in memory.
+TAlbumPictures ReadPagePictures(TAlbumReader& reader, size_t index);
 // Page `index` of the Pages Palette: its stored bitmap, or drawn from its
 // objects over `pictures`.
 TPxBitmap AlbumPage(TAlbumReader& reader, const TAlbumPictures& pictures, size_t index);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "album/document.h"
+#include "album/thumbnail.h"
 #include "common/numbers.h"
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
@@ -301,6 +303,7 @@ int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
 // --- the album --------------------------------------------------------------------
 
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
+  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
   const bool pdf = ImageFileExtension(settings.output) == ".pdf";
   try {
     CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
@@ -411,6 +414,95 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   }
   progress.Written();
   return skipped ? kExitSkipped : kExitDone;
+}
+
+// --- the pages of album documents ---------------------------------------------------------
+
+namespace {
+
+// Appends the pages of the document `name` to `pages`, one drawn at a time;
+// returns how many. Raises EWorkDamaged for a document that cannot be read.
+int AppendDocumentPages(const std::string& name, TPxMultiView& pages) {
+  TAlbumReader reader(name);
+  const std::vector<TWorkEntry>& entries = reader.Work().Pages.Entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TPxBitmap page = AlbumPage(reader, ReadPagePictures(reader, i), i);
+    if (!HasRoomFor(pages, page)) throw EOutOfResources(kNoRoom);
+    const int index = pages.AddEntryFromBitmap(page);
+    // The page's record as the window keeps it, so that its paper and
+    // orientation are the page's own; pages kept before their paper was
+    // described get it from their size, as the window does.
+    TIOParamsVals& record = *pages.MultiIO().EntryParams(index);
+    record = entries[i].Params;
+    if (record.DpiX == 0) DescribePaperPage(record, page.Width(), page.Height());
+    record.PdfImageCompression = TPdfCompression::PdfJpeg;
+    record.JpegQuality = kAlbumJpegQuality;
+  }
+  return static_cast<int>(entries.size());
+}
+
+}  // namespace
+
+int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress) {
+  const bool pdf = ImageFileExtension(settings.output) == ".pdf";
+  try {
+    CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return kExitCannotWrite;
+  }
+  TPxMultiView pages;
+  ConfigureAlbumPalette(pages);
+  bool skipped = false;
+  const int count = static_cast<int>(settings.pictures.size());
+  for (int n = 0; n < count; ++n) {
+    const std::string& name = settings.pictures[static_cast<size_t>(n)];
+    progress.Reading(n, count, name);
+    const int before = pages.EntryCount();
+    try {
+      progress.Read(AppendDocumentPages(name, pages));
+    } catch (const std::exception& error) {
+      // A document is written whole or not at all.
+      while (pages.EntryCount() > before) pages.RemoveEntry(pages.EntryCount() - 1);
+      progress.Skipped(name, error.what());
+      skipped = true;
+    }
+  }
+  if (pages.EntryCount() == 0) {
+    progress.Failed("no page was made; nothing written");
+    return kExitSkipped;
+  }
+  progress.Writing(settings.output, pages.EntryCount());
+  try {
+    WriteAlbum(settings, pages);
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return kExitCannotWrite;
+  }
+  progress.Written();
+  return skipped ? kExitSkipped : kExitDone;
+}
+
+// --- an album's thumbnail ---------------------------------------------------------------
+
+int WriteThumbnail(const TThumbnailSettings& settings, const std::string& programName, FILE* errors) {
+  const auto fail = [&](const std::string& message, int status) {
+    std::fprintf(errors, "%s: %s\n", programName.c_str(), message.c_str());
+    return status;
+  };
+  TPxBitmap thumbnail;
+  try {
+    TAlbumReader reader(settings.album);
+    thumbnail = AlbumThumbnail(reader, settings.size);
+  } catch (const std::exception& error) {
+    return fail(settings.album + ": " + error.what(), kExitSkipped);
+  }
+  try {
+    WriteLosslessPngFile(thumbnail, settings.output, 9);
+  } catch (const std::exception& error) {
+    return fail(error.what(), kExitCannotWrite);
+  }
+  return kExitDone;
 }
 
 }  // namespace quill

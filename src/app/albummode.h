@@ -88,7 +88,22 @@ void DescribePaperPage(TIOParamsVals& record, int width, int height);
 int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages);
 
 // Makes the album `settings` describes and writes it; returns the exit
-// status (kExitDone, kExitSkipped or kExitCannotWrite).
+// status (kExitDone, kExitSkipped or kExitCannotWrite). Album documents
+// among the inputs (settings.fromDocuments) go to WriteDocumentPages.
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress);
+
+// Writes the pages of the album documents `settings` names, in order, as
+// one PDF document or numbered image files, as the window's Pages Palette
+// writes them: each page drawn from its objects as the window flattens
+// them (or its flattened page, for pages made before pages kept their
+// objects), with its own paper and orientation. A document that cannot be
+// read is named and skipped. Returns the exit status as MakeAlbum does.
+int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress);
+
+// Writes the thumbnail `settings` asks for (album/thumbnail.h) as a PNG
+// file; an error goes to `errors` after the program's name. Returns
+// kExitDone, kExitSkipped when the album cannot be read, or
+// kExitCannotWrite.
+int WriteThumbnail(const TThumbnailSettings& settings, const std::string& programName, FILE* errors);
 
 }  // namespace quill

@@ -4,12 +4,14 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
 
+#include "album/document.h"
 #include "app/albummode.h"
 #include "app/help/helpdocument.h"
 #include "common/numbers.h"
@@ -24,7 +26,7 @@ namespace quill {
 
 namespace {
 
-constexpr std::array<TCommandOption, 7> kOptions = {{
+constexpr std::array<TCommandOption, 8> kOptions = {{
     {"fresh", "", "",
      "Open the window empty instead of bringing back the work kept when Quillmere last closed. "
      "The kept work is left as it is; once this session's work is kept in its place, the "
@@ -34,11 +36,17 @@ constexpr std::array<TCommandOption, 7> kOptions = {{
      "Make an album of the pictures and write it to FILE, without opening the window: one PDF "
      "document when FILE ends in .pdf, otherwise one image file per page, named FILE_1.ext, "
      "FILE_2.ext and so on, in the format the extension names (.jpg, .png, .tif, .bmp, .gif, "
-     ".pcx and others). Each picture gets a page of its own, fitted to the page and centred."},
+     ".pcx and others). Each picture gets a page of its own, fitted to the page and centred. "
+     "Given albums (.quillmere files) instead of pictures, it writes their pages, each drawn from "
+     "its objects as the window draws it, on its own paper and in its own orientation."},
     {"paper", "", "a4|a5|letter|legal", "The paper of the album's pages; a4 when not given."},
     {"landscape", "", "", "Lay the album's pages out in landscape."},
     {"color", "", "COLOR",
      "The colour of the album's pages, a name such as white or #rrggbb; white when not given."},
+    {"thumbnail", "", "ALBUM PNG SIZE",
+     "Write the first page of the album ALBUM (a .quillmere file) as the PNG file PNG, at most SIZE "
+     "pixels a side (1 to 4096), without opening the window; file managers call it to show albums. "
+     "An album without pages gives a blank page of its paper and colour."},
     {"help", "h", "", "Show this help and exit."},
     {"version", "v", "", "Show the program's version and exit."},
 }};
@@ -90,6 +98,8 @@ struct TArgumentBytes {
   std::vector<std::string> positional;
   std::string albumValue;
   bool hasAlbumValue = false;
+  std::string thumbnailValue;
+  bool hasThumbnailValue = false;
 };
 
 TArgumentBytes SplitBytes(const std::vector<std::string>& arguments) {
@@ -117,6 +127,9 @@ TArgumentBytes SplitBytes(const std::vector<std::string>& arguments) {
     if (std::string_view(option->name) == "album") {
       split.albumValue = value;
       split.hasAlbumValue = true;
+    } else if (std::string_view(option->name) == "thumbnail") {
+      split.thumbnailValue = value;
+      split.hasThumbnailValue = true;
     }
   }
   return split;
@@ -133,6 +146,17 @@ TCommandLine UsageError(const QString& error) {
   command.mode = TCommandLine::clUsageError;
   command.error = error;
   return command;
+}
+
+// Why the files named cannot be taken together, or "": albums and pictures
+// are not mixed, since an album's pages are written as they are while
+// pictures are laid out on pages of the paper given.
+QString MixedInputsError(const std::vector<std::string>& files) {
+  const auto albums = std::count_if(files.begin(), files.end(), [](const std::string& f) { return IsAlbumFileName(f); });
+  if (albums == 0 || albums == static_cast<std::ptrdiff_t>(files.size())) return {};
+  return QStringLiteral("albums (%1 files) and pictures cannot be mixed on one command line: name either albums or "
+                        "pictures")
+      .arg(QLatin1String(kAlbumExtension));
 }
 
 // Reads the album's settings out of a parser that has parsed; file names
@@ -174,6 +198,41 @@ TCommandLine AlbumCommand(const QCommandLineParser& parser, const TArgumentBytes
 
   if (bytes.positional.empty()) return UsageError(QStringLiteral("no pictures to make the album of"));
   album.pictures = bytes.positional;
+  if (const QString mixed = MixedInputsError(album.pictures); !mixed.isEmpty()) return UsageError(mixed);
+  album.fromDocuments = IsAlbumFileName(album.pictures.front());
+  if (album.fromDocuments) {
+    for (const char* pictureOnly : {"paper", "landscape", "color"}) {
+      if (parser.isSet(QLatin1String(pictureOnly)))
+        return UsageError(QStringLiteral("--%1 belongs to an album of pictures: the pages of an album document keep "
+                                         "their own paper, orientation and colour")
+                              .arg(QLatin1String(pictureOnly)));
+    }
+  }
+  return command;
+}
+
+// Reads --thumbnail ALBUM PNG SIZE out of a parser that has parsed; file
+// names are taken from `bytes`.
+TCommandLine ThumbnailCommand(const QCommandLineParser& parser, const TArgumentBytes& bytes) {
+  for (const char* other : {"album", "paper", "landscape", "color", "fresh"}) {
+    if (parser.isSet(QLatin1String(other)))
+      return UsageError(QStringLiteral("--%1 cannot be given with --thumbnail").arg(QLatin1String(other)));
+  }
+  const QString album = parser.value(QStringLiteral("thumbnail"));
+  const QStringList rest = parser.positionalArguments();
+  if (album.isEmpty() || rest.size() != 2)
+    return UsageError(QStringLiteral("--thumbnail needs an album, a PNG file and a size: --thumbnail ALBUM PNG SIZE"));
+  bool number = false;
+  const int size = rest[1].toInt(&number);
+  if (!number || size < 1 || size > kMaxThumbnailSize)
+    return UsageError(QStringLiteral("the thumbnail's size \"%1\" is not a number of pixels from 1 to %2")
+                          .arg(rest[1])
+                          .arg(kMaxThumbnailSize));
+  TCommandLine command;
+  command.mode = TCommandLine::clThumbnail;
+  command.thumbnail.album = bytes.hasThumbnailValue ? bytes.thumbnailValue : LocalBytes(album);
+  command.thumbnail.output = bytes.positional.size() == 2 ? bytes.positional[0] : LocalBytes(rest[0]);
+  command.thumbnail.size = size;
   return command;
 }
 
@@ -289,6 +348,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     command.mode = TCommandLine::clVersion;
     return command;
   }
+  if (parser.isSet(QStringLiteral("thumbnail"))) return ThumbnailCommand(parser, bytes);
   if (parser.isSet(QStringLiteral("album"))) {
     if (parser.isSet(QStringLiteral("fresh"))) return UsageError(QStringLiteral("--fresh belongs to the window, not to --album"));
     return AlbumCommand(parser, bytes);
@@ -297,6 +357,7 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
     if (parser.isSet(QLatin1String(albumOnly)))
       return UsageError(QStringLiteral("--%1 belongs to --album").arg(QLatin1String(albumOnly)));
   }
+  if (const QString mixed = MixedInputsError(bytes.positional); !mixed.isEmpty()) return UsageError(mixed);
   TCommandLine command;
   command.files = bytes.positional;
   command.fresh = parser.isSet(QStringLiteral("fresh"));
@@ -306,7 +367,9 @@ TCommandLine ParseCommandLine(const TArguments& arguments) {
 QString HelpText(const QString& programName) {
   QString text = QStringLiteral("Usage: %1 [--fresh] [PICTURE]...\n"
                                 "  or:  %1 --album FILE [--paper PAPER] [--landscape] [--color COLOR] "
-                                "PICTURE...\n\n")
+                                "PICTURE...\n"
+                                "  or:  %1 --album FILE ALBUM.quillmere...\n"
+                                "  or:  %1 --thumbnail ALBUM PNG SIZE\n\n")
                      .arg(programName);
   text += Wrapped(QLatin1String(kDescription), 78, QString()) +
           QStringLiteral("\n\nOptions:\n");
@@ -317,7 +380,7 @@ QString HelpText(const QString& programName) {
     text += synopsis + Wrapped(QString::fromUtf8(option.description), 52, indent) + QLatin1Char('\n');
   }
   text += QStringLiteral("\n") +
-          Wrapped(QStringLiteral("Exit status: %1 done; %2 a picture was skipped or no page was made; "
+          Wrapped(QStringLiteral("Exit status: %1 done; %2 a picture or an album was skipped or could not be read, or no page was made; "
                                  "%3 the command line is wrong; %4 the album could not be written.")
                       .arg(kExitDone)
                       .arg(kExitSkipped)
@@ -335,7 +398,10 @@ QString ManualPage() {
                                 ".SH NAME\nquillmere \\- lay out photographs on printable pages\n"
                                 ".SH SYNOPSIS\n.B quillmere\n[\\-\\-fresh] [\\fIPICTURE\\fR]...\n.br\n"
                                 ".B quillmere \\-\\-album\n\\fIFILE\\fR [\\fIOPTION\\fR]... "
-                                "\\fIPICTURE\\fR...\n.SH DESCRIPTION\n") +
+                                "\\fIPICTURE\\fR...\n.br\n"
+                                ".B quillmere \\-\\-album\n\\fIFILE\\fR \\fIALBUM\\fR.quillmere...\n.br\n"
+                                ".B quillmere \\-\\-thumbnail\n\\fIALBUM\\fR \\fIPNG\\fR \\fISIZE\\fR\n"
+                                ".SH DESCRIPTION\n") +
                  Troff(QLatin1String(kDescription)) + QStringLiteral("\n.SH OPTIONS\n");
   for (const TCommandOption& option : kOptions) {
     page += QStringLiteral(".TP\n.B ") + Troff(Synopsis(option)) + QLatin1Char('\n') +
@@ -343,8 +409,8 @@ QString ManualPage() {
   }
   page += QStringLiteral(".TP\n.I ") + QLatin1String(kPicturesArgument) + QLatin1Char('\n') +
           Troff(QString::fromUtf8(kPicturesDescription)) + QLatin1Char('\n');
-  page += QStringLiteral(".SH EXIT STATUS\n%1 done; %2 a picture was skipped or no page was made; %3 the "
-                         "command line is wrong; %4 the album could not be written.\n")
+  page += QStringLiteral(".SH EXIT STATUS\n%1 done; %2 a picture or an album was skipped or could not be read, or no page "
+                         "was made; %3 the command line is wrong; %4 the album could not be written.\n")
               .arg(kExitDone)
               .arg(kExitSkipped)
               .arg(kExitUsage)
@@ -368,7 +434,8 @@ int RunCommandLine(int argc, char** argv) {
     case TCommandLine::clWindow:
       Print(stderr, QStringLiteral("%1: nothing to do without the window\n").arg(program));
       return kExitUsage;
-    case TCommandLine::clAlbum: break;
+    case TCommandLine::clAlbum:
+    case TCommandLine::clThumbnail: break;
   }
   // Ctrl-C, a closed terminal or a stop request removes what the album has
   // staged beside its output and ends with 128 + the signal. Before any
@@ -381,6 +448,7 @@ int RunCommandLine(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Quillmere"));
+  if (command.mode == TCommandLine::clThumbnail) return WriteThumbnail(command.thumbnail, program.toStdString(), stderr);
   TAlbumProgress progress(stderr, program.toStdString());
   try {
     return MakeAlbum(command.album, progress);

@@ -51,6 +51,10 @@ struct TAlbumSettings {
   QPageSize paper = QPageSize(QPageSize::A4);
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   TColor pageColor = clWhite;
+  // The inputs are album documents (NAME.quillmere), not pictures: their
+  // pages are written as they are, each on its own paper; the paper,
+  // orientation and colour above are not used.
+  bool fromDocuments = false;
 
   // The page in pixels: the paper's size in tenths of a millimetre, with
   // the orientation applied (A4 portrait 2100 x 2970).
@@ -58,11 +62,21 @@ struct TAlbumSettings {
   int PageHeight() const;
 };
 
+// The small picture of an album that file managers show.
+struct TThumbnailSettings {
+  std::string album;   // the file name as given (local 8-bit)
+  std::string output;  // a PNG file
+  int size = 0;        // the picture's largest side, at most
+};
+// The largest --thumbnail size taken.
+inline constexpr int kMaxThumbnailSize = 4096;
+
 struct TCommandLine {
-  enum TMode { clWindow, clAlbum, clHelp, clVersion, clUsageError };
+  enum TMode { clWindow, clAlbum, clThumbnail, clHelp, clVersion, clUsageError };
   TMode mode = clWindow;
   QString error;              // for clUsageError, one line without the program name
   TAlbumSettings album;       // for clAlbum
+  TThumbnailSettings thumbnail;  // for clThumbnail
   // For clWindow: the files to add to the Images Palette, as given (bytes).
   std::vector<std::string> files;
   bool fresh = false;         // for clWindow: start empty, leaving the kept work alone
@@ -102,7 +116,8 @@ QString VersionText();
 QString ManualPage();
 
 // Runs a mode of ParseCommandLine other than clWindow: prints help,
-// version or the usage error, or makes the album on Qt's offscreen platform.
+// version or the usage error, or makes the album or the thumbnail on Qt's
+// offscreen platform.
 // Returns the exit status.
 int RunCommandLine(int argc, char** argv);
 

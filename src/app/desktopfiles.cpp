@@ -4,6 +4,7 @@
 #include <QString>
 #include <string_view>
 
+#include "album/document.h"
 #include "palettes/pximageformats.h"
 
 namespace quill {
@@ -24,6 +25,8 @@ QStringList DesktopMimeTypes() {
     }
   }
   types.sort();
+  // The program's own documents come first.
+  types.prepend(QLatin1String(kAlbumMimeType));
   return types;
 }
 

@@ -5,7 +5,9 @@
 
 namespace quill {
 
-// The MIME types of the pictures the program decodes, sorted: the types the
+// The album document's type (installed by the program's own
+// shared-mime-info file), then the MIME types of the pictures the program
+// decodes, sorted: the types the
 // shared MIME database gives the extensions of every format table row that
 // has a decoder. Rows the program only recognises (metafiles, DICOM, layer
 // files) and formats it only writes (PDF, PostScript) are left out, so the

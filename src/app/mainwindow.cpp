@@ -57,6 +57,8 @@ void TForm1::FormCreate(const TStartupClock& clock) {
   CreateHistory();
   CreateAlbumMenu();
   WatchWorkChanges();
+  BindKeyboard();
+  BindAccessibility();
 }
 
 void TForm1::FormShow() { setAcceptDrops(true); }
@@ -101,6 +103,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  // The Menu key: the menu of the control with the focus.
+  if (OpensContextMenuByKey(event)) return;
   // The Pages Palette has a menu of its own; everywhere else the window's.
   const bool onPages = MultiView2Host->rect().contains(MultiView2Host->mapFromGlobal(event->globalPos()));
   if (onPages) ShowPageActions();

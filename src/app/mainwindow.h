@@ -49,6 +49,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QColorDialog;
+class QContextMenuEvent;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -202,6 +203,8 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Tab and Shift+Tab go round focusChain_.
+  bool focusNextPrevChild(bool next) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -282,6 +285,22 @@ class TForm1 : public QWidget {
   void CreatePopupMenu();
   QAction* AddMenuItem(const char* name, const char* caption, const char* glyph, const QKeySequence& shortcut);
 
+  // --- the keyboard (mainwindow_keyboard.cpp) ------------------------------------
+  // The focus chain, the palettes' Enter and Delete, Shift+F10, and the
+  // menu items of the buttons' commands.
+  void BindKeyboard();
+  void AddButtonCommands();
+  // Opens the context menu of `focus` (the Pages Palette's own, or the
+  // window's) at its centre.
+  void ShowContextMenuFor(QWidget* focus);
+  // A context menu asked for by the Menu key opens for the focus; false for
+  // one asked for by the mouse.
+  bool OpensContextMenuByKey(QContextMenuEvent* event);
+  // Names and descriptions from the help entries, and the palettes' and the
+  // easel's changes told to assistive technologies
+  // (mainwindow_accessibility.cpp).
+  void BindAccessibility();
+
   // --- easel and page (mainwindow_page.cpp) -----------------------------------------
   // Puts the easel view VectView1 into its bevel.
   void CreateEasel(QBoxLayout* bevel);
@@ -339,17 +358,23 @@ class TForm1 : public QWidget {
   void ArrangeSelection(const QString& name,
                         const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
   void RotateSelectionInPlace(double angle);
+  // "Fill Frame" and "Fit in Frame" (mainwindow_crop.cpp): every selected
+  // picture gets the crop `crop` gives for its picture's size and its frame's.
+  void AddCropMenuItems();
+  void CropSelectedPictures(const QString& name, TRect (*crop)(int, int, int64_t, int64_t));
   // "Arrange on Page..." (mainwindow_arrangepage.cpp).
   void AddArrangeOnPageCommands();
   void AddArrangeOnPageButton();
   std::vector<int> ChosenImages() const;
   void ArrangeOnPageClick();
-  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  // With `fill` each picture fills its frame, cropped to its proportions.
+  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace,
+                     bool fill);
   struct TArrangedPage {
     std::vector<int> Entries;  // Images Palette entries, in palette order
     std::vector<TObjectBounds> Frames;
   };
-  void MakeArrangedPages(const std::vector<TArrangedPage>& pages);
+  void MakeArrangedPages(const std::vector<TArrangedPage>& pages, bool fill);
   // Shows the help entry `entryName` while the mouse is over `control`.
   void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
@@ -399,9 +424,12 @@ class TForm1 : public QWidget {
 
   // --- undo and redo (mainwindow_history.cpp) ---------------------------------------
   // Merge keys: the steps of one drag on the easel are one step, and so are
-  // the moves of the transparency slider in one press on one selection.
+  // the moves of the transparency slider in one press on one selection and
+  // the arrow presses of one run.
   static constexpr uint64_t kDragStepKey = uint64_t{1} << 62;
   static constexpr uint64_t kSliderStepKey = uint64_t{2} << 62;
+  // A run of arrow presses that moves or resizes the selected objects.
+  static constexpr uint64_t kKeyStepKey = uint64_t{3} << 62;
   // The history and its recorders, bound to the easel's events.
   void CreateHistory();
   // "Undo <step>" and "Redo <step>": the step undone or redone is named in
@@ -575,6 +603,8 @@ class TForm1 : public QWidget {
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
+  QAction* FillFrame2 = nullptr;
+  QAction* FitInFrame2 = nullptr;
   QAction* BringtoFront2 = nullptr;
   QAction* SendtoBack2 = nullptr;
   QAction* FlipLeft2 = nullptr;
@@ -588,6 +618,9 @@ class TForm1 : public QWidget {
   QAction* PageSetup1 = nullptr;
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
+  QAction* ContextMenu1 = nullptr;  // Shift+F10
+  // The order Tab takes: the working areas, then the toolbars' controls.
+  std::vector<QWidget*> focusChain_;
   // The Pages Palette's own menu.
   QMenu* PagesMenu = nullptr;
   QAction* EditPage1 = nullptr;

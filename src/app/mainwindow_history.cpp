@@ -22,15 +22,20 @@ void TForm1::CreateHistory() {
   connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
   connect(Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
 
-  // What the mouse changes on the easel: each step of a drag (joined into
-  // one step per drag), a new object, the end of a text edit; and what is
+  // What the mouse and the keys change on the easel: each step of a drag
+  // (joined into one step per drag), each arrow press (joined into one step
+  // per run of presses), a new object, the end of a text edit; and what is
   // typed in the editor.
   TPxVectView& easel = *VectView1;
   const auto dragKey = [&easel] { return kDragStepKey | easel.PressSerial(); };
   easel.OnObjectsDragged = [this, dragKey](TPxView*) { easelRecorder_->Checkpoint({}, dragKey()); };
   easel.OnVectorialChanged = [this, dragKey, before = std::move(easel.OnVectorialChanged)](TPxView* sender) {
     if (before) before(sender);
-    easelRecorder_->Checkpoint({}, VectView1->ObjectDragging() ? dragKey() : 0);
+    const TPxVectView& view = *VectView1;
+    const uint64_t mergeKey = view.ObjectDragging() ? dragKey()
+                              : view.KeyRun() != 0  ? kKeyStepKey | view.KeyRun()
+                                                    : 0;
+    easelRecorder_->Checkpoint({}, mergeKey);
   };
   easel.TextEditor().OnChange = [this](TPxView*) { textRecorder_->Checkpoint(); };
   ShowHistoryActions();
@@ -43,6 +48,8 @@ TWorkHistory& TForm1::ActiveHistory() const {
 // --- recording ----------------------------------------------------------------------
 
 void TForm1::RecordWork(const QString& name, const std::function<void()>& change, uint64_t mergeKey) {
+  // A picture's crop mode ends first: what it changed is a step of its own.
+  VectView1->EndCropMode();
   {
     const TEaselRecorder::TPause pause(*easelRecorder_);
     change();
@@ -126,6 +133,8 @@ void TForm1::ShowHistoryActions() {
 }
 
 void TForm1::Undo1Click() {
+  // Crop mode ends as a step of its own, the one undone.
+  VectView1->EndCropMode();
   // While a text is edited, only its own steps; none left: nothing.
   const bool editing = textRecorder_->Active();
   const QString name = ActiveHistory().Undo();
@@ -135,6 +144,7 @@ void TForm1::Undo1Click() {
 }
 
 void TForm1::Redo1Click() {
+  VectView1->EndCropMode();
   const bool editing = textRecorder_->Active();
   const QString name = ActiveHistory().Redo();
   if (name.isEmpty()) return;

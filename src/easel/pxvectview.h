@@ -30,9 +30,11 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxsmoothpictures.h"
 #include "easel/pxtextcontrol.h"
+#include "easel/picturecrop.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
 #include "platform/control/pxview.h"
+#include "platform/control/wheelaccumulator.h"
 
 namespace quill {
 
@@ -219,6 +221,10 @@ class TPxVectView : public TPxImageView {
   // Gives the object `picture` itself, without a copy or a search for an
   // equal one; its earlier picture is released. Null releases it.
   void AdoptObjBitmap(int hobj, std::unique_ptr<TPxBitmap> picture);
+  // The part of its picture a picture object shows, in picture pixels (see
+  // easel/picturecrop.h); none: the whole picture, as a new picture shows.
+  std::optional<TRect> ObjCrop(int hobj) const;
+  void SetObjCrop(int hobj, const std::optional<TRect>& crop);
   // Copies the font record into the object and takes the font colour as the
   // pen colour.
   void SetObjFont(int hobj, const TPxFont& font);
@@ -288,14 +294,62 @@ class TPxVectView : public TPxImageView {
   // its drag change shares the count.
   uint64_t PressSerial() const { return pressSerial_; }
 
+  // --- the keyboard (pxvectview_keys.cpp) -----------------------------------------
+  // Page pixels an arrow moves the selected objects with Shift (1 mm) and
+  // with Ctrl (5 mm), and Shift+Ctrl+arrows resize them; a plain arrow
+  // moves them by one.
+  static constexpr int kKeyMoveMediumStep = 10;
+  static constexpr int kKeyMoveLargeStep = 50;
+  static constexpr int kKeyResizeStep = 10;
+  // Makes the current tool's object as a click in the middle of the shown
+  // page would.
+  void CreateByKey();
+  // Selects the object above (below) the one selected last in z-order, the
+  // bottom (top) one when none is selected; past the end empties the
+  // selection and returns false.
+  bool SelectNextInZOrder(bool forward);
+  // Moves the movable selected objects by page pixels, as a drag by the
+  // body does; raises OnVectorialChanged.
+  void MoveSelectionBy(int dx, int dy);
+  // Moves the right (dx) or bottom (dy) edge of the sizeable selected
+  // objects, a line's or curve's second end; a box keeps at least one page
+  // pixel, and its proportions when ObjAspectRatio is set. Raises
+  // OnVectorialChanged.
+  void ResizeSelectionBy(int dx, int dy);
+  // A run of arrow presses that moved (or resized) the selection without
+  // any other input between them shares one number, counted from 1. While
+  // OnVectorialChanged is raised for such a press, this is the run's
+  // number, else 0: a history makes the run one step.
+  uint64_t KeyRun() const { return raisingKeyChange_ ? keyRun_ : 0; }
+
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
+  // The keys of pxvectview_keys.cpp; arrows go to the selected objects
+  // before any shortcut of the window.
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  bool ClaimsKey(uint16_t key, TShiftState shift) const override;
+  // In crop mode over the picture's frame: zooms the picture (see below);
+  // elsewhere the view's zoom.
+  bool MouseWheel(TShiftState shift, int delta, int x, int y) override;
   void FocusIn() override;
   void Update() override;
   void ShiftMousePoints(int dx, int dy) override;
+
+  // --- crop mode (pxvectview_crop.cpp) ---------------------------------------------
+  // One picture at a time may be in crop mode, in which the mouse chooses
+  // the part of the picture its frame shows: the frame is drawn with a
+  // broken line of its own (and a dotted one where the whole picture lies)
+  // instead of grips; dragging inside it pans the picture, the wheel over it
+  // zooms the picture about the pointer; Enter, Esc or a press outside the
+  // frame end the mode. The crop moves without events; the end raises
+  // OnVectorialChanged once when the crop changed. A handle of anything
+  // but a picture object with a picture is ignored.
+  void StartCropMode(int hobj);
+  void EndCropMode();
+  // The picture in crop mode, or -1.
+  int CropModeObject() const;
 
   // The record behind a handle, or null: for the code that draws, edits and
   // turns objects.
@@ -421,6 +475,9 @@ class TPxVectView : public TPxImageView {
   void DrawText(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas,
                 bool alphaPlane);
 
+  // Before the picture in store entry `entry` turns by `angle` degrees, the
+  // crops of the objects showing it follow it.
+  void TurnCrops(int entry, int pictureWidth, int pictureHeight, double angle);
   // The slot of a live object named by `hobj`, or -1.
   int SlotOf(int hobj) const;
   // A copy of `source` for a new object: it shares nothing with the source
@@ -461,6 +518,10 @@ class TPxVectView : public TPxImageView {
   void SortFramesForResize();
   void ResizeByGrip(TPxVObject& object, int grip, int dx, int dy, bool keepAspect);
   void FinishDrag();
+  // After a key moved (kind pxgBody) or resized (pxgNone) the selection:
+  // opens a run of such presses or goes on with the one open, redraws and
+  // raises OnVectorialChanged.
+  void KeyChanged(int kind);
   void HoverMove(TShiftState shift, int x, int y);
   void AutoScroll(int x, int y);
   TPoint ClampToShown(int x, int y) const;
@@ -468,6 +529,16 @@ class TPxVectView : public TPxImageView {
   void ShowXor(const TXorShape& shape);
   void HideXor();
   void DrawXor(const TXorShape& shape);
+  // crop mode (pxvectview_crop.cpp): each input handler returns whether it
+  // took the input.
+  void DropCropMode();  // leaves the mode without events
+  TRect CurrentCrop(const TPxVObject& object) const;
+  bool InCropFrame(int x, int y) const;
+  bool CropMouseDown(TMouseButton button, int x, int y);
+  bool CropMouseMove(TShiftState shift, int x, int y);
+  bool CropMouseUp(TMouseButton button);
+  bool CropKeyDown(uint16_t& key);
+  void DrawCropFrame(TPxBitmap& target);
   // the editor as a child window (pxvectview_mouse_textedit.cpp)
   void PlaceTextEditor();
   void EndTextEditing(bool destroying);
@@ -507,6 +578,10 @@ class TPxVectView : public TPxImageView {
   double maxSelectionDistance_ = -1;
   bool pressed_ = false;          // a left press on the page is being handled
   uint64_t pressSerial_ = 0;
+  uint64_t keyRun_ = 0;
+  bool keyRunOpen_ = false;
+  bool raisingKeyChange_ = false;
+  int keyRunKind_ = pxgNone;
   bool doubleClicked_ = false;    // the next move with the button held is ignored
   bool selectOnMouseUp_ = false;  // the clicked object was selected already
   TPxVObjectKind creating_ = pxvkNone;
@@ -521,6 +596,15 @@ class TPxVectView : public TPxImageView {
   TXorShape xor_;
   TPxGripShape gripShape_ = pxgsEllipse;
   int gripSize_ = 5;
+
+  // crop mode state
+  int cropping_ = -1;                  // slot of the picture in crop mode
+  std::optional<TRect> cropBefore_;    // its crop when the mode started
+  TCropPlace cropPlace_;               // its crop exactly, as the mouse moved it
+  bool cropPanning_ = false;           // a drag inside its frame is on
+  TCropPlace cropPanPlace_;            // the crop when the drag started
+  TPoint cropPanStart_;                // where the drag started, client pixels
+  TWheelAccumulator cropWheel_;
 };
 
 }  // namespace quill

@@ -1,5 +1,5 @@
-// TPxVectView: the mouse and the keys on the easel. This file takes the
-// input and hands it to the tool at work: creating objects
+// TPxVectView: the mouse on the easel (its keys are in pxvectview_keys.cpp).
+// This file takes the input and hands it to the tool at work: creating objects
 // (pxvectview_mouse_create.cpp), selecting them (pxvectview_mouse_select.cpp),
 // dragging their grips (pxvectview_mouse_grips.cpp); the in-place editor's
 // opening and closing are in pxvectview_mouse_textedit.cpp. It also keeps the
@@ -12,13 +12,10 @@
 
 namespace quill {
 
-namespace {
-constexpr uint16_t VK_F2 = VK_F1 + 1;
-}  // namespace
-
 // --- the tool -------------------------------------------------------------------
 
 void TPxVectView::SetVectInteract(TPxVInteract tool) {
+  EndCropMode();
   EndTextEdit();
   CancelCreation();
   if (tool == interact_) return;
@@ -44,6 +41,7 @@ void TPxVectView::CancelCreation() {
 
 void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseDown(button, shift, x, y);
+  if (CropMouseDown(button, x, y)) return;
   if (button != mbLeft) return;
   if (ViewBitmap().Width() < 2 && ViewBitmap().Height() < 2) return;
   const bool doubleClick = (shift & ssDouble) != 0;
@@ -51,6 +49,7 @@ void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
   if (edited_ >= 0) EndTextEdit();
   pressed_ = true;
   ++pressSerial_;
+  keyRunOpen_ = false;
   current_ = lastSeen_ = TPoint{x, y};
   applied_ = TPoint{};
   switch (interact_) {
@@ -80,6 +79,7 @@ void TPxVectView::DblClick(TMouseButton button, TShiftState shift, int x, int y)
 
 void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
   TPxImageView::MouseMove(shift, x, y);
+  if (CropMouseMove(shift, x, y)) return;
   if ((shift & ssLeft) == 0 || !pressed_) {
     HoverMove(shift, x, y);
     return;
@@ -101,6 +101,7 @@ void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
 
 void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseUp(button, shift, x, y);
+  if (CropMouseUp(button)) return;
   if (button != mbLeft || !pressed_) return;
   pressed_ = false;
   doubleClicked_ = false;
@@ -134,18 +135,6 @@ void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     const TPxObjectHit hit = FindObjectAt(page.X, page.Y, false);
     if (hit.Handle >= 0) OnObjectClick(this, hit.Handle);
   }
-}
-
-// --- keys ---------------------------------------------------------------------------
-
-void TPxVectView::KeyDown(uint16_t& key, TShiftState shift) {
-  if (key == VK_ESCAPE) {
-    EndTextEdit();
-  } else if (key == VK_F2 && SelObjectsCount() > 0) {
-    const TPxVObject* first = Object(SelObjects(0));
-    if (first != nullptr && first->Kind == pxvkText) StartTextEdit(SelObjects(0));
-  }
-  TPxImageView::KeyDown(key, shift);
 }
 
 // --- helpers of the tools -------------------------------------------------------------

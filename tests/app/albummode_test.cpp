@@ -16,9 +16,12 @@
 #include <filesystem>
 #include <QStringList>
 
+#include "album/document.h"
+#include "album/pagerender.h"
 #include "app/commandline.h"
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
+#include "palettes/pximageio.h"
 #include "palettes/pxmultiview.h"
 #include "system/stagedfiles.h"
 #include "pdftesting.h"
@@ -78,6 +81,13 @@ TEST(AlbumOptions, UsageErrorsAndModes) {
       {{"--bogus", "--album", "x.pdf", "a.jpg"}, TCommandLine::clUsageError},
       {{"--landscape", "a.jpg"}, TCommandLine::clUsageError},          // belongs to --album
       {{"--album", "X.JPG", "a.jpg"}, TCommandLine::clAlbum},
+      {{"--album", "x.pdf", "trip.quillmere", "home.quillmere"}, TCommandLine::clAlbum},
+      // Albums and pictures are not mixed.
+      {{"--album", "x.pdf", "trip.quillmere", "a.jpg"}, TCommandLine::clUsageError},
+      {{"--album", "x.pdf", "a.jpg", "trip.quillmere"}, TCommandLine::clUsageError},
+      {{"trip.quillmere"}, TCommandLine::clWindow},
+      // An album's pages keep their own paper.
+      {{"--album", "x.pdf", "--landscape", "trip.quillmere"}, TCommandLine::clUsageError},
       {{"--help"}, TCommandLine::clHelp},
       {{"-h"}, TCommandLine::clHelp},
       {{"--version"}, TCommandLine::clVersion},
@@ -96,6 +106,10 @@ TEST(AlbumOptions, UsageErrorsAndModes) {
         << list.join(QLatin1Char(' ')).toStdString();
   }
   EXPECT_EQ(Parse({"a.jpg", "b.png"}).files, (std::vector<std::string>{"a.jpg", "b.png"}));
+  // Nor in the window's files.
+  EXPECT_EQ(Parse({"a.jpg", "trip.quillmere"}).mode, TCommandLine::clUsageError);
+  EXPECT_TRUE(Parse({"--album", "x.pdf", "trip.quillmere"}).album.fromDocuments);
+  EXPECT_FALSE(Parse({"--album", "x.pdf", "a.jpg"}).album.fromDocuments);
   // Past "--" a name that looks like an option is a file.
   EXPECT_FALSE(IsCommandLineMode({QStringLiteral("quillmere"), QStringLiteral("--"), QStringLiteral("--album")}));
 }
@@ -649,6 +663,283 @@ TEST_F(AlbumProgram, AFolderAsTheOutputIsRefusedBeforeReading) {
   }
   ::rmdir(Path("album.pdf").c_str());
   ::rmdir(Path("card_1.png").c_str());
+}
+
+
+// --- the pages of album documents ---------------------------------------------------------
+
+// An album document written here as the window writes one: an A5 portrait
+// page of a red box and a picture, an A4 landscape page of blue with a
+// text, and a page kept flattened only (from before pages kept their
+// objects, its paper not yet described).
+class DocumentAlbum : public AlbumProgram {
+ protected:
+  static TWorkPaper Paper(int width, int height, bool landscape) {
+    TWorkPaper paper;
+    paper.Millimetres = {width / 100.0, height / 100.0};
+    paper.Landscape = landscape;
+    paper.PageWidth = width;
+    paper.PageHeight = height;
+    return paper;
+  }
+
+  void WriteDocument(const std::string& name) {
+    TPxBitmap photo(120, 80, pxpf24RGB);
+    photo.Fill(RGBColor(kLandscapeRed.r, kLandscapeRed.g, kLandscapeRed.b));
+    pictures = {std::make_shared<const TPxBitmap>(photo)};
+
+    TWorkPageSource portrait;
+    portrait.Paper = Paper(14800, 21000, false);
+    portrait.Antialias = true;
+    TPxVObject box;
+    box.Kind = pxvkBox;
+    box.Frame = {100, 100, 700, 500};
+    box.BrushColor = clRed;
+    box.BrushStyle = bsSolid;
+    TPxVObject picture;
+    picture.Kind = pxvkPicture;
+    picture.Frame = {300, 900, 1200, 1500};
+    picture.Picture = 0;
+    portrait.Objects = {box, picture};
+    TWorkPageSource landscape;
+    landscape.Paper = Paper(29700, 21000, true);
+    landscape.PageColor = clBlue;
+    landscape.Antialias = false;
+    TPxVObject text;
+    text.Kind = pxvkText;
+    text.Frame = {200, 200, 1400, 600};
+    text.Text = "Trip";
+    landscape.Objects = {text};
+
+    TWork work;
+    work.Paper = Paper(21000, 29700, false);
+    TKeptSnapshot snapshot;
+    for (const TWorkPageSource& source : {portrait, landscape}) {
+      const TPxBitmap page = RenderPageSource(source, pictures);
+      TWorkEntry entry;
+      entry.Width = page.Width();
+      entry.Height = page.Height();
+      DescribePaperPage(entry.Params, page.Width(), page.Height());
+      entry.Source = source;
+      work.Pages.Entries.push_back(entry);
+      pages.push_back(page);
+    }
+    TPxBitmap flattened(800, 600, pxpf24RGB);
+    flattened.Fill(clLime);
+    TWorkEntry old;
+    old.Width = 800;
+    old.Height = 600;
+    work.Pages.Entries.push_back(old);
+    pages.push_back(flattened);
+
+    snapshot.Work = work;
+    snapshot.Work.Easel.Pictures = {""};
+    for (int i = 0; i < 3; ++i)
+      snapshot.Images.push_back(TKeptImage{TKeptImage::krEntry, 1, static_cast<uint64_t>(i), i, nullptr});
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, 0, pictures[0]});
+    WriteAlbumDocument(Path(name), snapshot,
+                       [this](int, uint64_t serial, TPxBitmap& bitmap) {
+                         bitmap.Assign(pages.at(serial));
+                         return true;
+                       },
+                       {});
+  }
+
+  // An album of no pages, its paper A4 landscape in `colour`.
+  void WriteEmptyDocument(const std::string& name, TColor colour) {
+    TKeptSnapshot snapshot;
+    snapshot.Work.Paper = Paper(29700, 21000, true);
+    snapshot.Work.PageColor = colour;
+    WriteAlbumDocument(Path(name), snapshot, [](int, uint64_t, TPxBitmap&) { return false; }, {});
+  }
+
+  // The PNG file `name` of the scratch folder, read.
+  QImage Png(const std::string& name) const { return QImage(QString::fromStdString(Path(name))); }
+
+  std::vector<std::shared_ptr<const TPxBitmap>> pictures;
+  std::vector<TPxBitmap> pages;  // as the window flattened them
+};
+
+bool Near(QRgb pixel, TRGB colour, int tolerance) {
+  return Near(TRGB{static_cast<uint8_t>(qBlue(pixel)), static_cast<uint8_t>(qGreen(pixel)), static_cast<uint8_t>(qRed(pixel))},
+              colour, tolerance);
+}
+
+// The first page, an A5 portrait page of 1480 × 2100 page pixels, its red
+// box at 100-700 × 100-500: up to 256 pixels from the album's own thumbnail
+// (180 × 256), above that drawn from its objects, never enlarged.
+TEST_F(DocumentAlbum, TheThumbnailIsTheFirstPageAtMostTheSizeAsked) {
+  WriteDocument("trip.quillmere");
+  const struct {
+    const char* size;
+    int width, height;
+  } cases[] = {{"128", 90, 128}, {"256", 180, 256}, {"1024", 722, 1024}, {"4096", 1480, 2100}, {"1", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string output;
+    ASSERT_EQ(Album(std::string("--thumbnail trip.quillmere small.png ") + c.size, &output), 0) << output;
+    const QImage thumbnail = Png("small.png");
+    EXPECT_EQ(thumbnail.width(), c.width);
+    EXPECT_EQ(thumbnail.height(), c.height);
+    if (c.width < 90) continue;
+    const double scale = static_cast<double>(c.width) / 1480;
+    const auto at = [&](int x, int y) {
+      return thumbnail.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+    };
+    EXPECT_TRUE(Near(at(400, 300), TRGB{0, 0, 255}, 12)) << std::hex << at(400, 300);  // the box
+    EXPECT_TRUE(Near(at(1000, 300), kWhite, 12)) << std::hex << at(1000, 300);         // the page
+  }
+  // No pages: a blank page of the album's paper and colour.
+  WriteEmptyDocument("empty.quillmere", clBlue);
+  std::string output;
+  ASSERT_EQ(Album("--thumbnail empty.quillmere empty.png 256", &output), 0) << output;
+  const QImage blank = Png("empty.png");
+  EXPECT_EQ(blank.size(), QSize(256, 181));
+  EXPECT_EQ(blank.pixel(128, 90), qRgb(0, 0, 255));
+}
+
+TEST_F(DocumentAlbum, AThumbnailOfWhatIsNoAlbumIsRefusedWithAMessage) {
+  WriteFile(Path("broken.quillmere"), "PK\x03\x04 not really");
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--thumbnail landscape.jpg t.png 128", 1, "landscape.jpg: it is not an album"},
+      {"--thumbnail broken.quillmere t.png 128", 1, "broken.quillmere: it is not an album"},
+      {"--thumbnail missing.quillmere t.png 128", 1, "missing.quillmere: the file cannot be read"},
+      {"--thumbnail trip.quillmere nofolder/t.png 128", 3, "nofolder/t.png"},
+      {"--thumbnail trip.quillmere t.png", 2, "--thumbnail needs an album, a PNG file and a size"},
+      {"--thumbnail trip.quillmere t.png 0", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png 4097", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png big", 2, "not a number of pixels from 1 to 4096"},
+      {"--thumbnail trip.quillmere t.png 128 more.png", 2, "--thumbnail needs"},
+      {"--album x.pdf --thumbnail trip.quillmere t.png 128", 2, "--album cannot be given with --thumbnail"},
+  };
+  WriteDocument("trip.quillmere");
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Album(c.arguments, &output), c.status) << c.arguments << ": " << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+    EXPECT_FALSE(std::filesystem::exists(Path("t.png"))) << c.arguments;
+  }
+}
+
+// The desktop's view: installed into a prefix, the MIME database knows an
+// album by its name and by its first bytes, and the thumbnailer's own
+// command line writes the first page as a PNG.
+TEST_F(DocumentAlbum, TheDesktopKnowsAlbumsAndTheirThumbnailer) {
+  const std::string prefix = Path("prefix");
+  std::string output;
+  ASSERT_EQ(pdftesting::Run("cmake --install " + Quote(QUILL_BUILD_DIR) + " --prefix " + Quote(prefix), &output), 0)
+      << output;
+  ASSERT_EQ(pdftesting::Run("update-mime-database " + Quote(prefix + "/share/mime"), &output), 0) << output;
+  WriteDocument("trip.quillmere");
+  std::filesystem::copy_file(Path("trip.quillmere"), Path("trip"));
+  const std::string desktop = "XDG_DATA_DIRS=" + Quote(prefix + "/share:/usr/share") + " ";
+  for (const char* file : {"trip.quillmere", "trip"}) {
+    ASSERT_EQ(pdftesting::Run(desktop + "xdg-mime query filetype " + Quote(Path(file)), &output), 0) << output;
+    EXPECT_EQ(output, "application/x-quillmere-album\n") << file;
+  }
+  // A ZIP file of another kind is not taken for an album.
+  ASSERT_EQ(pdftesting::Run("cd " + Quote(folder_) +
+                                " && python3 -c \"import zipfile; zipfile.ZipFile('other.zip', 'w').write('landscape.jpg')\""),
+            0);
+  pdftesting::Run(desktop + "xdg-mime query filetype " + Quote(Path("other.zip")), &output);
+  EXPECT_EQ(output, "application/zip\n");
+
+  // The thumbnailer's Exec line with the file manager's %i, %o and %s.
+  const std::string entry = ReadFile(prefix + "/share/thumbnailers/quillmere.thumbnailer");
+  EXPECT_NE(entry.find("MimeType=application/x-quillmere-album;"), std::string::npos) << entry;
+  const size_t exec = entry.find("\nExec=");
+  ASSERT_NE(exec, std::string::npos) << entry;
+  std::string command = entry.substr(exec + 6, entry.find('\n', exec + 1) - exec - 6);
+  const auto replace = [&command](const std::string& code, const std::string& value) {
+    const size_t at = command.find(code);
+    ASSERT_NE(at, std::string::npos) << command;
+    command.replace(at, code.size(), value);
+  };
+  replace("%i", Quote(Path("trip.quillmere")));
+  replace("%o", Quote(Path("shown.png")));
+  replace("%s", "128");
+  ASSERT_EQ(pdftesting::Run("PATH=" + Quote(prefix + "/bin") + ":\"$PATH\" " + command, &output), 0) << output;
+  const QImage shown = Png("shown.png");
+  EXPECT_EQ(shown.size(), QSize(90, 128));
+
+  // The desktop entry opens albums, and is still valid.
+  std::string entries;
+  pdftesting::Run("ls " + Quote(prefix + "/share/applications"), &entries);
+  const std::string desktopEntry = prefix + "/share/applications/" + entries.substr(0, entries.find('\n'));
+  EXPECT_NE(ReadFile(desktopEntry).find("MimeType=application/x-quillmere-album;"), std::string::npos);
+  EXPECT_EQ(pdftesting::Run("desktop-file-validate " + Quote(desktopEntry), &output), 0) << output;
+}
+
+TEST_F(DocumentAlbum, APdfHoldsEveryPageOnItsOwnPaperAndOrientation) {
+  WriteDocument("trip.quillmere");
+  std::string output;
+  ASSERT_EQ(Album("--album trip.pdf trip.quillmere", &output), 0) << output;
+  EXPECT_NE(output.find("trip.quillmere: 3 pages"), std::string::npos) << output;
+  const std::string pdf = Path("trip.pdf");
+  EXPECT_EQ(QpdfProblems(pdf), "");
+  std::string count;
+  pdftesting::Run("qpdf --show-npages " + Quote(pdf), &count);
+  EXPECT_EQ(count, "3\n");
+  // A5 portrait 1480 x 2100 page pixels: 420 x 595 points; A4 landscape
+  // 2970 x 2100: 842 x 595; the old page, 800 x 600 at 254 pixels an inch:
+  // 227 x 170.
+  const struct {
+    int width, height;
+    int x, y;  // a point of the page's own colour
+    TRGB colour;
+  } expected[] = {{420, 595, 300, 50, kWhite}, {842, 595, 800, 500, TRGB{255, 0, 0}}, {227, 170, 100, 100, TRGB{0, 255, 0}}};
+  for (int page = 1; page <= 3; ++page) {
+    const TRendered rendered = Render(pdf, page);
+    const auto& e = expected[page - 1];
+    EXPECT_EQ(rendered.width, e.width) << page;
+    EXPECT_EQ(rendered.height, e.height) << page;
+    EXPECT_TRUE(Near(rendered.At(e.x, e.y), e.colour, 12)) << "page " << page << ": " << Text(rendered.At(e.x, e.y));
+  }
+  // The red box and the picture of the first page.
+  const TRendered first = Render(pdf, 1);
+  EXPECT_TRUE(Near(first.At(110, 85), TRGB{0, 0, 255}, 12)) << Text(first.At(110, 85));
+  EXPECT_TRUE(Near(first.At(210, 340), kLandscapeRed, 12)) << Text(first.At(210, 340));
+}
+
+TEST_F(DocumentAlbum, ImageFilesAreThePagesAsTheWindowFlattenedThem) {
+  WriteDocument("trip.quillmere");
+  WriteDocument("home.quillmere");
+  std::string output;
+  ASSERT_EQ(Album("--album out.png trip.quillmere home.quillmere", &output), 0) << output;
+  for (int n = 1; n <= 6; ++n) {
+    TPxImageIO reader;
+    ASSERT_TRUE(reader.LoadFromFile(Path("out_" + std::to_string(n) + ".png"))) << n;
+    const TPxBitmap& page = pages[static_cast<size_t>((n - 1) % 3)];
+    EXPECT_EQ(RgbBytes(reader.Bitmap()), RgbBytes(page)) << "page " << n;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("out_7.png")));
+}
+
+TEST_F(DocumentAlbum, AlbumsMixedWithPicturesAreRefusedAndADamagedAlbumIsSkipped) {
+  WriteDocument("trip.quillmere");
+  const std::set<std::string> before = Listing();
+  for (const char* arguments : {"--album out.pdf trip.quillmere landscape.jpg", "--album out.pdf portrait.png trip.quillmere",
+                                "--album out.pdf --paper a5 trip.quillmere"}) {
+    std::string output;
+    EXPECT_EQ(Album(arguments, &output), 2) << arguments;
+    EXPECT_NE(output.find("--help"), std::string::npos) << arguments << ": " << output;
+    EXPECT_EQ(Listing(), before) << arguments;
+  }
+  std::string output;
+  Album("--album out.pdf trip.quillmere landscape.jpg", &output);
+  EXPECT_NE(output.find("albums (.quillmere files) and pictures cannot be mixed"), std::string::npos) << output;
+
+  WriteFile(Path("broken.quillmere"), "PK\x03\x04 not really");
+  EXPECT_EQ(Album("--album out.pdf broken.quillmere trip.quillmere missing.quillmere", &output), 1) << output;
+  EXPECT_NE(output.find("broken.quillmere: it is not an album"), std::string::npos) << output;
+  EXPECT_NE(output.find("missing.quillmere: the file cannot be read"), std::string::npos) << output;
+  std::string count;
+  pdftesting::Run("qpdf --show-npages " + Quote(Path("out.pdf")), &count);
+  EXPECT_EQ(count, "3\n");
 }
 
 }  // namespace

@@ -282,6 +282,36 @@ TEST_F(History, TheStepsOfOneDragAreOneStepAndEachDragIsOne) {
   EXPECT_EQ(Easel().ObjLeft(picture), left);
 }
 
+// Arrow presses on the easel: a run of them is one step, a resize run
+// another; Ctrl+Z takes each back whole.
+TEST_F(History, ARunOfArrowPressesIsOneStep) {
+  MakeScene();
+  easelWidget->setFocus();
+  const int steps = Steps().Index();
+  const TPxVFrame frame = Easel().Object(picture)->Frame;
+  for (int i = 0; i < 3; ++i) QTest::keyClick(easelWidget, Qt::Key_Right);
+  QTest::keyClick(easelWidget, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(easelWidget, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_EQ(Steps().Index(), steps + 1);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Move");
+  const TPxVFrame moved = Easel().Object(picture)->Frame;
+  EXPECT_EQ(moved.X1, frame.X1 + 3 - 50);
+  EXPECT_EQ(moved.Y1, frame.Y1 + 10);
+  QTest::keyClick(easelWidget, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+  QTest::keyClick(easelWidget, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(Steps().Index(), steps + 2);
+  EXPECT_EQ(Steps().UndoName().toStdString(), "Resize");
+  EXPECT_EQ(Easel().Object(picture)->Frame.X2, moved.X2 + 20);
+  Undo();
+  EXPECT_EQ(Easel().Object(picture)->Frame, moved);
+  Undo();
+  EXPECT_EQ(Easel().Object(picture)->Frame, frame);
+  // The selection came back with the undo; a new run is a new step.
+  easelWidget->setFocus();
+  QTest::keyClick(easelWidget, Qt::Key_Up);
+  EXPECT_EQ(Steps().Index(), steps + 1);
+}
+
 TEST_F(History, UndoingSaysWhatWasUndoneAndStopsAtTheFirstStep) {
   MakeScene();
   Drag({100, 100}, {300, 200});
@@ -660,7 +690,11 @@ TEST_F(History, ThePagesPaletteHasItsOwnMenu) {
   QStringList items;
   for (QAction* action : menu->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
   EXPECT_EQ(items, (QStringList{QStringLiteral("Edit Page 1"), QStringLiteral("Replace Page"), QStringLiteral("-"),
-                                QStringLiteral("Undo Add Page"), QStringLiteral("Redo")}));
+                                QStringLiteral("Undo Add Page"), QStringLiteral("Redo"), QStringLiteral("-"),
+                                QStringLiteral("Add Page to Pages Palette"), QStringLiteral("Print Pages"),
+                                QStringLiteral("Save Pages to Adobe Acrobat format file"),
+                                QStringLiteral("Save Pages As Images"), QStringLiteral("Copy Selected Page"),
+                                QStringLiteral("Remove Selected Page(s)")}));
   EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no page is edited";
   EXPECT_EQ(menu->actions()[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+A")));
   menu->hide();

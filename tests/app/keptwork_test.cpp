@@ -22,8 +22,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 
+#include "album/document.h"
+#include "app/albummode.h"
 #include "app/commandline.h"
 #include "app/keptwork.h"
 #include "app/keptworkkeeper.h"
@@ -31,7 +34,9 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
+#include "output/pximagewriter.h"
 #include "../album/objectchecks.h"
+#include "palettes/pximageio.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
 
@@ -57,6 +62,22 @@ TPxBitmap Picture(int width, int height, uint8_t seed, bool alpha = false) {
       for (int x = 0; x < width; ++x) a.Scanline(y)[x] = static_cast<uint8_t>((x + y) * 9);
     a.SetFull(false);
   }
+  return b;
+}
+
+// A photograph-like picture: smooth colour with grain, which JPEG keeps at a
+// realistic size.
+TPxBitmap Grainy(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  TPxBitmap b(width, height, pxpf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = b.Scanline(y) + 3 * x;
+      const int grain = static_cast<int>(random() % 40);
+      p[0] = static_cast<uint8_t>((x * 255 / width + seed * 40 + grain) & 0xFF);
+      p[1] = static_cast<uint8_t>((y * 255 / height + grain) & 0xFF);
+      p[2] = static_cast<uint8_t>(((x + y) * 128 / (width + height) + seed * 13 + grain) & 0xFF);
+    }
   return b;
 }
 
@@ -774,6 +795,91 @@ TEST_F(AlbumWindow, APageKeptAsItsObjectsIsDrawnAgainExactlyAsTheWindowFlattened
   EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr) << "a flattened-only page stays one";
 }
 
+// Cropped pictures, one filled and one fitted (its crop reaching beyond the
+// picture), keep their crops on the easel and in a page made of them,
+// through the kept work and through an album, and draw again as they did.
+TEST_F(AlbumWindow, CroppedPicturesKeepTheirCropsThroughTheKeptWorkAndAnAlbum) {
+  const TRect filled{5, 6, 40, 30}, fitted{-10, 0, 40, 40};
+  const QString path = QString::fromStdString(Album("cropped.quillmere").string());
+  // The objects alone, drawn on a white page of the easel's size.
+  const auto objectsDrawn = [](TForm1& form) {
+    TPxBitmap drawn(form.Easel().ViewBitmap().Width(), form.Easel().ViewBitmap().Height(), pxpf24RGB);
+    drawn.Fill(clWhite);
+    form.Easel().DrawObjectsTo(drawn, pxdcPage, true);
+    return drawn;
+  };
+  TPxBitmap flattened, page;
+  {
+    auto before = NewForm();
+    before->KeepWork(Place(), false);
+    FillWork(*before);
+    TEaselView& easel = before->Easel();
+    const TPxBitmap uncropped = objectsDrawn(*before);
+    easel.SetObjCrop(easel.ObjectAt(0), filled);
+    easel.SetObjCrop(easel.ObjectAt(2), fitted);
+    ASSERT_FALSE(SamePicture(objectsDrawn(*before), uncropped)) << "the crops show";
+    std::vector<std::pair<int, TPxVectView::TObjectState>> objects;
+    for (int h : easel.ZOrder()) objects.emplace_back(h, *easel.ObjectState(h));
+    AddPage(*before);  // which empties the easel: the objects are put back
+    page = EntryImage(before->PagesPalette(), 2);
+    for (const auto& [h, object] : objects) easel.SetObjectState(h, object);
+    flattened = objectsDrawn(*before);
+    ASSERT_TRUE(before->SaveAlbumTo(path));
+    ASSERT_TRUE(before->close());
+  }
+  const auto expectCropped = [&](TForm1& form) {
+    TEaselView& easel = form.Easel();
+    EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(0)), filled);
+    EXPECT_FALSE(easel.ObjCrop(easel.ObjectAt(1)));
+    EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(2)), fitted);
+    EXPECT_TRUE(SamePicture(objectsDrawn(form), flattened));
+    ASSERT_EQ(form.PagesPalette().EntryCount(), 3);
+    EXPECT_TRUE(SamePicture(EntryImage(form.PagesPalette(), 2), page));
+    const std::shared_ptr<const TPageSource> source = PageSourceOf(form.PagesPalette(), 2);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Objects.at(0).Record.Crop, filled);
+    EXPECT_EQ(source->Objects.at(2).Record.Crop, fitted);
+  };
+  {
+    SCOPED_TRACE("kept work");
+    auto kept = NewForm();
+    kept->KeepWork(Place(), false);
+    expectCropped(*kept);
+  }
+  {
+    SCOPED_TRACE("album");
+    auto opened = NewForm();
+    ASSERT_TRUE(opened->OpenAlbumFile(path));
+    expectCropped(*opened);
+  }
+}
+
+// The command line writes an album's pages as the window made them: two
+// flattened-only pages, and a page of pictures (one half-transparent), a
+// text in three formats, a shadowed half-transparent box and a curve,
+// drawn again from its objects.
+TEST_F(AlbumWindow, TheCommandLineWritesThePagesAsTheWindowFlattenedThem) {
+  auto form = NewForm();
+  FillWork(*form);
+  AddPage(*form);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  ASSERT_TRUE(form->SaveAlbumTo(path));
+  TAlbumSettings settings;
+  settings.output = (base / "albums" / "trip.png").string();
+  settings.pictures = {path.toStdString()};
+  settings.fromDocuments = true;
+  TAlbumProgress progress(stderr, "quillmere", false);
+  ASSERT_EQ(MakeAlbum(settings, progress), kExitDone);
+  TPxMultiView& pages = form->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 3);
+  for (int i = 0; i < pages.EntryCount(); ++i) {
+    TPxImageIO reader;
+    ASSERT_TRUE(reader.LoadFromFile(NumberedFileName(settings.output, i + 1))) << i;
+    EXPECT_TRUE(SamePicture(reader.Bitmap(), EntryImage(pages, i))) << "page " << i + 1;
+  }
+  EXPECT_FALSE(fs::exists(NumberedFileName(settings.output, 4)));
+}
+
 TEST_F(AlbumWindow, NewAlbumWithUnsavedChangesAsksAndDoesWhatTheAnswerSays) {
   for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Discard, QMessageBox::Save}) {
     SCOPED_TRACE(answer);
@@ -832,6 +938,32 @@ TEST_F(AlbumWindow, ClosingAsksNothingAndTheNextStartBringsBackTheAlbumAndItsCha
   auto again = NewForm();
   again->KeepWork(Place(), false);
   EXPECT_EQ(again->windowTitle(), QStringLiteral("trip \u2014 Quillmere"));
+}
+
+// After a restart with an album open, its photographs are saved again as
+// the JPEG bytes the album holds, though their own files are gone.
+TEST_F(AlbumWindow, AfterARestartTheAlbumsPicturesAreSavedAsTheAlbumHoldsThem) {
+  const fs::path photo = base / "albums" / "beach.jpg";
+  ASSERT_TRUE(WriteImageFile(Grainy(160, 120, 4), TIOParamsVals{}, photo.string()));
+  const std::string jpeg = FileBytes(photo);
+  const QString path = QString::fromStdString(Album("trip.quillmere").string());
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    form->DropFiles({photo.string()});
+    ASSERT_TRUE(form->SaveAlbumTo(path));
+    ASSERT_TRUE(form->close());
+  }
+  fs::remove(photo);
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  ASSERT_EQ(form->AlbumPath(), path);
+  ASSERT_TRUE(form->SaveAlbumTo(path));
+  TAlbumReader reader(path.toStdString());
+  const std::string name = reader.Work().Images.Entries.at(0).File;
+  EXPECT_TRUE(name.ends_with(".jpg")) << name;
+  const TPxBitmap picture = reader.Image(name);
+  EXPECT_EQ(*reader.Stored().at(PictureHash(picture)).Bytes, jpeg) << "the photograph is the JPEG it was";
 }
 
 TEST_F(AlbumWindow, RecentAlbumsHoldTheLastTenMostRecentFirst) {

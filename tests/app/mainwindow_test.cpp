@@ -576,6 +576,8 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"NewPage2", "New Page", QKeySequence(QStringLiteral("Ctrl+N"))},
       {"-", "", {}},
       {"FittoPage2", "Fit to Page", QKeySequence(QStringLiteral("Ctrl+T"))},
+      {"FillFrame2", "Fill Frame", {}},
+      {"FitInFrame2", "Fit in Frame", {}},
       {"ArrangeOnPage2", "Arrange on Page...", {}},
       {"-", "", {}},
       {"BringtoFront2", "Bring to Front", QKeySequence(QStringLiteral("Ctrl+F"))},
@@ -591,6 +593,13 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"DeleteObject2", "Delete Object", QKeySequence(QStringLiteral("Del"))},
       {"-", "", {}},
       {"PageSetup1", "Page Setup...", QKeySequence(QStringLiteral("Ctrl+S"))},
+      // The buttons' commands that have no item of their own, by area.
+      {"-", "", {}},
+      {"ImagesMenuItem", "Images Palette", {}},
+      {"PagesPaletteMenuItem", "Pages Palette", {}},
+      {"PageMenuItem", "Page", {}},
+      {"DrawingMenuItem", "Text, Line, Shape", {}},
+      {"ProgramMenuItem", "Program", {}},
   };
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));

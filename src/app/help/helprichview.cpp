@@ -1,5 +1,7 @@
 #include "app/help/helprichview.h"
 
+#include <QPainter>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -58,6 +60,25 @@ QTextCharFormat THelpRichView::StyleFormat(int style) {
   format.setFont(font);
   format.setForeground(style == hsText ? WindowTextColor() : kNavy);
   return format;
+}
+
+void THelpRichView::paintEvent(QPaintEvent* event) {
+  QTextBrowser::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+void THelpRichView::focusInEvent(QFocusEvent* event) {
+  QTextBrowser::focusInEvent(event);
+  viewport()->update();
+}
+
+void THelpRichView::focusOutEvent(QFocusEvent* event) {
+  QTextBrowser::focusOutEvent(event);
+  viewport()->update();
 }
 
 void THelpRichView::ShowEntry(const THelpEntry& entry) {

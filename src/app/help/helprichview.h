@@ -18,6 +18,13 @@ class THelpRichView : public QTextBrowser {
 
   // The character format of a style of the panel's style sheet.
   static QTextCharFormat StyleFormat(int style);
+
+ protected:
+  // With the focus, a frame in the highlight colour is drawn over the
+  // panel's edge.
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -20,6 +21,8 @@
 namespace quill {
 
 namespace {
+
+constexpr int kFocusFrameWidth = 2;
 
 QCursor MakeCursor(const TCursorImage& image) {
   // Qt's two bitmaps: bitmap 1 & mask 1 black, 0 & 1 white, 0 & 0
@@ -267,6 +270,13 @@ void TPxViewHost::paintEvent(QPaintEvent* event) {
     PaintCaret(painter, buffer);
   }
   const int border = view_.BorderWidth();
+  if (drawsFocus_ && hasFocus()) {
+    // Two pixels inside the border, over the control's own picture.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+    painter.setBrush(Qt::NoBrush);
+    const int inset = border + kFocusFrameWidth / 2;
+    painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+  }
   if (border > 0) {
     // A sunken edge: dark above and left, light below and right.
     const QPalette& pal = palette();
@@ -356,15 +366,27 @@ bool TPxViewHost::event(QEvent* event) {
       return true;
     }
   }
-  // A control that wants every key gets Tab instead of the focus chain.
-  if (event->type() == QEvent::KeyPress && view_.WantsAllKeys()) {
+  if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      keyPressEvent(key);
-      return true;
-    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && OfferTab(*key)) return true;
   }
   return QWidget::event(event);
+}
+
+bool TPxViewHost::OfferTab(QKeyEvent& event) {
+  // A control that wants every key gets Tab instead of the focus chain.
+  if (view_.WantsAllKeys()) {
+    keyPressEvent(&event);
+    return true;
+  }
+  // Others may step through their own items with Tab and Shift+Tab; a Tab
+  // the control leaves (past its last item) moves the focus on.
+  if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+  uint16_t code = VK_TAB;
+  TShiftState shift = ShiftStateOf(event.modifiers(), QGuiApplication::mouseButtons());
+  if (event.key() == Qt::Key_Backtab) shift |= ssShift;
+  view_.KeyDown(code, shift);
+  return code == 0;
 }
 
 void TPxViewHost::inputMethodEvent(QInputMethodEvent* event) {
@@ -381,8 +403,20 @@ QVariant TPxViewHost::inputMethodQuery(Qt::InputMethodQuery query) const {
   return QWidget::inputMethodQuery(query);
 }
 
-void TPxViewHost::focusInEvent(QFocusEvent*) { view_.FocusIn(); }
-void TPxViewHost::focusOutEvent(QFocusEvent*) { view_.FocusOut(); }
+void TPxViewHost::focusInEvent(QFocusEvent*) {
+  view_.FocusIn();
+  if (drawsFocus_) update();
+}
+
+void TPxViewHost::focusOutEvent(QFocusEvent*) {
+  view_.FocusOut();
+  if (drawsFocus_) update();
+}
+
+void TPxViewHost::SetDrawsFocus(bool on) {
+  drawsFocus_ = on;
+  update();
+}
 void TPxViewHost::enterEvent(QEnterEvent*) { view_.MouseEnter(); }
 void TPxViewHost::leaveEvent(QEvent*) { view_.MouseLeave(); }
 

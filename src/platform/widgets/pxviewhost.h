@@ -27,6 +27,10 @@ class TPxViewHost : public QWidget, public IControlHost {
   ~TPxViewHost() override;
 
   TPxView& View() { return view_; }
+  // Draws a frame in the highlight colour around the client area while the
+  // control has the focus (the working areas of the window).
+  void SetDrawsFocus(bool on);
+  bool DrawsFocus() const { return drawsFocus_; }
   // The window of the child control (PlaceChild), or null.
   TPxViewHost* ChildHost() const { return child_.get(); }
 
@@ -70,6 +74,9 @@ class TPxViewHost : public QWidget, public IControlHost {
 
  private:
   QPoint ClientOrigin() const;
+  // Hands Tab or Shift+Tab to the control before the focus chain; true when
+  // the control took it.
+  bool OfferTab(QKeyEvent& event);
   void PaintCaret(QPainter& painter, const QImage& buffer);
   void PlaceScrollBars();
   void OnScrollAction(TScrollBarKind bar, int action);
@@ -78,6 +85,7 @@ class TPxViewHost : public QWidget, public IControlHost {
   QScrollBar* bars_[2];
   std::map<int, std::unique_ptr<QTimer>> timers_;
   bool syncingBars_ = false;
+  bool drawsFocus_ = false;
   // The caret: where it is (client coordinates), whether it is shown, and
   // whether the blink has it drawn right now.
   QRect caret_;
