@@ -10,12 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "album/manifest.h"
 #include "album/pagerender.h"
+#include "album/pictures.h"
 #include "album/thumbnail.h"
 #include "output/pximagewriter.h"
-#include "palettes/pximageio.h"
 #include "palettes/pxreadstream.h"
 #include "system/atomicfile.h"
 #include "system/folderswap.h"
@@ -70,21 +71,6 @@ std::string StoredExtension(const std::string& fileName) {
   for (size_t i = 1; i < extension.size(); ++i)
     if (!((extension[i] >= 'a' && extension[i] <= 'z') || (extension[i] >= '0' && extension[i] <= '9'))) return ".bin";
   return extension;
-}
-
-// Reads a picture as the Images Palette reads a file's first picture.
-bool DecodePicture(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
-  TPxReadStream stream(bytes);
-  TPxImageIO reader;
-  reader.SetBitmap(&bitmap);
-  reader.Params().ImageIndex = 0;
-  reader.Params().JpegScale = 1;
-  reader.Params().IsNativePixelFormat = false;
-  try {
-    return reader.LoadFromStream(stream) && !bitmap.IsEmpty();
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 std::span<const uint8_t> AsBytes(const std::string& s) {
@@ -396,6 +382,19 @@ TAlbumPictures ReadAlbumPictures(TAlbumReader& reader) {
   for (const std::string& name : reader.Work().Easel.Pictures)
     pictures.Pictures.push_back(std::make_shared<const TPxBitmap>(reader.Image(name)));
   return pictures;
+}
+
+TStoredPictures ReadStoredPictures(const std::string& path) {
+  try {
+    TAlbumReader reader(path);
+    std::set<std::string> names(reader.Work().Easel.Pictures.begin(), reader.Work().Easel.Pictures.end());
+    for (const TWorkEntry& entry : reader.Work().Images.Entries) names.insert(entry.File);
+    for (const std::string& name : names)
+      if (name.starts_with(kPicturesFolder)) reader.Image(name);
+    return reader.Stored();
+  } catch (const EWorkDamaged&) {
+    return {};
+  }
 }
 
 TAlbumPictures ReadPagePictures(TAlbumReader& reader, size_t index) {

@@ -191,6 +191,10 @@ bool TForm1::SaveAlbumTo(const QString& path) {
     const auto fetch = [this](int palette, uint64_t serial, TPxBitmap& bitmap) {
       return CopyEntryImage(palette, serial, bitmap);
     };
+    // After a restart the album's pictures are known by the album file
+    // itself, which holds them as they were stored, whether or not the
+    // files they were read from are still there.
+    if (albumPictures_.empty() && !albumPath_.isEmpty()) albumPictures_ = ReadStoredPictures(albumPath_.toStdString());
     albumPictures_ = WriteAlbumDocument(target, std::move(snapshot), fetch, albumPictures_);
   } catch (const std::exception& error) {
     QMessageBox::critical(this, QStringLiteral("Save Album"),
