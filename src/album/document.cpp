@@ -15,6 +15,7 @@
 #include "album/manifest.h"
 #include "album/pagerender.h"
 #include "album/pictures.h"
+#include "album/storedpictures.h"
 #include "album/thumbnail.h"
 #include "output/pximagewriter.h"
 #include "palettes/pxreadstream.h"

@@ -75,13 +75,6 @@ TStoredPictures WriteAlbumDocument(const std::string& path, TKeptSnapshot snapsh
                                    const TStoredPictures& known,
                                    const std::function<void(int prepared)>& afterImage = {});
 
-// Every picture of the document `path` (the Images Palette's and the
-// objects'), each decoded once to know it by its pixels, as the bytes it is
-// stored as: the next save of the same work stores them again even when the
-// files they were read from are gone. Nothing when the document cannot be
-// read.
-TStoredPictures ReadStoredPictures(const std::string& path);
-
 // An album document open for reading. The constructor reads and checks the
 // manifest and that every image it names is in the container; the images
 // are decoded when asked for.

@@ -416,6 +416,9 @@ TJson ObjectToJson(const TPxVObject& o) {
     points.push_back(p.Y);
   }
   json["curvePoints"] = std::move(points);
+  // Only a cropped picture names its crop: work kept before crops existed
+  // reads as it always did, and reads back whole.
+  if (o.Crop) json["crop"] = TJson::array({o.Crop->Left, o.Crop->Top, o.Crop->Right, o.Crop->Bottom});
   const TPxVSoftShadow& s = o.SoftShadow;
   const TRGB c = s.ShadowColor();
   json["shadow"] = TJson{{"enabled", s.Enabled()},
@@ -465,6 +468,12 @@ TPxVObject ObjectFromJson(const TJson& json) {
   const std::vector<int32_t> points = IntList(json, "curvePoints");
   if (points.size() % 2 != 0) Damaged("a curve has half a point");
   for (size_t i = 0; i < points.size(); i += 2) o.CurvePoints.push_back(TPoint{points[i], points[i + 1]});
+  if (json.contains("crop")) {
+    const std::vector<int32_t> crop = IntList(json, "crop");
+    if (crop.size() != 4) Damaged("\"crop\" is not four numbers");
+    o.Crop = TRect{crop[0], crop[1], crop[2], crop[3]};
+    if (o.Crop->IsEmpty()) Damaged("a crop holds no pixel");
+  }
   const TJson& shadow = Object(json, "shadow");
   o.SoftShadow.SetEnabled(Boolean(shadow, "enabled"));
   const double radius = Number(shadow, "radius");

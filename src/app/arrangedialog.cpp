@@ -49,6 +49,7 @@ TArrangeSettings TArrangeSettings::Load(const QSettings* settings) {
   s.AutomaticGrid = number("automaticGrid", 1, 0, 1) != 0;
   s.Rows = static_cast<int>(number("rows", s.Rows, 1, kMostCells));
   s.Columns = static_cast<int>(number("columns", s.Columns, 1, kMostCells));
+  s.FillCells = number("fillCells", 0, 0, 1) != 0;
   s.MarginMm = number("marginMm", s.MarginMm, 0, kMostMm);
   s.GapMm = number("gapMm", s.GapMm, 0, kMostMm);
   s.Replace = number("replace", 1, 0, 1) != 0;
@@ -62,6 +63,7 @@ void TArrangeSettings::Save(QSettings* settings) const {
   settings->setValue(kGroup + QStringLiteral("automaticGrid"), AutomaticGrid ? 1 : 0);
   settings->setValue(kGroup + QStringLiteral("rows"), Rows);
   settings->setValue(kGroup + QStringLiteral("columns"), Columns);
+  settings->setValue(kGroup + QStringLiteral("fillCells"), FillCells ? 1 : 0);
   settings->setValue(kGroup + QStringLiteral("marginMm"), MarginMm);
   settings->setValue(kGroup + QStringLiteral("gapMm"), GapMm);
   settings->setValue(kGroup + QStringLiteral("replace"), Replace ? 1 : 0);
@@ -84,7 +86,8 @@ std::vector<TObjectBounds> ArrangedFrames(const TArrangeSettings& settings, cons
   const std::vector<TObjectBounds> cells = GridCells(shape.Rows, shape.Columns, area);
   std::vector<TObjectBounds> frames;
   // Pictures beyond the cells are left out.
-  for (size_t i = 0; i < aspects.size() && i < cells.size(); ++i) frames.push_back(FittedInCell(aspects[i], cells[i]));
+  for (size_t i = 0; i < aspects.size() && i < cells.size(); ++i)
+    frames.push_back(settings.FillCells ? cells[i] : FittedInCell(aspects[i], cells[i]));
   return frames;
 }
 
@@ -148,10 +151,12 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
   auto* kind = new QGroupBox(QStringLiteral("Layout"));
   collage_ = new QRadioButton(QStringLiteral("Collage: rows of whole pictures filling the page"));
   collage_->setObjectName(QStringLiteral("Collage"));
-  grid_ = new QRadioButton(QStringLiteral("Grid: each picture whole in a cell"));
+  grid_ = new QRadioButton(QStringLiteral("Grid: a picture in each cell"));
   grid_->setObjectName(QStringLiteral("Grid"));
   automatic_ = new QCheckBox(QStringLiteral("Rows and columns from the number of pictures"));
   automatic_->setObjectName(QStringLiteral("AutomaticGrid"));
+  fillCells_ = new QCheckBox(QStringLiteral("Fill the cells (pictures cropped), else whole in them"));
+  fillCells_->setObjectName(QStringLiteral("FillCells"));
   rows_ = new QSpinBox;
   rows_->setObjectName(QStringLiteral("GridRows"));
   columns_ = new QSpinBox;
@@ -168,6 +173,7 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
   kindLayout->addWidget(grid_);
   kindLayout->addWidget(automatic_);
   kindLayout->addLayout(cells);
+  kindLayout->addWidget(fillCells_);
 
   margin_ = new QDoubleSpinBox;
   margin_->setObjectName(QStringLiteral("MarginMm"));
@@ -227,6 +233,7 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
 
   (settings.Kind == TArrangeSettings::kGrid ? grid_ : collage_)->setChecked(true);
   automatic_->setChecked(settings.AutomaticGrid);
+  fillCells_->setChecked(settings.FillCells);
   rows_->setValue(settings.Rows);
   columns_->setValue(settings.Columns);
   margin_->setValue(settings.MarginMm);
@@ -235,7 +242,7 @@ TArrangeDialog::TArrangeDialog(QWidget* parent, std::vector<double> aspects, int
   perPage_->setValue(settings.PicturesPerPage > 0 ? settings.PicturesPerPage : 1);
 
   // Every change shows at once.
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{collage_, grid_, automatic_, onNewPages_})
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{collage_, grid_, automatic_, fillCells_, onNewPages_})
     connect(b, &QAbstractButton::toggled, this, [this] { ShowPreview(); });
   for (QSpinBox* box : {rows_, columns_, perPage_}) connect(box, &QSpinBox::valueChanged, this, [this] { ShowPreview(); });
   for (QDoubleSpinBox* box : {margin_, gap_})
@@ -248,6 +255,7 @@ TArrangeSettings TArrangeDialog::Settings() const {
   TArrangeSettings s;
   s.Kind = grid_->isChecked() ? TArrangeSettings::kGrid : TArrangeSettings::kCollage;
   s.AutomaticGrid = automatic_->isChecked();
+  s.FillCells = fillCells_->isChecked();
   s.Rows = rows_->value();
   s.Columns = columns_->value();
   s.MarginMm = margin_->value();
@@ -260,6 +268,7 @@ TArrangeSettings TArrangeDialog::Settings() const {
 void TArrangeDialog::ShowPreview() {
   const bool grid = grid_->isChecked();
   automatic_->setEnabled(grid);
+  fillCells_->setEnabled(grid);
   rows_->setEnabled(grid && !automatic_->isChecked());
   columns_->setEnabled(grid && !automatic_->isChecked());
   perPage_->setEnabled(onNewPages_->isChecked());

@@ -2,7 +2,8 @@
 // "Arrange on Page...": the dialog that lays the pictures chosen in the
 // Images Palette out on the page in one go, as a collage (rows of whole
 // pictures filling the page) or a grid (R x C cells, automatic or chosen,
-// each picture whole and centred in its cell), with margins and gaps in
+// each picture whole and centred in its cell, or filling it, cropped to the
+// cell's proportions), with margins and gaps in
 // millimetres, the page's colour, and whether the layout replaces the
 // easel's objects or joins them; or, instead of the easel, new pages of the
 // Pages Palette, a page for every N pictures, each laid out the same way.
@@ -30,6 +31,8 @@ struct TArrangeSettings {
   TKind Kind = kCollage;
   bool AutomaticGrid = true;
   int Rows = 2, Columns = 2;
+  bool FillCells = false;  // grid: pictures fill their cells, cropped
+
   double MarginMm = 5, GapMm = 5;
   bool Replace = true;  // the layout replaces the easel's objects
   // 0: the layout goes on the easel; N: new pages, N pictures a page.
@@ -38,11 +41,13 @@ struct TArrangeSettings {
   // Missing or unreadable values keep their defaults.
   static TArrangeSettings Load(const QSettings* settings);
   void Save(QSettings* settings) const;
+  // The pictures fill their frames, each cropped to its frame's proportions.
+  bool CropsToFrames() const { return Kind == kGrid && FillCells; }
 };
 
 // The frames of the pictures (width / height each) on a page of pageWidth x
-// pageHeight pixels at 10 pixels per millimetre; nothing when they do not
-// fit.
+// pageHeight pixels at 10 pixels per millimetre (a filled grid's are its
+// cells); nothing when they do not fit.
 std::vector<TObjectBounds> ArrangedFrames(const TArrangeSettings& settings, const std::vector<double>& aspects,
                                           int pageWidth, int pageHeight);
 
@@ -73,6 +78,7 @@ class TArrangeDialog : public QDialog {
   QRadioButton* collage_ = nullptr;
   QRadioButton* grid_ = nullptr;
   QCheckBox* automatic_ = nullptr;
+  QCheckBox* fillCells_ = nullptr;
   QSpinBox* rows_ = nullptr;
   QSpinBox* columns_ = nullptr;
   QDoubleSpinBox* margin_ = nullptr;

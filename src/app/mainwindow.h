@@ -339,17 +339,23 @@ class TForm1 : public QWidget {
   void ArrangeSelection(const QString& name,
                         const std::function<std::vector<TObjectBounds>(std::vector<TObjectBounds>, int, int)>& arrange);
   void RotateSelectionInPlace(double angle);
+  // "Fill Frame" and "Fit in Frame" (mainwindow_crop.cpp): every selected
+  // picture gets the crop `crop` gives for its picture's size and its frame's.
+  void AddCropMenuItems();
+  void CropSelectedPictures(const QString& name, TRect (*crop)(int, int, int64_t, int64_t));
   // "Arrange on Page..." (mainwindow_arrangepage.cpp).
   void AddArrangeOnPageCommands();
   void AddArrangeOnPageButton();
   std::vector<int> ChosenImages() const;
   void ArrangeOnPageClick();
-  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace);
+  // With `fill` each picture fills its frame, cropped to its proportions.
+  void PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace,
+                     bool fill);
   struct TArrangedPage {
     std::vector<int> Entries;  // Images Palette entries, in palette order
     std::vector<TObjectBounds> Frames;
   };
-  void MakeArrangedPages(const std::vector<TArrangedPage>& pages);
+  void MakeArrangedPages(const std::vector<TArrangedPage>& pages, bool fill);
   // Shows the help entry `entryName` while the mouse is over `control`.
   void ShowHelpWhileOver(QWidget* control, std::string_view entryName);
   void VectView1SelectObject();
@@ -575,6 +581,8 @@ class TForm1 : public QWidget {
   QMenu* PopupMenu1 = nullptr;
   QAction* NewPage2 = nullptr;
   QAction* FittoPage2 = nullptr;
+  QAction* FillFrame2 = nullptr;
+  QAction* FitInFrame2 = nullptr;
   QAction* BringtoFront2 = nullptr;
   QAction* SendtoBack2 = nullptr;
   QAction* FlipLeft2 = nullptr;

@@ -16,6 +16,7 @@
 
 #include "album/document.h"
 #include "album/pagerender.h"
+#include "album/storedpictures.h"
 #include "app/artwork.h"
 #include "app/mainwindow.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/arrangedialog.h"
 #include "app/mainwindow.h"
+#include "easel/picturecrop.h"
 #include "app/widgets/speedbutton.h"
 
 namespace quill {
@@ -84,7 +85,7 @@ void TForm1::ArrangeOnPageClick() {
   if (settings.PicturesPerPage > 0) {
     RecordWork(QStringLiteral("Arrange on New Pages"), [&] {
       if (newColor) useColor();
-      MakeArrangedPages(pages);
+      MakeArrangedPages(pages, settings.CropsToFrames());
     });
     ShowHelpMessage(QStringLiteral("Arrange on Page"),
                     pages.size() == 1 ? QStringLiteral("1 page added to the Pages Palette — Ctrl+Z takes it back.")
@@ -94,11 +95,11 @@ void TForm1::ArrangeOnPageClick() {
   }
   RecordWork(QStringLiteral("Arrange on Page"), [&] {
     if (newColor) useColor();
-    PlacePictures(pages.front().Entries, pages.front().Frames, settings.Replace);
+    PlacePictures(pages.front().Entries, pages.front().Frames, settings.Replace, settings.CropsToFrames());
   });
 }
 
-void TForm1::MakeArrangedPages(const std::vector<TArrangedPage>& pages) {
+void TForm1::MakeArrangedPages(const std::vector<TArrangedPage>& pages, bool fill) {
   // The pages are made on the easel, which then gets back its own page and
   // objects (under their own handles, so that the history sees them
   // unchanged).
@@ -108,7 +109,7 @@ void TForm1::MakeArrangedPages(const std::vector<TArrangedPage>& pages) {
     if (auto object = VectView1->ObjectState(h)) easelObjects.emplace_back(h, std::move(*object));
   for (const TArrangedPage& page : pages) {
     ResetPage();
-    PlacePictures(page.Entries, page.Frames, true);
+    PlacePictures(page.Entries, page.Frames, true, fill);
     AddPage();
   }
   ApplyPageState(easelPage);
@@ -117,7 +118,8 @@ void TForm1::MakeArrangedPages(const std::vector<TArrangedPage>& pages) {
   VectView1->Update();
 }
 
-void TForm1::PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace) {
+void TForm1::PlacePictures(const std::vector<int>& entries, const std::vector<TObjectBounds>& frames, bool replace,
+                           bool fill) {
   // A tool other than the selection closes the text editor first.
   VectView1->SetVectInteract(pxvPutText);
   if (replace) VectView1->RemoveAllObjects();
@@ -134,6 +136,8 @@ void TForm1::PlacePictures(const std::vector<int>& entries, const std::vector<TO
     VectView1->SetObjWidth(h, static_cast<int32_t>(f.Width));
     VectView1->SetObjHeight(h, static_cast<int32_t>(f.Height));
     VectView1->SetObjAspectRatio(h, true);
+    if (const TPxBitmap* picture = VectView1->ObjBitmap(h); fill && picture != nullptr && !picture->IsEmpty())
+      VectView1->SetObjCrop(h, FillCrop(picture->Width(), picture->Height(), f.Width, f.Height));
     placed.push_back(h);
   }
   VectView1->Update();

@@ -81,6 +81,8 @@ void TForm1::BindEaselCommands() {
   VectView1->TextEditor().SetDialogs(new TTextEditDialogs(this));
   VectView1->OnSelectObject = [this](TPxView*) { VectView1SelectObject(); };
   VectView1->OnNewObject = [this](TPxView*, int hobj) { VectView1NewObject(hobj); };
+  // A double-click on a picture chooses the part of it its frame shows.
+  VectView1->OnObjectDblClick = [this](TPxView*, int hobj) { VectView1->StartCropMode(hobj); };
   VectView1->OnActivateTextEdit = [this](TPxView*) { VectView1ActivateTextEdit(); };
   VectView1->OnDeactivateTextEdit = [this](TPxView*) { VectView1DeactivateTextEdit(); };
   // The box shows the easel's smoothing; both start off.

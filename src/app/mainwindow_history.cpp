@@ -43,6 +43,8 @@ TWorkHistory& TForm1::ActiveHistory() const {
 // --- recording ----------------------------------------------------------------------
 
 void TForm1::RecordWork(const QString& name, const std::function<void()>& change, uint64_t mergeKey) {
+  // A picture's crop mode ends first: what it changed is a step of its own.
+  VectView1->EndCropMode();
   {
     const TEaselRecorder::TPause pause(*easelRecorder_);
     change();
@@ -126,6 +128,8 @@ void TForm1::ShowHistoryActions() {
 }
 
 void TForm1::Undo1Click() {
+  // Crop mode ends as a step of its own, the one undone.
+  VectView1->EndCropMode();
   // While a text is edited, only its own steps; none left: nothing.
   const bool editing = textRecorder_->Active();
   const QString name = ActiveHistory().Undo();
@@ -135,6 +139,7 @@ void TForm1::Undo1Click() {
 }
 
 void TForm1::Redo1Click() {
+  VectView1->EndCropMode();
   const bool editing = textRecorder_->Active();
   const QString name = ActiveHistory().Redo();
   if (name.isEmpty()) return;

@@ -32,6 +32,7 @@ void TForm1::CreatePopupMenu() {
   NewPage2 = AddMenuItem("NewPage2", "New Page", "new_page", QKeySequence(Qt::CTRL | Qt::Key_N));
   PopupMenu1->addSeparator();
   FittoPage2 = AddMenuItem("FittoPage2", "Fit to Page", "fit_object", QKeySequence(Qt::CTRL | Qt::Key_T));
+  AddCropMenuItems();
   AddArrangeOnPageCommands();
   PopupMenu1->addSeparator();
   BringtoFront2 = AddMenuItem("BringtoFront2", "Bring to Front", "bring_front", QKeySequence(Qt::CTRL | Qt::Key_F));

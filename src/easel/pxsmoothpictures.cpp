@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/pxresample.h"
+#include "easel/picturecrop.h"
 
 namespace quill {
 
@@ -17,20 +18,30 @@ bool Holds(const TRect& outer, const TRect& inner) {
 
 TPxScaledPart TPxSmoothPictures::Scaled(const TPxBitmap& picture, uint64_t stamp, int width, int height,
                                         const TRect& drawn) {
+  return Scaled(picture, stamp, TRect{0, 0, picture.Width(), picture.Height()}, width, height, drawn);
+}
+
+TPxScaledPart TPxSmoothPictures::Scaled(const TPxBitmap& picture, uint64_t stamp, const TRect& crop, int width,
+                                        int height, const TRect& drawn) {
   const TRect frame{0, 0, width, height};
   const TRect wanted = int64_t{width} * height <= kWholeFramePixels ? frame : Intersect(frame, drawn);
   for (const std::unique_ptr<TCopy>& copy : copies_)
-    if (copy->Stamp == stamp && copy->Width == width && copy->Height == height && Holds(copy->Part, wanted)) {
+    if (copy->Stamp == stamp && copy->Crop == crop && copy->Width == width && copy->Height == height &&
+        Holds(copy->Part, wanted)) {
       copy->Used = true;
       return TPxScaledPart{&copy->Pixels, TPoint{copy->Part.Left, copy->Part.Top}};
     }
 
   auto copy = std::make_unique<TCopy>();
   copy->Stamp = stamp;
+  copy->Crop = crop;
   copy->Width = width;
   copy->Height = height;
   copy->Part = wanted;
-  SmoothResamplePart(picture, width, height, wanted, copy->Pixels);
+  if (crop == TRect{0, 0, picture.Width(), picture.Height()})
+    SmoothResamplePart(picture, width, height, wanted, copy->Pixels);
+  else
+    SmoothResamplePart(PicturePart(picture, crop), width, height, wanted, copy->Pixels);
   copies_.push_back(std::move(copy));
   const TCopy& made = *copies_.back();
   return TPxScaledPart{&made.Pixels, TPoint{made.Part.Left, made.Part.Top}};

@@ -30,6 +30,10 @@ class TPxSmoothPictures {
   // `picture`, whose store stamp is `stamp`, scaled smoothly to width ×
   // height; the result holds at least the part `drawn` (frame pixels) of it.
   TPxScaledPart Scaled(const TPxBitmap& picture, uint64_t stamp, int width, int height, const TRect& drawn);
+  // The same for the part `crop` (picture pixels, inside the picture) of
+  // `picture`, scaled as a picture of its own.
+  TPxScaledPart Scaled(const TPxBitmap& picture, uint64_t stamp, const TRect& crop, int width, int height,
+                       const TRect& drawn);
 
   // Lets go of every copy that was not asked for since the last sweep.
   void Sweep();
@@ -38,6 +42,7 @@ class TPxSmoothPictures {
  private:
   struct TCopy {
     uint64_t Stamp = 0;
+    TRect Crop;  // picture pixels scaled
     int Width = 0;
     int Height = 0;
     TRect Part;  // frame pixels the copy holds

@@ -30,9 +30,11 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxsmoothpictures.h"
 #include "easel/pxtextcontrol.h"
+#include "easel/picturecrop.h"
 #include "easel/pxvobject.h"
 #include "platform/control/keys.h"
 #include "platform/control/pxview.h"
+#include "platform/control/wheelaccumulator.h"
 
 namespace quill {
 
@@ -216,6 +218,10 @@ class TPxVectView : public TPxImageView {
   // caller keeps `picture`. The object's own stored picture is kept as it
   // is, its pixels taken as changed.
   void SetObjBitmap(int hobj, const TPxBitmap* picture);
+  // The part of its picture a picture object shows, in picture pixels (see
+  // easel/picturecrop.h); none: the whole picture, as a new picture shows.
+  std::optional<TRect> ObjCrop(int hobj) const;
+  void SetObjCrop(int hobj, const std::optional<TRect>& crop);
   // Copies the font record into the object and takes the font colour as the
   // pen colour.
   void SetObjFont(int hobj, const TPxFont& font);
@@ -290,9 +296,26 @@ class TPxVectView : public TPxImageView {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void DblClick(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
+  // In crop mode over the picture's frame: zooms the picture (see below);
+  // elsewhere the view's zoom.
+  bool MouseWheel(TShiftState shift, int delta, int x, int y) override;
   void FocusIn() override;
   void Update() override;
   void ShiftMousePoints(int dx, int dy) override;
+
+  // --- crop mode (pxvectview_crop.cpp) ---------------------------------------------
+  // One picture at a time may be in crop mode, in which the mouse chooses
+  // the part of the picture its frame shows: the frame is drawn with a
+  // broken line of its own (and a dotted one where the whole picture lies)
+  // instead of grips; dragging inside it pans the picture, the wheel over it
+  // zooms the picture about the pointer; Enter, Esc or a press outside the
+  // frame end the mode. The crop moves without events; the end raises
+  // OnVectorialChanged once when the crop changed. A handle of anything
+  // but a picture object with a picture is ignored.
+  void StartCropMode(int hobj);
+  void EndCropMode();
+  // The picture in crop mode, or -1.
+  int CropModeObject() const;
 
   // The record behind a handle, or null: for the code that draws, edits and
   // turns objects.
@@ -418,6 +441,9 @@ class TPxVectView : public TPxImageView {
   void DrawText(TDrawPass& pass, TPxVObject& object, const TPxVFrame& frame, TPxCanvas& canvas,
                 bool alphaPlane);
 
+  // Before the picture in store entry `entry` turns by `angle` degrees, the
+  // crops of the objects showing it follow it.
+  void TurnCrops(int entry, int pictureWidth, int pictureHeight, double angle);
   // The slot of a live object named by `hobj`, or -1.
   int SlotOf(int hobj) const;
   // A copy of `source` for a new object: it shares nothing with the source
@@ -465,6 +491,16 @@ class TPxVectView : public TPxImageView {
   void ShowXor(const TXorShape& shape);
   void HideXor();
   void DrawXor(const TXorShape& shape);
+  // crop mode (pxvectview_crop.cpp): each input handler returns whether it
+  // took the input.
+  void DropCropMode();  // leaves the mode without events
+  TRect CurrentCrop(const TPxVObject& object) const;
+  bool InCropFrame(int x, int y) const;
+  bool CropMouseDown(TMouseButton button, int x, int y);
+  bool CropMouseMove(TShiftState shift, int x, int y);
+  bool CropMouseUp(TMouseButton button);
+  bool CropKeyDown(uint16_t& key);
+  void DrawCropFrame(TPxBitmap& target);
   // the editor as a child window (pxvectview_mouse_textedit.cpp)
   void PlaceTextEditor();
   void EndTextEditing(bool destroying);
@@ -518,6 +554,15 @@ class TPxVectView : public TPxImageView {
   TXorShape xor_;
   TPxGripShape gripShape_ = pxgsEllipse;
   int gripSize_ = 5;
+
+  // crop mode state
+  int cropping_ = -1;                  // slot of the picture in crop mode
+  std::optional<TRect> cropBefore_;    // its crop when the mode started
+  TCropPlace cropPlace_;               // its crop exactly, as the mouse moved it
+  bool cropPanning_ = false;           // a drag inside its frame is on
+  TCropPlace cropPanPlace_;            // the crop when the drag started
+  TPoint cropPanStart_;                // where the drag started, client pixels
+  TWheelAccumulator cropWheel_;
 };
 
 }  // namespace quill

@@ -331,7 +331,8 @@ void TPxVectView::DrawGrips(TPxBitmap& target) {
 
   for (const int hobj : selection_) {
     const TPxVObject* object = Object(hobj);
-    if (object == nullptr || (object->Style & pxvsSelectable) == 0) continue;
+    // A picture in crop mode shows the mode's frame instead.
+    if (object == nullptr || (object->Style & pxvsSelectable) == 0 || hobj == CropModeObject()) continue;
     const TPxVFrame f = GripFrame(pass, *object);
     const TPxVFrame n = Normalized(f);
     if (n.X2 < shown.Left || n.X1 >= shown.Right || n.Y2 < shown.Top || n.Y1 >= shown.Bottom) continue;
@@ -388,6 +389,7 @@ void TPxVectView::Compose(TPxBitmap& target) {
   else
     platform::PaintOnRasterWorker(drawObjects);
   DrawGrips(target);
+  DrawCropFrame(target);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/pxresample.h"
 #include "common/rowbands.h"
+#include "easel/picturecrop.h"
 #include "easel/pxvectview.h"
 #include "easel/pxvectview_draw_internal.h"
 #include "platform/gui/platformcanvas.h"
@@ -138,15 +139,29 @@ void TPxVectView::DrawKind(TDrawPass& pass, int hobj, TPxVObject& object, TPxBit
 
 // --- pictures ----------------------------------------------------------------------
 
-void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const TPxVFrame& frame,
+void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const TPxVFrame& objectFrame,
                               TPxBitmap& target, bool intoLayer) {
   const TPxBitmap* stored = pictures_.Picture(object.Picture);
+  if (stored == nullptr || stored->IsEmpty()) return;
+  // The part of the picture shown (all of it unless cropped) and the part
+  // of the frame it is stretched over.
+  const TRect whole{0, 0, stored->Width(), stored->Height()};
+  TRect crop = whole;
+  TPxVFrame frame = objectFrame;
+  if (object.Crop && *object.Crop != whole) {
+    const TRect frameRect{objectFrame.X1, objectFrame.Y1, Saturate(int64_t{objectFrame.X2} + 1),
+                          Saturate(int64_t{objectFrame.Y2} + 1)};
+    const std::optional<TShownPart> shown = ShownPart(*object.Crop, stored->Width(), stored->Height(), frameRect);
+    if (!shown) return;
+    crop = shown->Picture;
+    frame = TPxVFrame{shown->Frame.Left, shown->Frame.Top, shown->Frame.Right - 1, shown->Frame.Bottom - 1};
+  }
   const int64_t dw = int64_t{frame.X2} - frame.X1 + 1, dh = int64_t{frame.Y2} - frame.Y1 + 1;
   const TRect clip = Intersect(
       TRect{0, 0, target.Width(), target.Height()},
       TRect{frame.X1, frame.Y1, Saturate(int64_t{frame.X2} + 1), Saturate(int64_t{frame.Y2} + 1)});
   const int opacity = std::clamp(object.Transparency, 0, 255);
-  if (stored == nullptr || stored->IsEmpty() || clip.IsEmpty() || (opacity == 0 && !intoLayer)) return;
+  if (clip.IsEmpty() || (opacity == 0 && !intoLayer)) return;
 
   // Which source pixel each destination column and row of the clip shows.
   std::vector<int> columns(static_cast<size_t>(clip.Width()));
@@ -155,14 +170,14 @@ void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const T
   TPxBitmap converted;
   TPxBitmap filtered;
   const bool quiet = !objectDragging_ && !pass.Preview;
-  const bool reduced = dw < stored->Width() || dh < stored->Height();
+  const bool reduced = dw < crop.Width() || dh < crop.Height();
   if (bitmapResampleFilter_ == rfSmooth && quiet && reduced && pass.ScaledPictures != nullptr && dw <= INT32_MAX &&
       dh <= INT32_MAX) {
     // Scaled smoothly to the frame (on screen kept between redraws), then
     // copied one to one.
     const TRect drawn{clip.Left - frame.X1, clip.Top - frame.Y1, clip.Right - frame.X1, clip.Bottom - frame.Y1};
-    const TPxScaledPart part = pass.ScaledPictures->Scaled(*stored, pictures_.Stamp(object.Picture), static_cast<int>(dw),
-                                                      static_cast<int>(dh), drawn);
+    const TPxScaledPart part = pass.ScaledPictures->Scaled(*stored, pictures_.Stamp(object.Picture), crop,
+                                                           static_cast<int>(dw), static_cast<int>(dh), drawn);
     source = part.Pixels;
     for (int x = clip.Left; x < clip.Right; ++x)
       columns[static_cast<size_t>(x - clip.Left)] = x - frame.X1 - part.Origin.X;
@@ -176,22 +191,27 @@ void TPxVectView::DrawPicture(TDrawPass& pass, const TPxVObject& object, const T
       source = &converted;
     }
     if (bitmapResampleFilter_ != rfNone && bitmapResampleFilter_ != rfSmooth && quiet &&
-        dw * dh <= kMaxFilteredPixels && (dw != source->Width() || dh != source->Height())) {
+        dw * dh <= kMaxFilteredPixels && (dw != crop.Width() || dh != crop.Height())) {
       filtered.Allocate(static_cast<int>(dw), static_cast<int>(dh), pxpf24RGB);
-      Resample(*source, filtered, bitmapResampleFilter_);
+      if (crop == whole)
+        Resample(*source, filtered, bitmapResampleFilter_);
+      else
+        Resample(PicturePart(*source, crop), filtered, bitmapResampleFilter_);
       if (filtered.PixelFormat() != pxpf24RGB) filtered.ConvertTo(pxpf24RGB);
       source = &filtered;
+      crop = TRect{0, 0, filtered.Width(), filtered.Height()};
     }
-    // Each destination pixel takes one source pixel: the offset into the
-    // frame times source size over frame size, in 16.16 fixed point, truncated.
-    const int64_t stepX = (int64_t{source->Width()} << 16) / dw;
-    const int64_t stepY = (int64_t{source->Height()} << 16) / dh;
+    // Each destination pixel takes one pixel of the shown part: the offset
+    // into the frame times part size over frame size, in 16.16 fixed point,
+    // truncated.
+    const int64_t stepX = (int64_t{crop.Width()} << 16) / dw;
+    const int64_t stepY = (int64_t{crop.Height()} << 16) / dh;
     for (int x = clip.Left; x < clip.Right; ++x)
       columns[static_cast<size_t>(x - clip.Left)] =
-          static_cast<int>(std::min<int64_t>(((int64_t{x} - frame.X1) * stepX) >> 16, source->Width() - 1));
+          crop.Left + static_cast<int>(std::min<int64_t>(((int64_t{x} - frame.X1) * stepX) >> 16, crop.Width() - 1));
     for (int y = clip.Top; y < clip.Bottom; ++y)
       rows[static_cast<size_t>(y - clip.Top)] =
-          static_cast<int>(std::min<int64_t>(((int64_t{y} - frame.Y1) * stepY) >> 16, source->Height() - 1));
+          crop.Top + static_cast<int>(std::min<int64_t>(((int64_t{y} - frame.Y1) * stepY) >> 16, crop.Height() - 1));
   }
   const TPxBitmap* sourceAlpha = source->AlphaChannelOrNull();
   if (sourceAlpha != nullptr && sourceAlpha->Full()) sourceAlpha = nullptr;

@@ -19,6 +19,7 @@ constexpr uint16_t VK_F2 = VK_F1 + 1;
 // --- the tool -------------------------------------------------------------------
 
 void TPxVectView::SetVectInteract(TPxVInteract tool) {
+  EndCropMode();
   EndTextEdit();
   CancelCreation();
   if (tool == interact_) return;
@@ -44,6 +45,7 @@ void TPxVectView::CancelCreation() {
 
 void TPxVectView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseDown(button, shift, x, y);
+  if (CropMouseDown(button, x, y)) return;
   if (button != mbLeft) return;
   if (ViewBitmap().Width() < 2 && ViewBitmap().Height() < 2) return;
   const bool doubleClick = (shift & ssDouble) != 0;
@@ -80,6 +82,7 @@ void TPxVectView::DblClick(TMouseButton button, TShiftState shift, int x, int y)
 
 void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
   TPxImageView::MouseMove(shift, x, y);
+  if (CropMouseMove(shift, x, y)) return;
   if ((shift & ssLeft) == 0 || !pressed_) {
     HoverMove(shift, x, y);
     return;
@@ -101,6 +104,7 @@ void TPxVectView::MouseMove(TShiftState shift, int x, int y) {
 
 void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   TPxImageView::MouseUp(button, shift, x, y);
+  if (CropMouseUp(button)) return;
   if (button != mbLeft || !pressed_) return;
   pressed_ = false;
   doubleClicked_ = false;
@@ -139,6 +143,7 @@ void TPxVectView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
 // --- keys ---------------------------------------------------------------------------
 
 void TPxVectView::KeyDown(uint16_t& key, TShiftState shift) {
+  if (CropKeyDown(key)) return;
   if (key == VK_ESCAPE) {
     EndTextEdit();
   } else if (key == VK_F2 && SelObjectsCount() > 0) {

@@ -89,7 +89,10 @@ int TPxVectView::ObjectAt(int index) const {
 TPxVObject TPxVectView::CopyForNewObject(const TPxVObject& source) {
   TPxVObject copy = source;  // the record's members are values: nothing is shared
   copy.Picture = -1;
-  if (copy.Kind == pxvkPicture) copy.Picture = pictures_.AddUser(source.Picture, shareBitmaps_);
+  if (copy.Kind == pxvkPicture)
+    copy.Picture = pictures_.AddUser(source.Picture, shareBitmaps_);
+  else
+    copy.Crop.reset();
   if (copy.Kind != pxvkText) {
     copy.Text.reset();
     copy.Font.reset();
@@ -122,6 +125,7 @@ void TPxVectView::RemoveObject(int hobj) {
     // The handler may have removed the object itself.
     if (SlotOf(slot) != slot || slots_[slot].get() != object) return;
   }
+  if (slot == cropping_) DropCropMode();
   pictures_.Release(slots_[slot]->Picture);
   slots_[slot].reset();
   std::erase(zOrder_, slot);
@@ -132,6 +136,7 @@ void TPxVectView::RemoveObject(int hobj) {
 
 void TPxVectView::RemoveAllObjects() {
   EndTextEdit();
+  DropCropMode();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();
@@ -159,6 +164,7 @@ void TPxVectView::RestoreObjects(const TPxVObject& templ, std::vector<TRestoredO
   if (!validPicture(templ.Picture)) throw std::invalid_argument("picture index out of range");
 
   EndTextEdit();
+  DropCropMode();
   slots_.clear();
   zOrder_.clear();
   selection_.clear();
@@ -203,6 +209,7 @@ void TPxVectView::SetObjectState(int handle, const std::optional<TObjectState>& 
   if (handle < 0 || handle >= (1 << 20)) throw std::invalid_argument("object handle out of range");
   EndTextEdit();
   CancelCreation();
+  if (handle == cropping_) DropCropMode();
   const int slot = SlotOf(handle);
   if (!state) {
     if (slot < 0) return;

@@ -6,6 +6,7 @@
 
 #include "common/numbers.h"
 #include "common/pxrotate.h"
+#include "easel/picturecrop.h"
 #include "easel/pxvectview.h"
 
 namespace quill {
@@ -101,7 +102,9 @@ void TPxVectView::RotateObject(int hobj, TPxRotateCenter center, double angle) {
     case pxvkPicture:
       if (TPxBitmap* picture = pictures_.ForChange(object->Picture)) {
         // Turned in the store: every object sharing the entry shows it so
-        // (a copy held elsewhere, by the undo history, stays as it was).
+        // (a copy held elsewhere, by the undo history, stays as it was),
+        // each keeping its part of it.
+        TurnCrops(object->Picture, picture->Width(), picture->Height(), angle);
         if (!picture->HasAlphaChannel()) picture->AlphaChannel().SetFull(true);
         RotateBitmap(*picture, angle);
         pictures_.Changed(object->Picture);
@@ -114,6 +117,22 @@ void TPxVectView::RotateObject(int hobj, TPxRotateCenter center, double angle) {
     default: break;  // lines and ellipses: the corners, left unordered
   }
   Redraw();
+}
+
+void TPxVectView::TurnCrops(int entry, int pictureWidth, int pictureHeight, double angle) {
+  if (std::fmod(angle, 360.0) == 0) return;
+  const int quarterTurns = QuarterTurns(angle);
+  const auto turn = [&](TPxVObject& o) {
+    if (o.Picture != entry || !o.Crop) return;
+    // A turn by another angle makes a larger picture: it is shown whole.
+    if (quarterTurns == 0)
+      o.Crop.reset();
+    else
+      o.Crop = TurnedCrop(*o.Crop, pictureWidth, pictureHeight, quarterTurns);
+  };
+  turn(template_);
+  for (const std::unique_ptr<TPxVObject>& slot : slots_)
+    if (slot) turn(*slot);
 }
 
 // --- flattening -------------------------------------------------------------------------

@@ -130,7 +130,17 @@ void TPxVectView::SetObjBitmap(int hobj, const TPxBitmap* picture) {
     }
     pictures_.Release(o.Picture);
     o.Picture = picture != nullptr ? pictures_.Add(*picture, shareBitmaps_) : -1;
+    o.Crop.reset();
   });
+}
+
+std::optional<TRect> TPxVectView::ObjCrop(int hobj) const {
+  const TPxVObject* object = Object(hobj);
+  return object != nullptr ? object->Crop : std::nullopt;
+}
+
+void TPxVectView::SetObjCrop(int hobj, const std::optional<TRect>& crop) {
+  ChangeObject(hobj, [&](TPxVObject& o) { o.Crop = crop; });
 }
 
 void TPxVectView::SetObjFont(int hobj, const TPxFont& font) {

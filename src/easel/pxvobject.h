@@ -27,7 +27,7 @@ enum TPxVObjectKind : uint8_t {
   pxvkLine,     // from (X1, Y1) to (X2, Y2) in the pen
   pxvkBox,      // rectangle: outline in the pen, fill in the brush
   pxvkEllipse,  // inscribed in the frame
-  pxvkPicture,  // a picture of the picture store stretched into the frame
+  pxvkPicture,  // a picture of the picture store (or its cropped part) stretched into the frame
   pxvkCurve,    // an open polyline through points scaled into the frame
   pxvkText,     // formatted text laid out in the frame
 };
@@ -66,6 +66,9 @@ struct TPxVObject {
   TBrushStyle BrushStyle = bsClear;  // of a text object: the fill of its whole box
   bool Highlight = false;            // a box ANDs the pixels under it with the brush colour
   int32_t Picture = -1;              // entry of the picture store; -1 none
+  // The part of the picture the frame shows, in picture pixels (see
+  // easel/picturecrop.h); none: the whole picture.
+  std::optional<TRect> Crop;
 
   // --- text --------------------------------------------------------------
   std::optional<std::string> Text;  // Windows-1252

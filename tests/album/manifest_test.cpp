@@ -69,6 +69,22 @@ TEST(WorkManifest, ObjectsAndRecordsSurviveTheirJson) {
   const TPxVObject back = ObjectFromJson(TJson::parse(ObjectToJson(text).dump()));
   ExpectSameRecord(text, back, "text without formats");
 
+  // A picture keeps its crop, one reaching beyond the picture too; without
+  // one it names none, and a manifest written before crops reads as whole.
+  TPxVObject picture;
+  picture.Kind = pxvkPicture;
+  picture.Picture = 0;
+  for (const TRect crop : {TRect{5, 6, 40, 30}, TRect{-250, 0, 650, 300}}) {
+    picture.Crop = crop;
+    const TPxVObject cropped = ObjectFromJson(TJson::parse(ObjectToJson(picture).dump()));
+    ASSERT_TRUE(cropped.Crop);
+    EXPECT_EQ(*cropped.Crop, crop);
+  }
+  picture.Crop.reset();
+  const TJson whole = ObjectToJson(picture);
+  EXPECT_FALSE(whole.contains("crop"));
+  EXPECT_FALSE(ObjectFromJson(whole).Crop);
+
   TIOParamsVals params;
   params.FileName = "/tmp/\xFF\xFE.png";
   params.PdfInfoTitle = "Album \x96 2026";
@@ -103,6 +119,10 @@ TEST(WorkManifest, WrongValuesAreDamageNeverACrash) {
       {"a shadow that is no object", "shadow", 5},
       {"a font that is not base64", "font", "not base64!"},
       {"a font of the wrong size", "font", Base64Encode("abc")},
+      {"a crop of three numbers", "crop", TJson::array({1, 2, 3})},
+      {"a crop holding no pixel", "crop", TJson::array({10, 0, 10, 5})},
+      {"a crop turned inside out", "crop", TJson::array({0, 9, 5, 2})},
+      {"a crop that is no list", "crop", "all"},
   };
   for (const TCase& c : cases) {
     TJson json = good;

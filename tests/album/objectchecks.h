@@ -36,6 +36,7 @@ inline void ExpectSameRecord(const TPxVObject& a, const TPxVObject& b, const std
   EXPECT_EQ(a.BrushColor, b.BrushColor);
   EXPECT_EQ(a.BrushStyle, b.BrushStyle);
   EXPECT_EQ(a.Highlight, b.Highlight);
+  EXPECT_EQ(a.Crop, b.Crop);
   EXPECT_EQ(a.Text, b.Text);
   EXPECT_EQ(a.Font.has_value(), b.Font.has_value());
   if (a.Font && b.Font) {

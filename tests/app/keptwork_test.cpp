@@ -906,6 +906,65 @@ TEST_F(AlbumWindow, APageKeptAsItsObjectsIsDrawnAgainExactlyAsTheWindowFlattened
   EXPECT_EQ(PageSourceOf(after->PagesPalette(), 0), nullptr) << "a flattened-only page stays one";
 }
 
+// Cropped pictures, one filled and one fitted (its crop reaching beyond the
+// picture), keep their crops on the easel and in a page made of them,
+// through the kept work and through an album, and draw again as they did.
+TEST_F(AlbumWindow, CroppedPicturesKeepTheirCropsThroughTheKeptWorkAndAnAlbum) {
+  const TRect filled{5, 6, 40, 30}, fitted{-10, 0, 40, 40};
+  const QString path = QString::fromStdString(Album("cropped.quillmere").string());
+  // The objects alone, drawn on a white page of the easel's size.
+  const auto objectsDrawn = [](TForm1& form) {
+    TPxBitmap drawn(form.Easel().ViewBitmap().Width(), form.Easel().ViewBitmap().Height(), pxpf24RGB);
+    drawn.Fill(clWhite);
+    form.Easel().DrawObjectsTo(drawn, pxdcPage, true);
+    return drawn;
+  };
+  TPxBitmap flattened, page;
+  {
+    auto before = NewForm();
+    before->KeepWork(Place(), false);
+    FillWork(*before);
+    TEaselView& easel = before->Easel();
+    const TPxBitmap uncropped = objectsDrawn(*before);
+    easel.SetObjCrop(easel.ObjectAt(0), filled);
+    easel.SetObjCrop(easel.ObjectAt(2), fitted);
+    ASSERT_FALSE(SamePicture(objectsDrawn(*before), uncropped)) << "the crops show";
+    std::vector<std::pair<int, TPxVectView::TObjectState>> objects;
+    for (int h : easel.ZOrder()) objects.emplace_back(h, *easel.ObjectState(h));
+    AddPage(*before);  // which empties the easel: the objects are put back
+    page = EntryImage(before->PagesPalette(), 2);
+    for (const auto& [h, object] : objects) easel.SetObjectState(h, object);
+    flattened = objectsDrawn(*before);
+    ASSERT_TRUE(before->SaveAlbumTo(path));
+    ASSERT_TRUE(before->close());
+  }
+  const auto expectCropped = [&](TForm1& form) {
+    TEaselView& easel = form.Easel();
+    EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(0)), filled);
+    EXPECT_FALSE(easel.ObjCrop(easel.ObjectAt(1)));
+    EXPECT_EQ(easel.ObjCrop(easel.ObjectAt(2)), fitted);
+    EXPECT_TRUE(SamePicture(objectsDrawn(form), flattened));
+    ASSERT_EQ(form.PagesPalette().EntryCount(), 3);
+    EXPECT_TRUE(SamePicture(EntryImage(form.PagesPalette(), 2), page));
+    const std::shared_ptr<const TPageSource> source = PageSourceOf(form.PagesPalette(), 2);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Objects.at(0).Record.Crop, filled);
+    EXPECT_EQ(source->Objects.at(2).Record.Crop, fitted);
+  };
+  {
+    SCOPED_TRACE("kept work");
+    auto kept = NewForm();
+    kept->KeepWork(Place(), false);
+    expectCropped(*kept);
+  }
+  {
+    SCOPED_TRACE("album");
+    auto opened = NewForm();
+    ASSERT_TRUE(opened->OpenAlbumFile(path));
+    expectCropped(*opened);
+  }
+}
+
 // The command line writes an album's pages as the window made them: two
 // flattened-only pages, and a page of pictures (one half-transparent), a
 // text in three formats, a shadowed half-transparent box and a curve,
@@ -1004,7 +1063,6 @@ TEST_F(AlbumWindow, AfterARestartTheAlbumsPicturesAreSavedAsTheAlbumHoldsThem) {
     form->KeepWork(Place(), false);
     form->DropFiles({photo.string()});
     ASSERT_TRUE(form->SaveAlbumTo(path));
-    form->ImagesPalette().TopCaption(0)->SetCaption("changed");
     ASSERT_TRUE(form->close());
   }
   fs::remove(photo);

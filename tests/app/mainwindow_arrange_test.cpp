@@ -24,6 +24,7 @@
 #include "app/help/helpentries.h"
 #include "app/help/helprichview.h"
 #include "app/mainwindow.h"
+#include "easel/picturecrop.h"
 #include "fakeclock.h"
 #include "findnamed.h"
 #include "palettes/pxmultiview.h"
@@ -335,6 +336,79 @@ TEST_F(Arrange, ArrangeOnNewPagesMakesAPageForEveryNPicturesInOneStep) {
   EXPECT_EQ(Easel().ObjectsCount(), 1);
   form->History().Redo();
   EXPECT_EQ(pages.EntryCount(), 3);
+}
+
+// A grid whose pictures fill their cells: each picture's frame is its cell
+// to the pixel, the picture cropped to the cell's proportions, centred;
+// filled grids on new pages too.
+TEST_F(Arrange, AGridOfFilledCellsCropsEachPictureToItsCell) {
+  QTemporaryDir folder;
+  form->UseSettings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+  const std::vector<std::pair<int, int>> sizes = {{300, 200}, {200, 300}, {100, 100}, {600, 200}, {160, 90}};
+  ChoosePictures(sizes);
+  for (const bool onNewPages : {false, true}) {
+    SCOPED_TRACE(onNewPages ? "on new pages" : "on the easel");
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = testing_app::FindNamed<TArrangeDialog>(*form, "ArrangeDialog1");
+      ASSERT_NE(dialog, nullptr);
+      testing_app::FindNamed<QRadioButton>(*dialog, "Grid")->setChecked(true);
+      testing_app::FindNamed<QCheckBox>(*dialog, "AutomaticGrid")->setChecked(false);
+      testing_app::FindNamed<QSpinBox>(*dialog, "GridRows")->setValue(3);
+      testing_app::FindNamed<QSpinBox>(*dialog, "GridColumns")->setValue(2);
+      testing_app::FindNamed<QCheckBox>(*dialog, "FillCells")->setChecked(true);
+      testing_app::FindNamed<QDoubleSpinBox>(*dialog, "MarginMm")->setValue(5);
+      testing_app::FindNamed<QDoubleSpinBox>(*dialog, "GapMm")->setValue(3);
+      testing_app::FindNamed<QRadioButton>(*dialog, onNewPages ? "OnNewPages" : "ReplaceObjects")->setChecked(true);
+      testing_app::FindNamed<QSpinBox>(*dialog, "PicturesPerPage")->setValue(5);
+      dialog->accept();
+    });
+    Item("ArrangeOnPage2")->trigger();
+    const std::vector<TObjectBounds> cells = GridCells(3, 2, TPageArea{2100, 2970, 50, 30});
+    std::vector<TPxVectView::TObjectState> placed;
+    if (onNewPages) {
+      ASSERT_EQ(form->PagesPalette().EntryCount(), 1);
+      for (const auto& object : PageSourceOf(form->PagesPalette(), 0)->Objects) placed.push_back(object);
+    } else {
+      for (int h : Easel().ZOrder()) placed.push_back(*Easel().ObjectState(h));
+    }
+    ASSERT_EQ(placed.size(), sizes.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+      SCOPED_TRACE(i);
+      const TObjectBounds& cell = cells[i];
+      EXPECT_EQ(placed[i].Record.Frame,
+                (TPxVFrame{static_cast<int32_t>(cell.Left), static_cast<int32_t>(cell.Top),
+                           static_cast<int32_t>(cell.Right() - 1), static_cast<int32_t>(cell.Bottom() - 1)}));
+      const auto [w, h] = sizes[i];
+      EXPECT_EQ(placed[i].Record.Crop, FillCrop(w, h, cell.Width, cell.Height));
+      EXPECT_NE(placed[i].Record.Crop, (TRect{0, 0, w, h})) << "cropped: no picture has its cell's proportions";
+    }
+  }
+  QSettings reread(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  EXPECT_TRUE(TArrangeSettings::Load(&reread).FillCells);
+}
+
+// Without filling, the grid's frames are the pictures fitted whole in the cells.
+TEST(ArrangedFrames, AFilledGridGivesItsCellsAndAFittedOneThePicturesInThem) {
+  TArrangeSettings settings;
+  settings.Kind = TArrangeSettings::kGrid;
+  settings.AutomaticGrid = false;
+  settings.Rows = 2;
+  settings.Columns = 2;
+  settings.MarginMm = 5;
+  settings.GapMm = 5;
+  const std::vector<double> aspects = {1.5, 0.5, 1.0};
+  const std::vector<TObjectBounds> cells = GridCells(2, 2, TPageArea{2100, 2970, 50, 50});
+  settings.FillCells = true;
+  EXPECT_EQ(ArrangedFrames(settings, aspects, 2100, 2970), std::vector<TObjectBounds>(cells.begin(), cells.begin() + 3));
+  EXPECT_TRUE(settings.CropsToFrames());
+  settings.FillCells = false;
+  const std::vector<TObjectBounds> fitted = ArrangedFrames(settings, aspects, 2100, 2970);
+  ASSERT_EQ(fitted.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(fitted[i], FittedInCell(aspects[i], cells[i]));
+  EXPECT_FALSE(settings.CropsToFrames());
+  settings.Kind = TArrangeSettings::kCollage;
+  settings.FillCells = true;
+  EXPECT_FALSE(settings.CropsToFrames()) << "a collage never crops";
 }
 
 TEST_F(Arrange, ArrangeOnPageWithNoPictureChosenOpensNoDialog) {

@@ -619,8 +619,11 @@ TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
     if (folder.isEmpty()) return;
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
   };
-  for (int i = 0; i < 8; ++i) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, i);
-  ASSERT_EQ(Pages().SelectedIndex(), 7);
+  // Enough pages that the save lasts long enough to be watched and clicked
+  // on while it runs, on a fast machine too.
+  constexpr int kPageCount = 32;
+  for (int i = 0; i < kPageCount; ++i) AddPhotoPage(Easel(), Pages(), [this] { Click("LMDSpeedButton2"); }, i);
+  ASSERT_EQ(Pages().SelectedIndex(), kPageCount - 1);
   QTest::qWait(500);
 
   StartAndAnswer("bt_Save", "SaveImageDialog1", Type("card.png"));
@@ -644,8 +647,13 @@ TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
   run({QStringLiteral("mousemove"), QString::number(topCell.x()), QString::number(topCell.y()), QStringLiteral("click"),
        QStringLiteral("1")});
   follow(300);
+  // A page takes seconds in a sanitized build: the bar is followed until it
+  // has moved, while the save runs.
+  QElapsedTimer moving;
+  moving.start();
+  while (seen.size() < 2 && form->SavingPages() && moving.elapsed() < 60000) follow(100);
   ASSERT_TRUE(form->SavingPages()) << "the save ended before the window was tried";
-  EXPECT_NE(Pages().SelectedIndex(), 7) << "the click selected no other page";
+  EXPECT_NE(Pages().SelectedIndex(), kPageCount - 1) << "the click selected no other page";
   EXPECT_GE(Pages().SelectedIndex(), 0);
   screenshot("saving_2.png");
   EXPECT_GE(seen.size(), 2u) << "the bar did not move";
@@ -653,7 +661,7 @@ TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
   WaitForSave();
   screenshot("saving_stopped.png");
   EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving stopped:"))) << HelpStrip(*form).toStdString();
-  EXPECT_LT(FilesInFolder().size(), 8u);
+  EXPECT_LT(FilesInFolder().size(), size_t{kPageCount});
   EXPECT_TRUE(errors.empty());
 }
 

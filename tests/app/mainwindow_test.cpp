@@ -576,6 +576,8 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"NewPage2", "New Page", QKeySequence(QStringLiteral("Ctrl+N"))},
       {"-", "", {}},
       {"FittoPage2", "Fit to Page", QKeySequence(QStringLiteral("Ctrl+T"))},
+      {"FillFrame2", "Fill Frame", {}},
+      {"FitInFrame2", "Fit in Frame", {}},
       {"ArrangeOnPage2", "Arrange on Page...", {}},
       {"-", "", {}},
       {"BringtoFront2", "Bring to Front", QKeySequence(QStringLiteral("Ctrl+F"))},

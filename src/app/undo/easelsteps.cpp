@@ -37,6 +37,11 @@ TPxVObject WithTextOf(TPxVObject record, const TPxVObject& other) {
   return record;
 }
 
+TPxVObject WithCropOf(TPxVObject record, const TPxVObject& other) {
+  record.Crop = other.Crop;
+  return record;
+}
+
 int Width(const TPxVFrame& f) { return std::abs(f.X2 - f.X1); }
 int Height(const TPxVFrame& f) { return std::abs(f.Y2 - f.Y1); }
 
@@ -58,7 +63,7 @@ void TEaselChange::Append(const TEaselChange& later) {
 
 QString DescribeEaselChange(const TEaselChange& change) {
   int created = 0, removed = 0, changed = 0;
-  bool framesOnly = true, sameSizes = true, textOnly = true;
+  bool framesOnly = true, sameSizes = true, textOnly = true, cropsOnly = true;
   TPxVObjectKind createdKind = pxvkNone;
   for (const TEaselChange::TObject& o : change.Objects) {
     if (!o.Before) {
@@ -74,6 +79,7 @@ QString DescribeEaselChange(const TEaselChange& change) {
       framesOnly = framesOnly && samePicture && WithFrameOf(before, after) == after;
       sameSizes = sameSizes && Width(before.Frame) == Width(after.Frame) && Height(before.Frame) == Height(after.Frame);
       textOnly = textOnly && samePicture && WithTextOf(before, after) == after;
+      cropsOnly = cropsOnly && samePicture && WithCropOf(before, after) == after;
     }
   }
   if (created > 0 && removed == 0 && changed == 0)
@@ -83,6 +89,7 @@ QString DescribeEaselChange(const TEaselChange& change) {
   if (changed > 0 && created == 0 && removed == 0) {
     if (framesOnly) return sameSizes ? QStringLiteral("Move") : QStringLiteral("Resize");
     if (textOnly) return QStringLiteral("Edit Text");
+    if (cropsOnly) return QStringLiteral("Crop");
   }
   if (change.Objects.empty() && change.ZOrderBefore != change.ZOrderAfter) return QStringLiteral("Restack");
   return QStringLiteral("Change");

@@ -10,7 +10,7 @@
 // The window records its object commands as checkpoints with their names
 // ("Flip Left"); the mouse's changes reach a checkpoint through the easel's
 // events and are named after what changed ("Move", "Resize", "Create
-// Line"). Consecutive checkpoints with the same merge key (the steps of one
+// Line", "Crop"). Consecutive checkpoints with the same merge key (the steps of one
 // drag) become one step.
 #include <QString>
 #include <cstdint>
@@ -40,7 +40,7 @@ struct TEaselChange {
 };
 
 // The name of a change made with the mouse: "Move", "Resize", "Create
-// Line", "Remove 3 Objects", "Edit Text", "Restack" or "Change".
+// Line", "Remove 3 Objects", "Edit Text", "Crop", "Restack" or "Change".
 QString DescribeEaselChange(const TEaselChange& change);
 
 class TEaselStep;
