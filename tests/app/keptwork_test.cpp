@@ -395,9 +395,10 @@ TEST_F(KeptWork, WorkKeptByVersionTwoComesBackWhole) {
 }
 
 // Twenty photographs read from JPEG files, placed two to a page on ten
-// pages: the kept work holds each JPEG once, byte for byte (the Images
-// Palette's entry and the objects that show it share it), and no page
-// image, so it is at most 1.1 times the photographs' bytes and 1 MB a page.
+// pages, each begun as a new page: the kept work holds each JPEG once, byte
+// for byte (the Images Palette's entry and the objects that show it share
+// it), and no image of the pages made, so it is at most 1.1 times the
+// photographs' bytes and 1 MB a page (the easel's own page is one of them).
 // The pages come back drawn from their objects, pixel for pixel.
 TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   fs::create_directories(base / "photos");
@@ -417,6 +418,7 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   ASSERT_EQ(images.EntryCount(), 20);
   TEaselView& easel = form->Easel();
   for (int page = 0; page < 10; ++page) {
+    form->findChild<QAction*>(QStringLiteral("NewPage2"))->trigger();
     for (int k = 0; k < 2; ++k) {
       const TPxBitmap picture = EntryImage(images, 2 * page + k);
       easel.SetObjKind(-1, pxvkPicture);
