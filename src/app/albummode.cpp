@@ -302,15 +302,44 @@ int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
 
 // --- the album --------------------------------------------------------------------
 
-int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
-  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
+namespace {
+
+// Whether the album's output can be written, told to `progress` when not,
+// before any picture is read.
+bool OutputWritable(const TAlbumSettings& settings, TAlbumProgress& progress) {
   const bool pdf = ImageFileExtension(settings.output) == ".pdf";
   try {
     CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
+    return true;
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return false;
+  }
+}
+
+// Writes the pages made as the album and returns the exit status: pages
+// made of only some of the files are written, and the status says so.
+int WritePagesMade(const TAlbumSettings& settings, TPxMultiView& pages, bool skipped, TAlbumProgress& progress) {
+  if (pages.EntryCount() == 0) {
+    progress.Failed("no page was made; nothing written");
+    return kExitSkipped;
+  }
+  progress.Writing(settings.output, pages.EntryCount());
+  try {
+    WriteAlbum(settings, pages);
   } catch (const std::exception& error) {
     progress.Failed(error.what());
     return kExitCannotWrite;
   }
+  progress.Written();
+  return skipped ? kExitSkipped : kExitDone;
+}
+
+}  // namespace
+
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
+  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
+  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
 
   TPxMultiView images;
   TPxMultiView pages;
@@ -401,33 +430,22 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
     progress.Read(made);
   }
 
-  if (pages.EntryCount() == 0) {
-    progress.Failed("no page was made; nothing written");
-    return kExitSkipped;
-  }
-  progress.Writing(settings.output, pages.EntryCount());
-  try {
-    WriteAlbum(settings, pages);
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
-  progress.Written();
-  return skipped ? kExitSkipped : kExitDone;
+  return WritePagesMade(settings, pages, skipped, progress);
 }
 
 // --- the pages of album documents ---------------------------------------------------------
 
 namespace {
 
-// Appends the pages of the document `name` to `pages`, one drawn at a time;
-// returns how many. Raises EWorkDamaged for a document that cannot be read.
-int AppendDocumentPages(const std::string& name, TPxMultiView& pages) {
+// Appends the pages of the document `name` to `pages`, one drawn at a time,
+// each leaving `leave` bytes of the temporary folder free; returns how many.
+// Raises EWorkDamaged for a document that cannot be read.
+int AppendDocumentPages(const std::string& name, TPxMultiView& pages, uint64_t leave) {
   TAlbumReader reader(name);
   const std::vector<TWorkEntry>& entries = reader.Work().Pages.Entries;
   for (size_t i = 0; i < entries.size(); ++i) {
     const TPxBitmap page = AlbumPage(reader, ReadPagePictures(reader, i), i);
-    if (!HasRoomFor(pages, page)) throw EOutOfResources(kNoRoom);
+    if (!HasRoomFor(pages, page, leave)) throw EOutOfResources(kNoRoom);
     const int index = pages.AddEntryFromBitmap(page);
     // The page's record as the window keeps it, so that its paper and
     // orientation are the page's own; pages kept before their paper was
@@ -444,15 +462,10 @@ int AppendDocumentPages(const std::string& name, TPxMultiView& pages) {
 }  // namespace
 
 int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress) {
-  const bool pdf = ImageFileExtension(settings.output) == ".pdf";
-  try {
-    CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
+  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
   TPxMultiView pages;
   ConfigureAlbumPalette(pages);
+  const uint64_t leave = RoomToLeave(pages);
   bool skipped = false;
   const int count = static_cast<int>(settings.pictures.size());
   for (int n = 0; n < count; ++n) {
@@ -460,7 +473,7 @@ int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress)
     progress.Reading(n, count, name);
     const int before = pages.EntryCount();
     try {
-      progress.Read(AppendDocumentPages(name, pages));
+      progress.Read(AppendDocumentPages(name, pages, leave));
     } catch (const std::exception& error) {
       // A document is written whole or not at all.
       while (pages.EntryCount() > before) pages.RemoveEntry(pages.EntryCount() - 1);
@@ -468,19 +481,7 @@ int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress)
       skipped = true;
     }
   }
-  if (pages.EntryCount() == 0) {
-    progress.Failed("no page was made; nothing written");
-    return kExitSkipped;
-  }
-  progress.Writing(settings.output, pages.EntryCount());
-  try {
-    WriteAlbum(settings, pages);
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
-  progress.Written();
-  return skipped ? kExitSkipped : kExitDone;
+  return WritePagesMade(settings, pages, skipped, progress);
 }
 
 // --- an album's thumbnail ---------------------------------------------------------------
