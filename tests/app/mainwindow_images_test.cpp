@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -381,6 +383,26 @@ TEST_F(ImagesCommands, TheDialogOpensOnTheFirstRowForSeveralFilesWithAPreview) {
   EXPECT_LE(dialog->Preview()->pixmap().width(), 160);
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("PreviewSize"))->text(), QStringLiteral("30 x 20"));
   dialog->hide();
+}
+
+// A name typed and taken with Enter while its completions show: the list
+// goes with the dialog, or it would stay over the window and take the keys.
+TEST_F(ImagesCommands, TheNameCompletionsCloseWithTheDialog) {
+  Write("look.png", fx::Png(30, 20, 2, 8));
+  TOpenImageDialog* dialog = Dialog();
+  dialog->setDirectory(dir.path());
+  dialog->show();
+  auto* completer = dialog->findChild<QCompleter*>();
+  ASSERT_NE(completer, nullptr);
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("look.png"));
+  QAbstractItemView* completions = completer->popup();
+  completions->show();
+  ASSERT_TRUE(completions->isVisible());
+  static_cast<QDialog*>(dialog)->accept();  // as Enter in the name does
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(completions->isVisible());
 }
 
 // --- dropped files ------------------------------------------------------------------
