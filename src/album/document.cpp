@@ -14,10 +14,10 @@
 
 #include "album/manifest.h"
 #include "album/pagerender.h"
+#include "album/pictures.h"
 #include "album/storedpictures.h"
 #include "album/thumbnail.h"
 #include "output/pximagewriter.h"
-#include "palettes/pximageio.h"
 #include "palettes/pxreadstream.h"
 #include "system/atomicfile.h"
 #include "system/folderswap.h"
@@ -72,21 +72,6 @@ std::string StoredExtension(const std::string& fileName) {
   for (size_t i = 1; i < extension.size(); ++i)
     if (!((extension[i] >= 'a' && extension[i] <= 'z') || (extension[i] >= '0' && extension[i] <= '9'))) return ".bin";
   return extension;
-}
-
-// Reads a picture as the Images Palette reads a file's first picture.
-bool DecodePicture(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
-  TPxReadStream stream(bytes);
-  TPxImageIO reader;
-  reader.SetBitmap(&bitmap);
-  reader.Params().ImageIndex = 0;
-  reader.Params().JpegScale = 1;
-  reader.Params().IsNativePixelFormat = false;
-  try {
-    return reader.LoadFromStream(stream) && !bitmap.IsEmpty();
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 std::span<const uint8_t> AsBytes(const std::string& s) {

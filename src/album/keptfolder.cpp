@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 
+#include "album/document.h"
 #include "album/manifest.h"
+#include "album/pagerender.h"
+#include "album/pictures.h"
 #include "output/pximagewriter.h"
 #include "palettes/codecs/pxpngcodec.h"
 #include "palettes/pxreadstream.h"
@@ -56,14 +61,43 @@ bool IsPlainEntry(const std::string& path, unsigned type) {
 }
 
 bool IsKeptImageName(const std::string& name) {
-  if (name.size() < 5 || name.size() > 120 || name.front() == '.' || !name.ends_with(".png")) return false;
+  if (name.size() < 5 || name.size() > 120 || name.front() == '.') return false;
+  if (!name.ends_with(".png") && !IsKeptOriginalName(name)) return false;
   for (char c : name)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '.'))
       return false;
   return true;
 }
 
+bool IsKeptOriginalName(const std::string& name) {
+  if (!name.starts_with(kKeptOriginalPrefix)) return false;
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > std::strlen(kKeptOriginalPrefix) && name.size() - dot >= 2 &&
+         name.size() - dot <= 7;
+}
+
 // --- writing ----------------------------------------------------------------------------------
+
+namespace {
+
+std::string HashText(const TPxBitmap& bitmap) {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PictureHash(bitmap)));
+  return hash;
+}
+
+// The hash a picture's name carries ("picture-<hash>.png",
+// "original-<hash>.jpg"), or "" for other names.
+std::string HashOfName(const std::string& name) {
+  for (const std::string prefix : {"picture-", kKeptOriginalPrefix}) {
+    if (!name.starts_with(prefix)) continue;
+    const std::string hash = name.substr(prefix.size(), 16);
+    if (hash.size() == 16 && name.size() > prefix.size() + 16 && name[prefix.size() + 16] == '.') return hash;
+  }
+  return {};
+}
+
+}  // namespace
 
 TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKeptImageFetcher& fetch,
                     const std::atomic<bool>* cancel, const std::function<void(int)>& afterImage) {
@@ -73,32 +107,59 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
   try {
     TWork& work = snapshot.Work;
     int written = 0;
+    // Each picture once, by the hash of its pixels: an Images Palette entry
+    // and the objects that show it share one file.
+    std::map<std::string, std::string> byHash;
+    // Links `name` from the previous work, unchanged since; false when it
+    // is not there.
+    const auto link = [&](const std::string& name) {
+      const std::string old = target + "/" + name;
+      return IsPlainEntry(old, S_IFREG) && platform::LinkOrCopyFile(old, folder + "/" + name);
+    };
+    // Writes `bitmap` as the bytes of `original` when they decode to it,
+    // else as lossless PNG; returns the name.
+    const auto store = [&](const TPxBitmap& bitmap, const std::string& original) {
+      const std::string hash = HashText(bitmap);
+      if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
+      std::string name = "picture-" + hash + ".png";
+      if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
+      if (const std::optional<TStoredPicture> bytes = VerifiedOriginal(original, bitmap)) {
+        name = kKeptOriginalPrefix + hash + bytes->Extension;
+        if (!Exists(folder + "/" + name) && !link(name)) {
+          platform::TAtomicFile file(folder + "/" + name);
+          file.Write(bytes->Bytes->data(), bytes->Bytes->size());
+          file.Commit();
+        }
+      } else {
+        WriteLosslessPngFile(bitmap, folder + "/" + name);
+      }
+      return byHash[hash] = name;
+    };
     for (const TKeptImage& image : snapshot.Images) {
       if (cancel != nullptr && cancel->load()) throw EWorkCancelled("The write was given up");
-      std::string name;
       if (image.Role == TKeptImage::krEntry) {
         TWorkPalette& palette = image.Palette == 0 ? work.Images : work.Pages;
-        name = palette.Entries.at(static_cast<size_t>(image.Index)).File;
+        TWorkEntry& entry = palette.Entries.at(static_cast<size_t>(image.Index));
+        // A page kept as its objects is drawn again when the work comes
+        // back, as the album document draws it.
+        if (image.Palette == 1 && entry.Source && CanRenderPageSource(*entry.Source)) {
+          entry.File.clear();
+          continue;
+        }
+        // Named by an earlier write: linked, and its hash known by its name.
+        if (!entry.File.empty() && (Exists(folder + "/" + entry.File) || link(entry.File))) {
+          if (const std::string hash = HashOfName(entry.File); !hash.empty()) byHash.emplace(hash, entry.File);
+        } else {
+          TPxBitmap bitmap;
+          if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was kept");
+          entry.File = store(bitmap, image.Palette == 0 ? entry.Params.FileName : std::string());
+        }
+      } else if (image.Role == TKeptImage::krPicture) {
+        work.Easel.Pictures.at(static_cast<size_t>(image.Index)) = store(*image.Bitmap, "");
       } else {
-        char hash[17];
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PictureHash(*image.Bitmap)));
-        name = (image.Role == TKeptImage::krPage ? "page-" : "picture-") + std::string(hash) + ".png";
-        if (image.Role == TKeptImage::krPage)
-          work.Easel.PageFile = name;
-        else
-          work.Easel.Pictures.at(static_cast<size_t>(image.Index)) = name;
-      }
-      const std::string path = folder + "/" + name;
-      const std::string old = target + "/" + name;
-      if (Exists(path)) continue;  // the same picture twice
-      if (IsPlainEntry(old, S_IFREG) && platform::LinkOrCopyFile(old, path)) {
-        // Unchanged since the last write.
-      } else if (image.Role == TKeptImage::krEntry) {
-        TPxBitmap bitmap;
-        if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was kept");
-        WriteLosslessPngFile(bitmap, path);
-      } else {
-        WriteLosslessPngFile(*image.Bitmap, path);
+        const std::string name = "page-" + HashText(*image.Bitmap) + ".png";
+        work.Easel.PageFile = name;
+        if (!Exists(folder + "/" + name) && !link(name)) WriteLosslessPngFile(*image.Bitmap, folder + "/" + name);
       }
       if (afterImage) afterImage(++written);
     }
@@ -128,7 +189,7 @@ TWork ReadKeptManifest(const std::string& folder) {
   if (!text) Damaged("the manifest cannot be read or is too large");
   const TJson manifest = ParseManifest(*text);
   const int version = ManifestVersion(manifest, kKeptWorkFormat, 1, kKeptWorkVersion);
-  return WorkFromJson(manifest, TManifestRules{IsKeptImageName, version >= 2, false});
+  return WorkFromJson(manifest, TManifestRules{IsKeptImageName, version >= 2, version >= 3});
 }
 
 TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width, int height) {
@@ -138,12 +199,21 @@ TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int 
   const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(path);
   if (!stream) Damaged("the image \"" + name + "\" is missing");
   TPxBitmap bitmap;
-  TIOParamsVals params;
   bool read = false;
-  try {
-    read = ReadPng(*stream, bitmap, params);
-  } catch (const std::exception&) {
-    read = false;
+  if (IsKeptOriginalName(name)) {
+    // The bytes of the picture's own file, decoded as they were at first.
+    if (stream->Size() <= 0 || static_cast<uint64_t>(stream->Size()) > kMaxKeptOriginalBytes)
+      Damaged("the image \"" + name + "\" is empty or too large");
+    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
+    read = stream->ReadExact(bytes.data(), bytes.size()) &&
+           DecodePicture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bitmap);
+  } else {
+    TIOParamsVals params;
+    try {
+      read = ReadPng(*stream, bitmap, params);
+    } catch (const std::exception&) {
+      read = false;
+    }
   }
   if (!read || bitmap.IsEmpty()) Damaged("the image \"" + name + "\" is damaged");
   if ((width > 0 && bitmap.Width() != width) || (height > 0 && bitmap.Height() != height))

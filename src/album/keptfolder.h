@@ -2,11 +2,16 @@
 // The kept work folder: the work written to a folder of the user's, and read
 // back at the next start.
 //
-// The folder holds "manifest.json" and, beside it, every image as a lossless
-// PNG file. The manifest names the files; a palette entry's file is named
-// after the run and the image serial it was written from, a picture's or the
-// page's after a hash of its pixels, so that a later write can link an
-// unchanged file from the folder it replaces instead of encoding it again.
+// The folder holds "manifest.json" and, beside it, every picture once, named
+// after a hash of its pixels: as the bytes of the file it was read from while
+// its pixels are that file's ("original-<hash>.jpg": a photograph stays its
+// JPEG), else as lossless PNG ("picture-<hash>.png"); an Images Palette entry
+// and the objects that show it share the file. Pages made of objects keep no
+// image: they are drawn again when the work comes back, as the album
+// document draws them. A later write links every unchanged file from the
+// folder it replaces instead of encoding it again. Work of versions 1 and 2
+// (every entry and picture as PNG, named after the run and image serial it
+// was written from) is read as well.
 //
 // A folder is always written beside its final place and then exchanged with
 // the old one in one rename (system/folderswap.h): an interrupted write leaves
@@ -22,18 +27,26 @@
 
 namespace quill {
 
-// Version 2 keeps with each page the objects it was made from; work of
-// version 1 (pages as flattened bitmaps only) is read as well. Version 3
-// keeps the text of text boxes as UTF-8; the 8-bit text (Windows-1252) of
-// earlier versions is read as well.
-inline constexpr int kKeptWorkVersion = 3;
+// Version 2 keeps with each page the objects it was made from; version 3
+// keeps pictures as their files' bytes and pages as their objects only;
+// version 4 keeps the text of text boxes as UTF-8. Work of versions 1
+// (pages as flattened bitmaps only), 2 and 3 is read as well, the 8-bit
+// text (Windows-1252) of versions before 4 converted.
+inline constexpr int kKeptWorkVersion = 4;
 inline constexpr const char* kKeptWorkFormat = "quillmere-kept-work";
 inline constexpr const char* kKeptManifestName = "manifest.json";
 
 // A name the folder may hold: letters, digits, "-", "_" and ".", ending in
-// ".png", not starting with a dot. Names read from a manifest are checked
-// against it, so a manifest never reaches outside its folder.
+// ".png" or naming an original (IsKeptOriginalName), not starting with a
+// dot. Names read from a manifest are checked against it, so a manifest
+// never reaches outside its folder.
 bool IsKeptImageName(const std::string& name);
+// Pictures kept as their own files' bytes: "original-" and a name with an
+// extension of one to six characters, decoded as the Images Palette reads a
+// file, never larger than kMaxKeptOriginalBytes.
+inline constexpr const char* kKeptOriginalPrefix = "original-";
+inline constexpr uint64_t kMaxKeptOriginalBytes = uint64_t{1} << 30;
+bool IsKeptOriginalName(const std::string& name);
 
 // --- writing ----------------------------------------------------------------------
 // One image of a snapshot: a palette entry's, fetched when it is written, or

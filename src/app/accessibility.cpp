@@ -1,7 +1,9 @@
 #include "app/accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QPointer>
 #include <QStringList>
 #include <algorithm>
@@ -377,7 +379,54 @@ class TEaselAccessible : public QAccessibleWidget {
   std::vector<int> shownOrder_;
 };
 
+// --- checkable buttons ---------------------------------------------------------------------
+
+// A button that stays down (a tool of the drawing toolbar, a check box) as
+// Qt shows it, except for what its action does: Qt's own "Toggle" only flips
+// the check, and the command behind the button (choosing the tool, keeping a
+// picture's proportions) hangs on the click, so a screen reader's toggle
+// changed the look and nothing else. Here the toggle is a click.
+class TCheckableButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit TCheckableButtonAccessible(QAbstractButton& button) : QAccessibleWidget(&button, RoleOf(button)) {}
+
+  QString text(QAccessible::Text kind) const override {
+    QString text = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && text.isEmpty()) text = QString(Button().text()).remove(QLatin1Char('&'));
+    return text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = Button().isChecked();
+    s.pressed = Button().isDown();
+    return s;
+  }
+  QStringList actionNames() const override {
+    QStringList names;
+    if (Button().isEnabled()) names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name != toggleAction()) return QAccessibleWidget::doAction(name);
+    if (Button().isEnabled()) Button().click();
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name != toggleAction() || Button().shortcut().isEmpty()) return QAccessibleWidget::keyBindingsForAction(name);
+    return {Button().shortcut().toString(QKeySequence::NativeText)};
+  }
+
+ private:
+  static QAccessible::Role RoleOf(const QAbstractButton& button) {
+    return button.autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+  }
+  QAbstractButton& Button() const { return *static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* ControlInterface(const QString& className, QObject* object) {
+  if (auto* button = qobject_cast<QAbstractButton*>(object);
+      button != nullptr && button->isCheckable() && className == QLatin1String(object->metaObject()->className()))
+    return new TCheckableButtonAccessible(*button);
   if (className != QLatin1String(TPxViewHost::staticMetaObject.className())) return nullptr;
   auto* host = static_cast<TPxViewHost*>(object);
   if (auto* palette = dynamic_cast<TPxMultiView*>(&host->View())) return new TPaletteAccessible(*host, *palette);

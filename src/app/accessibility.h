@@ -4,7 +4,9 @@
 // of their entries, named by their captions ("Frame 1, holiday.jpg,
 // 4000 x 3000"), each selected or not; the easel as the page with its
 // objects, each named by its kind (and a text box by its text), its place
-// and size in millimetres, selected or not.
+// and size in millimetres, selected or not. A button that stays down (a
+// drawing tool, a check box) is toggled by assistive technologies with a
+// click, so its command runs as for the mouse.
 //
 // InstallAccessibility registers the interfaces with Qt once; the window
 // tells of changes with the Announce functions, which assistive

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,10 +116,16 @@ class TStagedPages {
 // Why the rest of a file's frames made no pages.
 const char* const kNoRoom = "the temporary folder has no room for more";
 
-// Whether the store of `palette` has room for `page` in its folder.
-bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page) {
+// The room the pages leave in the temporary folder for the rest of the
+// work (the album written at the end, a document in the same folder): a
+// tenth of what the folder had free when the album started.
+uint64_t RoomToLeave(TPxMultiView& pages) { return pages.ImageStore().FreeSpace().value_or(0) / 10; }
+
+// Whether the store of `palette` has room for `page` in its folder, beside
+// `leave` bytes that must stay free.
+bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page, uint64_t leave) {
   const std::optional<uint64_t> room = palette.ImageStore().FreeSpace();
-  return !room || TPxVirtualImageList::RequiredBlockSize(page) <= *room;
+  return !room || (*room >= leave && TPxVirtualImageList::RequiredBlockSize(page) <= *room - leave);
 }
 
 // Creates (and discards) a temporary file where the output goes, so that an
@@ -223,12 +230,12 @@ void NewAlbumPage(TPxVectView& easel, int width, int height, TColor colour) {
 
 int AddImageToPage(TPxVectView& easel, TPxMultiView& images, int index) {
   if (index < 0 || index >= images.EntryCount()) return -1;
-  const TPxBitmap* picture = images.CheckOutBitmap(index);
+  std::unique_ptr<TPxBitmap> picture = images.TakeEntryBitmap(index);
   if (picture == nullptr || picture->IsEmpty()) return -1;
   easel.SetObjKind(TPxVectView::kTemplate, pxvkPicture);
   easel.ObjSoftShadow(TPxVectView::kTemplate)->SetEnabled(false);
   const int h = easel.AddObject();
-  easel.SetObjBitmap(h, picture);
+  easel.AdoptObjBitmap(h, std::move(picture));
   easel.SetObjLeft(h, 0);
   easel.SetObjTop(h, 0);
   const int width = Div(easel.ViewBitmap().Width(), 4);
@@ -295,15 +302,44 @@ int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
 
 // --- the album --------------------------------------------------------------------
 
-int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
-  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
+namespace {
+
+// Whether the album's output can be written, told to `progress` when not,
+// before any picture is read.
+bool OutputWritable(const TAlbumSettings& settings, TAlbumProgress& progress) {
   const bool pdf = ImageFileExtension(settings.output) == ".pdf";
   try {
     CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
+    return true;
+  } catch (const std::exception& error) {
+    progress.Failed(error.what());
+    return false;
+  }
+}
+
+// Writes the pages made as the album and returns the exit status: pages
+// made of only some of the files are written, and the status says so.
+int WritePagesMade(const TAlbumSettings& settings, TPxMultiView& pages, bool skipped, TAlbumProgress& progress) {
+  if (pages.EntryCount() == 0) {
+    progress.Failed("no page was made; nothing written");
+    return kExitSkipped;
+  }
+  progress.Writing(settings.output, pages.EntryCount());
+  try {
+    WriteAlbum(settings, pages);
   } catch (const std::exception& error) {
     progress.Failed(error.what());
     return kExitCannotWrite;
   }
+  progress.Written();
+  return skipped ? kExitSkipped : kExitDone;
+}
+
+}  // namespace
+
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
+  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
+  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
 
   TPxMultiView images;
   TPxMultiView pages;
@@ -317,6 +353,7 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
   // window's pages are.
   easel.SetObjAntialias(true);
   easel.SetBitmapResampleFilter(rfSmooth);
+  const uint64_t leave = RoomToLeave(pages);
   const int pageWidth = settings.PageWidth();
   const int pageHeight = settings.PageHeight();
 
@@ -353,11 +390,12 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
         NewAlbumPage(easel, pageWidth, pageHeight, settings.pageColor);
         // The page waits in the Pages Palette's store until the album is
         // written: a page that would not fit there ends the file's pages.
-        if (!HasRoomFor(pages, easel.ViewBitmap())) {
+        if (!HasRoomFor(pages, easel.ViewBitmap(), leave)) {
           cutShort = kNoRoom;
           images.RemoveAllEntries();
           break;
         }
+        const int entries = images.EntryCount();
         const int h = AddImageToPage(easel, images, 0);
         if (h >= 0) {
           FitObjectsToPage(easel);
@@ -369,10 +407,9 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
           params->PdfImageCompression = TPdfCompression::PdfJpeg;
           params->JpegQuality = kAlbumJpegQuality;
           ++made;
+        } else if (images.EntryCount() == entries) {
+          images.RemoveEntry(0);  // an entry without a picture
         }
-        // The picture leaves the palette with its loan: the easel keeps
-        // nothing of it once the page is flattened.
-        images.RemoveEntry(0);
       }
     } catch (const std::exception& error) {
       easel.RemoveAllObjects();
@@ -393,33 +430,22 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
     progress.Read(made);
   }
 
-  if (pages.EntryCount() == 0) {
-    progress.Failed("no page was made; nothing written");
-    return kExitSkipped;
-  }
-  progress.Writing(settings.output, pages.EntryCount());
-  try {
-    WriteAlbum(settings, pages);
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
-  progress.Written();
-  return skipped ? kExitSkipped : kExitDone;
+  return WritePagesMade(settings, pages, skipped, progress);
 }
 
 // --- the pages of album documents ---------------------------------------------------------
 
 namespace {
 
-// Appends the pages of the document `name` to `pages`, one drawn at a time;
-// returns how many. Raises EWorkDamaged for a document that cannot be read.
-int AppendDocumentPages(const std::string& name, TPxMultiView& pages) {
+// Appends the pages of the document `name` to `pages`, one drawn at a time,
+// each leaving `leave` bytes of the temporary folder free; returns how many.
+// Raises EWorkDamaged for a document that cannot be read.
+int AppendDocumentPages(const std::string& name, TPxMultiView& pages, uint64_t leave) {
   TAlbumReader reader(name);
   const std::vector<TWorkEntry>& entries = reader.Work().Pages.Entries;
   for (size_t i = 0; i < entries.size(); ++i) {
     const TPxBitmap page = AlbumPage(reader, ReadPagePictures(reader, i), i);
-    if (!HasRoomFor(pages, page)) throw EOutOfResources(kNoRoom);
+    if (!HasRoomFor(pages, page, leave)) throw EOutOfResources(kNoRoom);
     const int index = pages.AddEntryFromBitmap(page);
     // The page's record as the window keeps it, so that its paper and
     // orientation are the page's own; pages kept before their paper was
@@ -436,15 +462,10 @@ int AppendDocumentPages(const std::string& name, TPxMultiView& pages) {
 }  // namespace
 
 int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress) {
-  const bool pdf = ImageFileExtension(settings.output) == ".pdf";
-  try {
-    CheckWritable(pdf ? settings.output : NumberedFileName(settings.output, 1));
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
+  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
   TPxMultiView pages;
   ConfigureAlbumPalette(pages);
+  const uint64_t leave = RoomToLeave(pages);
   bool skipped = false;
   const int count = static_cast<int>(settings.pictures.size());
   for (int n = 0; n < count; ++n) {
@@ -452,7 +473,7 @@ int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress)
     progress.Reading(n, count, name);
     const int before = pages.EntryCount();
     try {
-      progress.Read(AppendDocumentPages(name, pages));
+      progress.Read(AppendDocumentPages(name, pages, leave));
     } catch (const std::exception& error) {
       // A document is written whole or not at all.
       while (pages.EntryCount() > before) pages.RemoveEntry(pages.EntryCount() - 1);
@@ -460,19 +481,7 @@ int WriteDocumentPages(const TAlbumSettings& settings, TAlbumProgress& progress)
       skipped = true;
     }
   }
-  if (pages.EntryCount() == 0) {
-    progress.Failed("no page was made; nothing written");
-    return kExitSkipped;
-  }
-  progress.Writing(settings.output, pages.EntryCount());
-  try {
-    WriteAlbum(settings, pages);
-  } catch (const std::exception& error) {
-    progress.Failed(error.what());
-    return kExitCannotWrite;
-  }
-  progress.Written();
-  return skipped ? kExitSkipped : kExitDone;
+  return WritePagesMade(settings, pages, skipped, progress);
 }
 
 // --- an album's thumbnail ---------------------------------------------------------------

@@ -61,9 +61,10 @@ class TAlbumProgress {
 void NewAlbumPage(TPxVectView& easel, int width, int height, TColor colour);
 // "Add Image to Page" with entry `index` of `images`: a picture object at the
 // top left, a quarter of the page wide, with the picture's proportions; it
-// joins the selection. The entry's image stays on loan to the caller, who
-// gives it back or removes the entry. Returns the object's handle, or -1
-// when there is no such entry.
+// joins the selection. The entry leaves `images` and the object holds its
+// picture itself, not a copy, so that a picture of any size is in memory
+// once (the easel keeps nothing of it once the page is flattened). Returns
+// the object's handle, or -1 when there is no such entry or picture.
 int AddImageToPage(TPxVectView& easel, TPxMultiView& images, int index);
 // "Fit Object to Page" on every selected object.
 void FitObjectsToPage(TPxVectView& easel);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSettings>
 
+#include "app/accessibility.h"
 #include "app/artwork.h"
 #include "app/fonts.h"
 #include "app/widgets/gradientpanel.h"
@@ -15,6 +16,10 @@
 namespace quill {
 
 TForm1::TForm1(const TStartupClock& clock, QWidget* parent) : QWidget(parent) {
+  // Before any control exists: Qt keeps the first accessible interface it
+  // makes for a control (a button checked while the window is built gets
+  // one), and the window's own interfaces must be that one.
+  InstallAccessibility();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Quillmere"));
   setWindowIcon(ProgramIcon());

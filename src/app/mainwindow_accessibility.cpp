@@ -44,7 +44,6 @@ void Also(TNotifyEvent& event, std::function<void()> also) {
 }  // namespace
 
 void TForm1::BindAccessibility() {
-  InstallAccessibility();
   for (std::string_view name : HelpControlNames()) {
     QWidget* control = findChild<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     if (control == nullptr) continue;

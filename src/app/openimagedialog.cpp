@@ -1,5 +1,7 @@
 #include "app/openimagedialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -149,6 +151,15 @@ void TOpenImageDialog::SelectFilterRow(int row) {
   const QString description = QString::fromLatin1(rows[static_cast<size_t>(row)].description);
   selectNameFilter(description);
   UseFilter(description);
+}
+
+void TOpenImageDialog::done(int result) {
+  // A name typed and taken with Enter while the file name's completions
+  // show would leave their list open over the window after the dialog has
+  // gone, holding the keyboard until Esc.
+  for (QCompleter* completer : findChildren<QCompleter*>())
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  QFileDialog::done(result);
 }
 
 void TOpenImageDialog::UseFilter(const QString& description) {

@@ -61,6 +61,9 @@ class TOpenImageDialog : public QFileDialog {
   // The preview's picture; a null pixmap when none is shown.
   QLabel* Preview() const { return preview_; }
 
+ protected:
+  void done(int result) override;
+
  private:
   void UseFilter(const QString& description);
   void ShowPreview(const QString& path);

@@ -247,6 +247,11 @@ void TPxBitmap::SetAlphaChannel(TPxBitmap&& alpha) {
   alpha_ = std::make_unique<TPxBitmap>(std::move(alpha));
 }
 
+void TPxBitmap::WrapAlphaChannel(uint8_t* bits) {
+  alpha_ = std::make_unique<TPxBitmap>(Wrap(bits, width_, height_, pxpf8Grey));
+  alpha_->budget_ = budget_;
+}
+
 void TPxBitmap::SyncFull() {
   full_ = true;
   for (int y = 0; y < height_ && full_; ++y) {

@@ -135,6 +135,9 @@ class TPxBitmap {
   // The alpha channel, or null.
   const TPxBitmap* AlphaChannelOrNull() const { return alpha_.get(); }
   void RemoveAlphaChannel();
+  // Gives the bitmap an alpha channel over `bits` (rows of the bitmap's
+  // size at 8 bits, top row first), without copying them, as Wrap does.
+  void WrapAlphaChannel(uint8_t* bits);
   // On an alpha channel: every pixel is 255. Writers of alpha clear it.
   bool Full() const { return full_; }
   void SetFull(bool full) { full_ = full; }

@@ -218,6 +218,9 @@ class TPxVectView : public TPxImageView {
   // caller keeps `picture`. The object's own stored picture is kept as it
   // is, its pixels taken as changed.
   void SetObjBitmap(int hobj, const TPxBitmap* picture);
+  // Gives the object `picture` itself, without a copy or a search for an
+  // equal one; its earlier picture is released. Null releases it.
+  void AdoptObjBitmap(int hobj, std::unique_ptr<TPxBitmap> picture);
   // The part of its picture a picture object shows, in picture pixels (see
   // easel/picturecrop.h); none: the whole picture, as a new picture shows.
   std::optional<TRect> ObjCrop(int hobj) const;

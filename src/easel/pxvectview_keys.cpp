@@ -10,8 +10,8 @@
 //                         widen and heighten, Left and Up narrow and lower
 //   Enter, F2             open the first selected object when it is text;
 //                         with a tool that draws (but the curve), Enter
-//                         makes its object as a click in the middle of the
-//                         page shown would (a text box opens for typing)
+//                         drags its object out over the middle of the page
+//                         shown (a text box opens for typing)
 //   Esc                   close the editor, or else empty the selection
 // A key the easel takes is set to 0; others go on to the view.
 #include <algorithm>
@@ -100,11 +100,17 @@ void TPxVectView::KeyDown(uint16_t& key, TShiftState shift) {
 }
 
 void TPxVectView::CreateByKey() {
+  // Dragged out over the middle of the page shown: half its width and a
+  // quarter of its height, a line straight across. A click would make the
+  // template's small square, too small for the text box's large letters.
   const TRect shown = VisibleBitmapRect();
   if (shown.Width() <= 0 || shown.Height() <= 0) return;
-  const int x = (shown.Left + shown.Right) / 2, y = (shown.Top + shown.Bottom) / 2;
-  MouseDown(mbLeft, ssLeft, x, y);
-  MouseUp(mbLeft, 0, x, y);
+  const int left = shown.Left + shown.Width() / 4, right = shown.Left + shown.Width() * 3 / 4;
+  const int middle = (shown.Top + shown.Bottom) / 2;
+  const int half = interact_ == pxvPutLine ? 0 : shown.Height() / 8;
+  MouseDown(mbLeft, ssLeft, left, middle - half);
+  MouseMove(ssLeft, right, middle + half);
+  MouseUp(mbLeft, 0, right, middle + half);
 }
 
 bool TPxVectView::SelectNextInZOrder(bool forward) {

@@ -134,6 +134,14 @@ void TPxVectView::SetObjBitmap(int hobj, const TPxBitmap* picture) {
   });
 }
 
+void TPxVectView::AdoptObjBitmap(int hobj, std::unique_ptr<TPxBitmap> picture) {
+  ChangeObject(hobj, [&](TPxVObject& o) {
+    pictures_.Release(o.Picture);
+    o.Picture = pictures_.Adopt(std::move(picture));
+    o.Crop.reset();
+  });
+}
+
 std::optional<TRect> TPxVectView::ObjCrop(int hobj) const {
   const TPxVObject* object = Object(hobj);
   return object != nullptr ? object->Crop : std::nullopt;

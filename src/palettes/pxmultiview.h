@@ -360,6 +360,12 @@ class TPxMultiView : public TPxView {
   // Copies the full image into `bitmap` without a loan; an entry without an
   // image leaves it unchanged.
   void CopyEntryBitmap(int index, TPxBitmap& bitmap);
+  // Takes entry `index` out of the palette: its full image, read from the
+  // store once, becomes the caller's, and the entry is removed. A picture
+  // of any size is then held once: the copy the store wrote from is let go
+  // before the image is read back. Null (and nothing removed) for an index
+  // out of range or an entry without image.
+  std::unique_ptr<TPxBitmap> TakeEntryBitmap(int index);
   // Writes the entry's full image to `fileName` in the format its extension
   // selects, with the entry's own record of MultiIO (output/pximagewriter.h).
   // The image is lent for the time of writing and given back unchanged, its

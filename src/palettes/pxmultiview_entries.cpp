@@ -341,6 +341,19 @@ void TPxMultiView::CopyEntryBitmap(int index, TPxBitmap& bitmap) {
   imageStore_->ReadInto(entry->image, bitmap);
 }
 
+std::unique_ptr<TPxBitmap> TPxMultiView::TakeEntryBitmap(int index) {
+  auto bitmap = std::make_unique<TPxBitmap>();
+  {
+    std::lock_guard guard(lock_);
+    const TEntry* entry = Entry(index);
+    if (entry == nullptr || entry->image == nullptr) return nullptr;
+    imageStore_->FinishWriting();
+    imageStore_->ReadInto(entry->image, *bitmap);
+  }
+  RemoveEntry(index);
+  return bitmap;
+}
+
 uint64_t TPxMultiView::EntryImageSerial(int index) const {
   const TEntry* entry = Entry(index);
   return entry == nullptr || entry->image == nullptr ? 0 : entry->imageSerial;

@@ -152,8 +152,11 @@ TEST(WorkManifest, ObjectsAndRecordsSurviveTheirJson) {
   params.GifTranspColor = 0x00ABCDEF;
   EXPECT_TRUE(ParamsFromJson(TJson::parse(ParamsToJson(params).dump())) == params);
 
-  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "page-0123abc.png"})
-    EXPECT_EQ(IsKeptImageName(name), std::string(name) == "page-0123abc.png") << name;
+  // Plain names of PNG files, or of pictures kept as their own files' bytes.
+  for (const char* name : {"../a.png", ".hidden.png", "a/b.png", "a.jpg", "original-.jpg", "original-01ab.toolong",
+                           "original-01ab", "original-../a.jpg", "page-0123abc.png", "original-01ab.jpg"})
+    EXPECT_EQ(IsKeptImageName(name), std::string(name) == "page-0123abc.png" || std::string(name) == "original-01ab.jpg")
+        << name;
 }
 
 TEST(WorkManifest, WrongValuesAreDamageNeverACrash) {

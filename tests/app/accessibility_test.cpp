@@ -160,5 +160,43 @@ TEST_F(Accessibility, ButtonsAreNamedAndDescribedByTheirHelpAndTheHelpStripIsRea
   EXPECT_NE(shown.find("you can easily create memorable photo album"), std::string::npos) << shown;
 }
 
+// A screen reader works a button through its action; a button that stays
+// down must then do what its click does, not only change its look.
+TEST_F(Accessibility, TogglingAButtonThatStaysDownDoesItsCommand) {
+  const struct {
+    const char* Button;
+    TPxVInteract Tool;
+  } tools[] = {{"bt_AddText", pxvPutText},       {"bt_AddLine", pxvPutLine},     {"bt_AddPolyline", pxvPutCurve},
+               {"bt_AddRectangle", pxvPutBox},   {"bt_AddShape", pxvPutBox},     {"bt_AddCircle", pxvPutEllipse},
+               {"bt_AddEllipse", pxvPutEllipse}, {"bt_Selection", pxvSelectObjects}};
+  for (const auto& c : tools) {
+    SCOPED_TRACE(c.Button);
+    QAccessibleInterface* button = Of(c.Button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_EQ(button->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(button->state().checkable);
+    EXPECT_FALSE(button->state().checked);
+    button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(button->state().checked);
+    EXPECT_EQ(form->Easel().VectInteract(), c.Tool);
+  }
+  // Toggling the chosen tool again keeps it, as a click does.
+  Of("bt_Selection")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(Find<QAbstractButton>("bt_Selection")->isChecked());
+  EXPECT_EQ(form->Easel().VectInteract(), pxvSelectObjects);
+
+  // A check box of the toolbar and the fitting button do their command too.
+  QAccessibleInterface* smooth = Of("chb_Antialiasing");
+  EXPECT_EQ(Text(smooth), "Antialiasing");
+  const bool smoothBefore = form->Easel().ObjAntialias();
+  smooth->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(form->Easel().ObjAntialias(), !smoothBefore);
+  EXPECT_EQ(smooth->state().checked, !smoothBefore);
+  const bool fitBefore = form->Easel().AutoFit();
+  Of("bt_Fit")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(form->Easel().AutoFit(), !fitBefore);
+}
+
 }  // namespace
 }  // namespace quill

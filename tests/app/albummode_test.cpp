@@ -161,7 +161,7 @@ struct TEaselPage {
     picture.Fill(clRed);
     const int entry = images.AddEntryFromBitmap(picture);
     const int h = AddImageToPage(easel, images, entry);
-    images.CheckInBitmap(entry);
+    EXPECT_EQ(images.EntryCount(), 0);  // the picture left the palette
     return h;
   }
 };

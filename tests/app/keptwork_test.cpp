@@ -342,6 +342,165 @@ TEST_F(KeptWork, WorkKeptByVersionOneComesBackWhole) {
   EXPECT_TRUE(SamePicture(*after->Easel().ObjBitmap(after->Easel().ObjectAt(0)), filled.Pages[1]));
 }
 
+// The 8-bit text (Windows-1252) of work kept before comes back as the same
+// letters, and once kept again (as UTF-8) comes back the same.
+TEST_F(KeptWork, EightBitTextKeptBeforeComesBackAsTheSameLetters) {
+  fs::create_directories(base);
+  fs::copy(QUILL_KEPT_WORK_V2, Current(), fs::copy_options::recursive);
+  fs::permissions(Current(), fs::perms::owner_all, fs::perm_options::replace);
+  const QByteArray eightBit("Caf\xE9 \x96 100 \x80 \x93ok\x94");
+  {
+    QFile file(QString::fromStdString((fs::path(Current()) / kKeptManifestName).string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonObject easel = json["easel"].toObject();
+    QJsonArray objects = easel["objects"].toArray();
+    int texts = 0;
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+      QJsonObject object = objects[k].toObject();
+      if (!object["text"].isString()) continue;
+      object["text"] = QString::fromLatin1(eightBit.toBase64());
+      object["formatIndices"] = QJsonArray::fromVariantList(QVariantList(eightBit.size(), 0));
+      objects[k] = object;
+      ++texts;
+    }
+    ASSERT_EQ(texts, 1);
+    easel["objects"] = objects;
+    json["easel"] = easel;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(json).toJson());
+  }
+  const auto keptText = [](TForm1& form) {
+    std::vector<std::string> texts;
+    for (int z = 0; z < form.Easel().ObjectsCount(); ++z)
+      if (const auto& text = form.Easel().Object(form.Easel().ObjectAt(z))->Text) texts.push_back(*text);
+    return texts;
+  };
+  const std::vector<std::string> letters{"Café – 100 € “ok”"};
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  EXPECT_FALSE(HelpStrip(*after).contains(QStringLiteral("set aside"))) << HelpStrip(*after).toStdString();
+  EXPECT_EQ(keptText(*after), letters);
+  ASSERT_TRUE(after->close());
+  after.reset();
+  auto again = NewForm();
+  again->KeepWork(Place(), false);
+  EXPECT_EQ(keptText(*again), letters);
+}
+
+// Work kept by the previous version (format 2: every picture and page as
+// PNG, pages with their objects), as that version wrote it from FillWork's
+// work with a page added of the easel's objects and moved first, comes back
+// whole, the page made of objects with them; written again in this
+// version's format, it comes back the same.
+TEST_F(KeptWork, WorkKeptByVersionTwoComesBackWhole) {
+  fs::create_directories(base);
+  fs::copy(QUILL_KEPT_WORK_V2, Current(), fs::copy_options::recursive);
+  fs::permissions(Current(), fs::perms::owner_all, fs::perm_options::replace);
+  auto reference = NewForm();
+  FillWork(*reference);
+  reference->findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton2"))->click();
+  reference->PagesPalette().MoveEntry(2, 0);
+  const TFilledWork filled = ReadFilledWork(*reference);
+  const std::shared_ptr<const TPageSource> made = PageSourceOf(reference->PagesPalette(), 0);
+  ASSERT_NE(made, nullptr);
+  reference.reset();
+
+  const auto expectWork = [&](TForm1& after) {
+    EXPECT_FALSE(HelpStrip(after).contains(QStringLiteral("set aside"))) << HelpStrip(after).toStdString();
+    ASSERT_EQ(after.Easel().ObjectsCount(), static_cast<int>(filled.Objects.size()));
+    for (size_t z = 0; z < filled.Objects.size(); ++z)
+      ExpectSameRecord(filled.Objects[z], *after.Easel().Object(after.Easel().ObjectAt(static_cast<int>(z))),
+                       "object " + std::to_string(z));
+    TPxMultiView& images = after.ImagesPalette();
+    ASSERT_EQ(images.EntryCount(), 2);
+    EXPECT_TRUE(SamePicture(EntryImage(images, 0), Picture(64, 48, 10)));
+    EXPECT_TRUE(SamePicture(EntryImage(images, 1), Picture(30, 40, 99, true)));
+    EXPECT_TRUE(*images.MultiIO().EntryParams(0) == filled.Params);
+    TPxMultiView& pages = after.PagesPalette();
+    ASSERT_EQ(pages.EntryCount(), 3);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(SamePicture(EntryImage(pages, k), filled.Pages[static_cast<size_t>(k)])) << "page " << k;
+    const std::shared_ptr<const TPageSource> source = PageSourceOf(pages, 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Objects.size(), made->Objects.size());
+    for (size_t i = 0; i < made->Objects.size(); ++i)
+      ExpectSameRecord(made->Objects[i].Record, source->Objects[i].Record, "page object " + std::to_string(i));
+    EXPECT_TRUE(after.AlbumPath().isEmpty());
+  };
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  expectWork(*after);
+  ASSERT_TRUE(after->close());
+  after.reset();
+  const TWork written = ReadKeptManifest(Current().string());
+  EXPECT_EQ(written.Pages.Entries.at(0).File, "") << "a page of objects keeps no image";
+  auto again = NewForm();
+  again->KeepWork(Place(), false);
+  expectWork(*again);
+}
+
+// Twenty photographs read from JPEG files, placed two to a page on ten
+// pages, each begun as a new page: the kept work holds each JPEG once, byte
+// for byte (the Images Palette's entry and the objects that show it share
+// it), and no image of the pages made, so it is at most 1.1 times the
+// photographs' bytes and 1 MB a page (the easel's own page is one of them).
+// The pages come back drawn from their objects, pixel for pixel.
+TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
+  fs::create_directories(base / "photos");
+  std::vector<std::string> files;
+  std::vector<std::string> jpegs;
+  uintmax_t jpegBytes = 0;
+  for (int i = 0; i < 20; ++i) {
+    files.push_back((base / "photos" / ("photo" + std::to_string(i) + ".jpg")).string());
+    ASSERT_TRUE(WriteImageFile(Grainy(800, 600, static_cast<unsigned>(i)), TIOParamsVals{}, files.back()));
+    jpegs.push_back(FileBytes(files.back()));
+    jpegBytes += jpegs.back().size();
+  }
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  form->DropFiles(files);
+  TPxMultiView& images = form->ImagesPalette();
+  ASSERT_EQ(images.EntryCount(), 20);
+  TEaselView& easel = form->Easel();
+  for (int page = 0; page < 10; ++page) {
+    form->findChild<QAction*>(QStringLiteral("NewPage2"))->trigger();
+    for (int k = 0; k < 2; ++k) {
+      const TPxBitmap picture = EntryImage(images, 2 * page + k);
+      easel.SetObjKind(-1, pxvkPicture);
+      easel.SetObjBitmap(-1, &picture);
+      const int h = easel.AddObject();
+      easel.Object(h)->Frame = TPxVFrame{100, 100 + 1400 * k, 1900, 1450 + 1400 * k};
+    }
+    form->findChild<QAbstractButton*>(QStringLiteral("LMDSpeedButton2"))->click();
+  }
+  TPxMultiView& pages = form->PagesPalette();
+  ASSERT_EQ(pages.EntryCount(), 10);
+  std::vector<TPxBitmap> made;
+  for (int k = 0; k < 10; ++k) made.push_back(EntryImage(pages, k));
+  ASSERT_TRUE(form->close());
+  form.reset();
+
+  uintmax_t kept = 0;
+  std::multiset<std::string> keptFiles;
+  for (const auto& e : fs::directory_iterator(Current())) {
+    kept += fs::file_size(e.path());
+    keptFiles.insert(FileBytes(e.path()));
+  }
+  EXPECT_LE(kept, jpegBytes * 11 / 10 + 10 * 1000 * 1000) << "the photographs' JPEG files: " << jpegBytes;
+  for (size_t i = 0; i < jpegs.size(); ++i) EXPECT_EQ(keptFiles.count(jpegs[i]), 1u) << files[i];
+
+  // The photographs' files are not needed to bring the work back.
+  fs::remove_all(base / "photos");
+  auto after = NewForm();
+  after->KeepWork(Place(), false);
+  EXPECT_FALSE(HelpStrip(*after).contains(QStringLiteral("set aside"))) << HelpStrip(*after).toStdString();
+  ASSERT_EQ(after->ImagesPalette().EntryCount(), 20);
+  ASSERT_EQ(after->PagesPalette().EntryCount(), 10);
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(SamePicture(EntryImage(after->PagesPalette(), k), made[static_cast<size_t>(k)])) << k;
+}
+
 // Pages keep the objects they were made from, in their order, through the
 // kept work: each page edited again after the next start shows its own.
 TEST_F(KeptWork, PagesKeepTheirObjectsAndOrder) {
@@ -387,13 +546,14 @@ TEST_F(KeptWork, ASecondWriteLinksTheUnchangedImagesAndTheFolderHoldsNoStrayFile
     for (const auto& e : fs::directory_iterator(Current())) n += e.path().extension() == ".png";
     return n;
   };
-  // Two entries, two pages, two easel pictures, the page.
-  EXPECT_EQ(countPng(), 7);
+  // Two entries, whose files the easel's two pictures of the same pixels
+  // share, two pages, the page.
+  EXPECT_EQ(countPng(), 5);
   auto form = NewForm();
   form->KeepWork(Place(), false);
   form->PagesPalette().RemoveEntry(0);
   form->close();
-  EXPECT_EQ(countPng(), 6);
+  EXPECT_EQ(countPng(), 4);
   for (const auto& e : fs::directory_iterator(Current())) {
     struct stat info {};
     ASSERT_EQ(::stat(e.path().c_str(), &info), 0);

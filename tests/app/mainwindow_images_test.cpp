@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -26,6 +28,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,6 +386,26 @@ TEST_F(ImagesCommands, TheDialogOpensOnTheFirstRowForSeveralFilesWithAPreview) {
   dialog->hide();
 }
 
+// A name typed and taken with Enter while its completions show: the list
+// goes with the dialog, or it would stay over the window and take the keys.
+TEST_F(ImagesCommands, TheNameCompletionsCloseWithTheDialog) {
+  Write("look.png", fx::Png(30, 20, 2, 8));
+  TOpenImageDialog* dialog = Dialog();
+  dialog->setDirectory(dir.path());
+  dialog->show();
+  auto* completer = dialog->findChild<QCompleter*>();
+  ASSERT_NE(completer, nullptr);
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("look.png"));
+  QAbstractItemView* completions = completer->popup();
+  completions->show();
+  ASSERT_TRUE(completions->isVisible());
+  static_cast<QDialog*>(dialog)->accept();  // as Enter in the name does
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(completions->isVisible());
+}
+
 // --- dropped files ------------------------------------------------------------------
 
 TEST_F(ImagesCommands, DroppedCapitalExtensionsAreTakenAndTextFilesSkipped) {
@@ -485,6 +508,7 @@ TEST_F(ImagesCommands, PicturesAreCaptionedWithTheirNamesInEveryScript) {
   }
   form->DropFiles(paths);
   EXPECT_EQ(Bottoms(), shown);
+  for (const std::string& path : paths) std::filesystem::remove(path);  // names the folder cannot list
 }
 
 TEST_F(ImagesCommands, KindsOnlyTheDialogOffersAreNotTakenFromDrops) {

@@ -209,24 +209,30 @@ TEST_F(VectKeysTest, EnterOpensATextBoxAndEscClosesThenDeselects) {
 }
 
 TEST_F(VectKeysTest, EnterWithADrawingToolMakesItsObjectInTheMiddleOfThePage) {
-  // The page (300 x 200 at 100 %) is centred in the 400 x 300 client:
-  // client (200, 150) is page (150, 100).
+  // The page (300 x 200 at 100 %) is centred in the 400 x 300 client; the
+  // object spans the middle half of its width and quarter of its height.
   std::vector<int> made;
   view.OnNewObject = [&](TPxView*, int h) { made.push_back(h); };
   view.SetVectInteract(pxvPutBox);
   EXPECT_TRUE(Press(VK_RETURN));
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(view.ObjKind(made[0]), pxvkBox);
-  EXPECT_EQ(FrameOf(made[0]), (TPxVFrame{150, 100, 213, 163}));  // the template's 64 x 64
+  EXPECT_EQ(FrameOf(made[0]), (TPxVFrame{75, 75, 225, 125}));
   view.SetVectInteract(pxvPutText);
   EXPECT_TRUE(Press(VK_RETURN));
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(view.ObjKind(made[1]), pxvkText);
+  EXPECT_EQ(FrameOf(made[1]), (TPxVFrame{75, 75, 225, 125}));
   EXPECT_EQ(view.EditedObject(), made[1]);  // typing goes into it
+  view.EndTextEdit();
+  view.SetVectInteract(pxvPutLine);  // a line straight across
+  EXPECT_TRUE(Press(VK_RETURN));
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(FrameOf(made[2]), (TPxVFrame{75, 100, 225, 100}));
   view.SetVectInteract(pxvPutCurve);  // a curve needs its points
   view.DeselectAllObjects();
   EXPECT_FALSE(Press(VK_RETURN));
-  EXPECT_EQ(made.size(), 2u);
+  EXPECT_EQ(made.size(), 3u);
 }
 
 }  // namespace

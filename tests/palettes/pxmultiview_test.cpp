@@ -571,6 +571,25 @@ TEST_F(MultiViewPaint, CaptionsAreWrittenInTheirBands) {
   EXPECT_GT(darkIn(4 + 110 - 14, 4 + 110), 10) << "bottom caption";
 }
 
+// A caption in any script is written in its own letters: it looks unlike
+// the question marks an 8-bit character set would have left of it.
+TEST_F(MultiViewPaint, CaptionsOfEveryScriptAreWrittenInTheirLetters) {
+  view.SetTopCaptionFont(Arial12());
+  view.AddEntryFromBitmap(Solid(50, 50, clLime));
+  view.ClearSelection();
+  const auto band = [&](const std::string& caption) {
+    view.TopCaption(0)->SetCaption(caption);
+    const TPxBitmap& buffer = host.PaintAll();
+    std::vector<TRGB> pixels;
+    for (int y = 4; y < 4 + view.UpperGap(); ++y)
+      for (int x = 4; x < 114; ++x) pixels.push_back(buffer.PixelRGB(x, y));
+    return pixels;
+  };
+  const std::pair<std::string, std::string> captions[] = {
+      {"Łódź.jpg", "?ód?.jpg"}, {"Привет", "??????"}, {"東京", "??"}, {"\U0001F600", "?"}};
+  for (const auto& [caption, questionMarks] : captions) EXPECT_NE(band(caption), band(questionMarks)) << caption;
+}
+
 TEST_F(MultiViewPaint, TheWallpaperStaysFixedWhileTheCellsScroll) {
   TPxBitmap tile(3, 3, pxpf24RGB);
   tile.Fill(clWhite);

@@ -267,9 +267,18 @@ bool TPxGifComposer::Compose(TPxBitmap& frame, const TIOParamsVals& params) {
   prevWidth_ = frame.Width();
   prevHeight_ = frame.Height();
 
-  frame.Assign(canvas_);
-  SettleAlpha(frame);
-  if (format != pxpf24RGB) frame.ConvertTo(format);
+  SettleAlpha(canvas_);
+  if (format == pxpf24RGB) {
+    // The entry is the canvas itself, lent: whoever stores it copies it
+    // before the next frame changes the canvas. A canvas as large as a
+    // picture can be is then in memory once, not once more per frame.
+    frame = TPxBitmap::Wrap(canvas_.Bits(), canvas_.Width(), canvas_.Height(), pxpf24RGB);
+    frame.WrapAlphaChannel(canvas_.AlphaChannel().Bits());
+    frame.AlphaChannel().SetFull(canvas_.AlphaChannel().Full());
+  } else {
+    frame.Assign(canvas_);
+    frame.ConvertTo(format);
+  }
   return true;
 }
 

@@ -24,7 +24,9 @@ class TPxGifComposer {
   // GIF header.
   bool Begin(TPxReadStream& stream, TColor background);
   // Draws a decoded frame (with its parameters from ReadGif) and leaves in
-  // `frame` a copy of the canvas after it, in the frame's pixel format. A
+  // `frame` the canvas after it, in the frame's pixel format: for a 24-bit
+  // frame the canvas itself, over its pixels (TPxBitmap::Wrap), valid until
+  // the next Compose; otherwise a converted copy. A
   // frame reaching past the canvas enlarges it; false, with the canvas and
   // `frame` as they were, when the enlarged canvas would pass the pixel
   // limit (MaxImagePixels).

@@ -1,8 +1,11 @@
-"""Reads the running window over AT-SPI, as a screen reader does.
+"""Reads and works the running window over AT-SPI, as a screen reader does.
 
 Starts QUILLMERE with two pictures, reads the names of the Images Palette's
-entries and the easel's description of its page. Exits 0 when both read as
-expected.
+entries and the easel's description of its page; chooses the text tool
+through its accessible action, makes a text box with Enter on the easel and
+types into it, and reads the box's text back, hearing its name change; then
+walks to the box with Tab and hears the focus go to it, selected. Exits 0
+when all of it reads as expected.
 
 Usage: atspi_read.py QUILLMERE FOLDER OUTDIR
 """
@@ -17,7 +20,10 @@ import gi
 import pyatspi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# What the program announced, as (event type, name of its source).
+heard = []
 
 
 def write_png(path, width, height, rgb):
@@ -40,17 +46,86 @@ def fail(message):
 
 
 def wait_for(seconds, find):
-    """Calls `find` until it returns something, for at most `seconds`."""
+    """Calls `find` until it returns something, for at most `seconds`; the
+    announcements that come meanwhile are heard."""
     deadline = time.time() + seconds
+    context = GLib.MainContext.default()
     while time.time() < deadline:
+        while context.iteration(False):
+            pass
         try:
             found = find()
         except Exception:  # the tree changes while it is read
             found = None
         if found:
             return found
-        time.sleep(0.2)
+        time.sleep(0.1)
     return None
+
+
+def hear(event):
+    try:
+        source = event.source.name if event.source is not None else None
+    except Exception:  # gone already
+        source = None
+    heard.append((event.type, source))
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+def act(node, action):
+    """Does the accessible action of that name, as a screen reader's command."""
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if action not in names:
+        fail("%r offers %r, not %r" % (node.name, names, action))
+    actions.doAction(names.index(action))
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), check=True)
+
+
+def check_text_box(app, easel, out):
+    """The text tool chosen by its action, a text box made and typed by
+    keyboard, read back; then the focus walked to it."""
+    tool = named(app, [pyatspi.ROLE_CHECK_BOX], "Add Text...")
+    if tool is None:
+        fail("no check box named Add Text...")
+    act(tool, "Toggle")
+    if not wait_for(10, lambda: has_state(tool, pyatspi.STATE_CHECKED)):
+        fail("the text tool is not checked after its action")
+    easel.queryComponent().grabFocus()
+    if not wait_for(10, lambda: has_state(easel, pyatspi.STATE_FOCUSED)):
+        fail("the easel does not take the focus")
+    # Enter with the text tool makes a text box, open for typing.
+    key("Return")
+    if not wait_for(20, lambda: easel.childCount == 1):
+        fail("Enter with the text tool made no object (the tool's action did not choose it?)")
+    subprocess.run(["xdotool", "type", "--delay", "30", "Hello"], check=True)
+    box = easel.getChildAtIndex(0)
+    if not wait_for(20, lambda: box.name == "Text box: Hello"):
+        fail("the text box reads %r" % (box.name,))
+    print("Text box:", box.name)
+    subprocess.run(["import", "-window", "root", os.path.join(out, "atspi-text-box.png")], check=False)
+    if not wait_for(10, lambda: ("object:property-change:accessible-name", "Text box: Hello") in heard):
+        fail("the text box's name change was not heard: %r" % (heard,))
+
+    # Esc ends the edit, Esc again empties the selection; Tab selects the
+    # box again and the focus goes to it.
+    key("Escape")
+    key("Escape")
+    if not wait_for(10, lambda: not has_state(box, pyatspi.STATE_SELECTED)):
+        fail("the text box stays selected after Esc, Esc")
+    heard.clear()
+    key("Tab")
+    if not wait_for(10, lambda: has_state(box, pyatspi.STATE_SELECTED)):
+        fail("Tab on the easel did not select the text box")
+    if not wait_for(10, lambda: ("focus:", "Text box: Hello") in heard):
+        fail("the focus was not heard going to the text box: %r" % (heard,))
+    print("Heard the focus go to the text box, selected")
 
 
 def walk(node, depth=0):
@@ -88,6 +163,8 @@ def main():
         paths.append(path)
     log = open(os.path.join(out, "atspi-program.log"), "w")
     window = subprocess.Popen([program] + paths, stdout=log, stderr=log)
+    for kind in ("focus:", "object:property-change:accessible-name"):
+        pyatspi.Registry.registerEventListener(hear, kind)
     try:
         app = wait_for(60, application)
         if app is None:
@@ -112,13 +189,14 @@ def main():
         subprocess.run(["import", "-window", "root", os.path.join(out, "atspi-window.png")], check=False)
         if easel.description != "A page 210.0 mm wide and 297.0 mm high with 0 object(s), 0 selected":
             fail("the easel reads %r" % (easel.description,))
+        check_text_box(app, easel, out)
     finally:
         window.terminate()
         try:
             window.wait(20)
         except subprocess.TimeoutExpired:
             window.kill()
-    print("AT-SPI read the palette and the easel")
+    print("AT-SPI read the palette, the easel and a text box typed by keyboard")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a screen reader hears of the running window, read over AT-SPI: the
-# names of the Images Palette's entries and the easel's page. Runs the program under a window manager with a D-Bus
-# session of its own, the accessibility bus started from it.
+# names of the Images Palette's entries, the easel's page, and a text box
+# made and typed by keyboard after the text tool was chosen through its
+# accessible action (atspi_read.py). Runs the program under a window manager
+# with a D-Bus session of its own, the accessibility bus started from it.
 #
 # Usage: atspi_test.sh QUILLMERE OUTDIR   (run under xvfb-run -a)
 # Fails when a tool it needs is missing: at-spi2-core, dbus-bin and
