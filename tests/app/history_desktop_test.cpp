@@ -23,6 +23,7 @@
 
 #include "app/mainwindow.h"
 #include "app/utext.h"
+#include "desktopinput.h"
 #include "fakeclock.h"
 #include "palettes/pxmultiview.h"
 #include "platform/widgets/pxviewhost.h"
@@ -33,10 +34,10 @@ namespace {
 class HistoryOnTheDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QString missing;
+    if (!input.Available(&missing)) GTEST_SKIP() << missing.toStdString();
     pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (xdotool.isEmpty() || pdftoppm.isEmpty()) GTEST_SKIP() << "needs xdotool and pdftoppm";
+    if (pdftoppm.isEmpty()) GTEST_SKIP() << "needs pdftoppm";
     form = std::make_unique<TForm1>(fake.Clock());
     dialog = new Tftext(form.get());
     form->SetDialogs(dialog, nullptr);
@@ -55,34 +56,11 @@ class HistoryOnTheDesktop : public ::testing::Test {
     out = folder.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(folder);
   }
 
-  void Xdotool(const QStringList& arguments) {
-    QProcess run;
-    run.start(xdotool, arguments);
-    ASSERT_TRUE(run.waitForFinished(10000)) << arguments.join(' ').toStdString();
-    QTest::qWait(300);  // the X events reach the window
-  }
-  QStringList PointerTo(QWidget* w, QPoint p) const {
-    const QPoint g = w->mapToGlobal(p);
-    return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
-  }
-  void ClickOn(QWidget* w, QPoint p, int clicks = 1) {
-    Xdotool(PointerTo(w, p) + QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
-                                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-  }
-  void ClickOn(const char* button) {
-    auto* w = form->findChild<QAbstractButton*>(QString::fromLatin1(button));
-    ClickOn(w, w->rect().center());
-  }
-  void Drag(QWidget* w, QPoint from, QPoint to) {
-    Xdotool(PointerTo(w, from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
-    Xdotool(PointerTo(w, (from * 3 + to) / 4));
-    Xdotool(PointerTo(w, (from + to) / 2));
-    Xdotool(PointerTo(w, to) + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
-  }
-  void Keys(const char* keys) { Xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
-  void Type(const char* text) {
-    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QString::fromLatin1(text)});
-  }
+  void ClickOn(QWidget* w, QPoint p, int clicks = 1) { input.Click(w, p, clicks); }
+  void ClickOn(const char* button) { input.Click(form->findChild<QAbstractButton*>(QString::fromLatin1(button))); }
+  void Drag(QWidget* w, QPoint from, QPoint to) { input.Drag(w, from, to, {(from * 3 + to) / 4, (from + to) / 2}); }
+  void Keys(const char* keys) { input.Keys(keys); }
+  void Type(const char* text) { input.Type(text); }
   void Screenshot(const char* name) const {
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(out).filePath(QString::fromLatin1(name)));
   }
@@ -139,7 +117,8 @@ class HistoryOnTheDesktop : public ::testing::Test {
   Tftext* dialog = nullptr;
   TPxViewHost* easel = nullptr;
   TPxViewHost* pagesWidget = nullptr;
-  QString xdotool, pdftoppm, out;
+  TDesktopInput input;
+  QString pdftoppm, out;
   static constexpr int kScale = 5;  // page pixels in a dot of the rendering
 };
 
@@ -167,9 +146,9 @@ TEST_F(HistoryOnTheDesktop, PagesMovedRemovedBroughtBackEditedAndReplaced) {
   Pause();
   ClickOn(pagesWidget, Page(0));
   Pause();
-  Xdotool(PointerTo(pagesWidget, Page(2)) + QStringList{QStringLiteral("keydown"), QStringLiteral("shift"),
-                                                         QStringLiteral("click"), QStringLiteral("1"),
-                                                         QStringLiteral("keyup"), QStringLiteral("shift")});
+  input.Run(TDesktopInput::PointerTo(pagesWidget, Page(2)) + QStringList{QStringLiteral("keydown"), QStringLiteral("shift"),
+                                                                   QStringLiteral("click"), QStringLiteral("1"),
+                                                                   QStringLiteral("keyup"), QStringLiteral("shift")});
   ClickOn("LMDSpeedButton4");
   EXPECT_EQ(Pages().EntryCount(), 0);
   Screenshot("history_2_removed.png");

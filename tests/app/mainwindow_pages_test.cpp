@@ -42,6 +42,7 @@
 
 #include "app/mainwindow.h"
 #include "app/pagesetupdialog.h"
+#include "desktopinput.h"
 #include "fakeclock.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
@@ -606,19 +607,9 @@ TEST_F(PagesCommands, AFailedSaveIsReportedAsAFailure) {
 // Screenshots go to QUILL_SCREENSHOT_DIR when it is set. Run by CTest under
 // Xvfb with openbox; skipped elsewhere.
 TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
-  auto run = [&](const QStringList& arguments) {
-    QProcess process;
-    process.start(xdotool, arguments);
-    EXPECT_TRUE(process.waitForFinished(10000)) << arguments.join(' ').toStdString();
-  };
-  auto screenshot = [](const char* name) {
-    const QByteArray folder = qgetenv("QUILL_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
-  };
+  TDesktopInput input;
+  QString missing;
+  if (!input.Available(&missing)) GTEST_SKIP() << missing.toStdString();
   // Enough pages that the save lasts long enough to be watched and clicked
   // on while it runs, on a fast machine too.
   constexpr int kPageCount = 32;
@@ -639,13 +630,14 @@ TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
     }
   };
   follow(300);
-  screenshot("saving_1.png");
+  TDesktopInput::Screenshot("saving_1.png");
   // The page in the top cell of the Pages Palette (scrolled to the last
   // page added), clicked through the X server.
   QWidget* palette = Find<QWidget>("MultiView2");
   const QPoint topCell = palette->mapToGlobal(QPoint(kPageCellCentre, kPageCellCentre));
-  run({QStringLiteral("mousemove"), QString::number(topCell.x()), QString::number(topCell.y()), QStringLiteral("click"),
-       QStringLiteral("1")});
+  input.Run({QStringLiteral("mousemove"), QString::number(topCell.x()), QString::number(topCell.y()),
+             QStringLiteral("click"), QStringLiteral("1")},
+            0);
   follow(300);
   // A page takes seconds in a sanitized build: the bar is followed until it
   // has moved, while the save runs.
@@ -655,11 +647,11 @@ TEST_F(PagesCommands, OnTheDesktopTheWindowAnswersWhilePagesAreSaved) {
   ASSERT_TRUE(form->SavingPages()) << "the save ended before the window was tried";
   EXPECT_NE(Pages().SelectedIndex(), kPageCount - 1) << "the click selected no other page";
   EXPECT_GE(Pages().SelectedIndex(), 0);
-  screenshot("saving_2.png");
+  TDesktopInput::Screenshot("saving_2.png");
   EXPECT_GE(seen.size(), 2u) << "the bar did not move";
-  run({QStringLiteral("key"), QStringLiteral("Escape")});
+  input.Run({QStringLiteral("key"), QStringLiteral("Escape")}, 0);
   WaitForSave();
-  screenshot("saving_stopped.png");
+  TDesktopInput::Screenshot("saving_stopped.png");
   EXPECT_TRUE(HelpStrip(*form).contains(QStringLiteral("Saving stopped:"))) << HelpStrip(*form).toStdString();
   EXPECT_LT(FilesInFolder().size(), size_t{kPageCount});
   EXPECT_TRUE(errors.empty());

@@ -25,6 +25,7 @@
 
 #include "app/mainwindow.h"
 #include "app/utext.h"
+#include "desktopinput.h"
 #include "fakeclock.h"
 #include "platform/widgets/pxviewhost.h"
 
@@ -170,41 +171,19 @@ TEST_F(TextEditKeys, EscInTextStyleEndsTheEditAsItsCloseBoxDoes) {
 class TextEditOnTheDesktop : public TextEditKeys {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
+    QString missing;
+    if (!input.Available(&missing)) GTEST_SKIP() << missing.toStdString();
     TextEditKeys::SetUp();
   }
 
-  void Xdotool(const QStringList& arguments) {
-    QProcess run;
-    run.start(xdotool, arguments);
-    ASSERT_TRUE(run.waitForFinished(10000)) << arguments.join(' ').toStdString();
-    QTest::qWait(300);  // the X events reach the window
-  }
-  QStringList PointerTo(QWidget* w, QPoint p) const {
-    const QPoint g = w->mapToGlobal(p);
-    return {QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y())};
-  }
-  void ClickOn(QWidget* w, QPoint p) { Xdotool(PointerTo(w, p) + QStringList{QStringLiteral("click"), QStringLiteral("1")}); }
-  void ClickOn(QWidget* w) { ClickOn(w, w->rect().center()); }
-  void DragOnEasel(QPoint from, QPoint to) {
-    Xdotool(PointerTo(easelWidget, from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")});
-    Xdotool(PointerTo(easelWidget, (from + to) / 2));
-    Xdotool(PointerTo(easelWidget, to) + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
-  }
-  void Keys(const char* keys) { Xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
-  void Type(const char* text) {
-    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QString::fromLatin1(text)});
-  }
-  // The screen as the person sees it, kept when QUILL_SCREENSHOT_DIR is set.
-  static void Screenshot(const char* name) {
-    const QByteArray folder = qgetenv("QUILL_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromLatin1(name)));
-  }
+  void ClickOn(QWidget* w, QPoint p) { input.Click(w, p); }
+  void ClickOn(QWidget* w) { input.Click(w); }
+  void DragOnEasel(QPoint from, QPoint to) { input.Drag(easelWidget, from, to, {(from + to) / 2}); }
+  void Keys(const char* keys) { input.Keys(keys); }
+  void Type(const char* text) { input.Type(text, 30); }
+  static void Screenshot(const char* name) { TDesktopInput::Screenshot(name); }
 
-  QString xdotool;
+  TDesktopInput input;
 };
 
 TEST_F(TextEditOnTheDesktop, TheBoxKeepsItsKeysAndTextStyleLeavesTypingInIt) {
@@ -265,7 +244,7 @@ TEST_F(TextEditOnTheDesktop, TheBoxKeepsItsKeysAndTextStyleLeavesTypingInIt) {
 
   // A double-click on the box opens the edit again; the keys are the
   // editor's once more.
-  Xdotool(PointerTo(easelWidget, At(1000, 550)) +
+  input.Run(TDesktopInput::PointerTo(easelWidget, At(1000, 550)) +
           QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
   ASSERT_EQ(Easel().EditedObject(), h);
   Keys("ctrl+End");

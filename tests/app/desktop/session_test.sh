@@ -52,17 +52,22 @@ region() { convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:mean] 
 # --- the first start: the splash is painted while the start is held --------------
 "$program" "$home/red.png" 2>"$out/session-first.log" &
 first=$!
-sleep 1.2
+# Waited for rather than timed, so that a loaded machine starts late but
+# still passes.
+shown() { [ -n "$(xdotool search --onlyvisible --class Quillmere 2>/dev/null)" ]; }
+wait_for 60 shown || fail "the splash did not show"
 # The splash taken off the screen and put back, as a window manager that
 # maps it late does: it must paint itself again, during the hold.
 for id in $(xdotool search --onlyvisible --class Quillmere); do
   xdotool windowunmap --sync "$id" windowmap --sync "$id"
 done
-sleep 0.3
-import -window root "$out/session-1-splash.png"
-read -r mean spread < <(region "$out/session-1-splash.png" 400x400+440+312)
-python3 -c "import sys; sys.exit(0 if $mean > 0.05 and $spread > 0.02 else 1)" ||
-  fail "the splash is not painted (mean $mean, spread $spread)"
+mean=0 spread=0
+splash_painted() {
+  import -window root "$out/session-1-splash.png"
+  read -r mean spread < <(region "$out/session-1-splash.png" 400x400+440+312)
+  python3 -c "import sys; sys.exit(0 if $mean > 0.05 and $spread > 0.02 else 1)"
+}
+wait_for 10 splash_painted || fail "the splash is not painted (mean $mean, spread $spread)"
 
 # The main window's title names the album, if any, and marks unsaved
 # changes ("holiday — Quillmere *"); the splash has no such title.
@@ -115,7 +120,7 @@ colours_in_palette() {
 # --- closed, and started again: both come back ------------------------------------
 xdotool windowactivate --sync "$(window_ids | head -1)" key --clearmodifiers alt+F4
 ended() { ! kill -0 "$1" 2>/dev/null; }
-wait_for 30 ended "$first" || fail "the window did not close"
+wait_for 90 ended "$first" || fail "the window did not close"
 wait "$first" || fail "the first window ended with $?"
 
 "$program" 2>"$out/session-third.log" &
@@ -125,6 +130,6 @@ sleep 4
 import -window root "$out/session-3-back.png"
 [ "$(colours_in_palette "$out/session-3-back.png" | tr -d '\n')" = "11" ] || fail "the pictures did not come back"
 xdotool windowactivate --sync "$(window_ids | head -1)" key --clearmodifiers alt+F4
-wait_for 30 ended "$third" || fail "the window did not close"
+wait_for 90 ended "$third" || fail "the window did not close"
 kept_both || fail "the kept work holds after the second session: $(kept_pictures)"
 echo "session as expected; screenshots in $out"
