@@ -131,16 +131,18 @@ void TForm1::AddButtonCommands() {
     }
     return menu;
   };
+  // Each opens by its underlined letter (Shift+F10, then I for the
+  // Images Palette's commands); the other items have none to clash with.
   PopupMenu1->addSeparator();
-  submenu("ImagesMenu", "Images Palette", {btnOpenImage, bt_Paste, btnDeleteAllImages, LMDSpeedButton1});
+  submenu("ImagesMenu", "&Images Palette", {btnOpenImage, bt_Paste, btnDeleteAllImages, LMDSpeedButton1});
   QMenu* pages =
-      submenu("PagesPaletteMenu", "Pages Palette",
+      submenu("PagesPaletteMenu", "Pa&ges Palette",
               {LMDSpeedButton2, bt_Print, bt_SaveToPdf, bt_Save, bt_Copy, LMDSpeedButton4});
-  submenu("PageMenu", "Page", {bt_ColorPaper, bt_Fit});
-  submenu("DrawingMenu", "Text, Line, Shape",
+  submenu("PageMenu", "&Page", {bt_ColorPaper, bt_Fit});
+  submenu("DrawingMenu", "&Text, Line, Shape",
           {bt_Selection, bt_AddText, bt_AddLine, bt_AddPolyline, bt_AddRectangle, bt_AddShape, bt_AddCircle,
            bt_AddEllipse, bt_ColorShape, LMDSpeedButton6});
-  submenu("ProgramMenu", "Program", {bt_Help, bt_About, bt_Exit});
+  submenu("ProgramMenu", "P&rogram", {bt_Help, bt_About, bt_Exit});
   // The Pages Palette's own menu offers its commands as well.
   PagesMenu->addSeparator();
   PagesMenu->addActions(pages->actions());

@@ -194,6 +194,30 @@ TEST_F(Keyboard, ShiftF10AndTheMenuKeyOpenTheMenuOfTheFocus) {
             window);
 }
 
+// Shift+F10, then a letter: the area submenus open by their underlined
+// letters.
+TEST_F(Keyboard, TheAreaSubmenusOpenByTheirUnderlinedLetters) {
+  QMenu* window = Find<QMenu>("PopupMenu1");
+  const struct {
+    Qt::Key Letter;
+    const char* Submenu;
+  } cases[] = {{Qt::Key_I, "ImagesMenu"},
+               {Qt::Key_G, "PagesPaletteMenu"},
+               {Qt::Key_P, "PageMenu"},
+               {Qt::Key_T, "DrawingMenu"},
+               {Qt::Key_R, "ProgramMenu"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Submenu);
+    window->popup(form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::keyClick(window, c.Letter);
+    auto* submenu = Find<QMenu>(c.Submenu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, 2000));
+    submenu->close();
+    window->close();
+  }
+}
+
 // Each button's command is an item of the context menu (or of one of its
 // submenus) or a window shortcut.
 TEST_F(Keyboard, EveryButtonsCommandIsInTheContextMenu) {

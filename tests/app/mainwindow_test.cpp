@@ -593,13 +593,14 @@ TEST_F(MainWindow, TheContextMenuHasItsItemsIconsSeparatorsAndShortcuts) {
       {"DeleteObject2", "Delete Object", QKeySequence(QStringLiteral("Del"))},
       {"-", "", {}},
       {"PageSetup1", "Page Setup...", QKeySequence(QStringLiteral("Ctrl+S"))},
-      // The buttons' commands that have no item of their own, by area.
+      // The buttons' commands that have no item of their own, by area, each
+      // opened by its underlined letter.
       {"-", "", {}},
-      {"ImagesMenuItem", "Images Palette", {}},
-      {"PagesPaletteMenuItem", "Pages Palette", {}},
-      {"PageMenuItem", "Page", {}},
-      {"DrawingMenuItem", "Text, Line, Shape", {}},
-      {"ProgramMenuItem", "Program", {}},
+      {"ImagesMenuItem", "&Images Palette", {}},
+      {"PagesPaletteMenuItem", "Pa&ges Palette", {}},
+      {"PageMenuItem", "&Page", {}},
+      {"DrawingMenuItem", "&Text, Line, Shape", {}},
+      {"ProgramMenuItem", "P&rogram", {}},
   };
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(expected)));
