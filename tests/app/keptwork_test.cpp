@@ -346,7 +346,7 @@ TEST_F(KeptWork, WorkKeptByVersionOneComesBackWhole) {
 // letters, and once kept again (as UTF-8) comes back the same.
 TEST_F(KeptWork, EightBitTextKeptBeforeComesBackAsTheSameLetters) {
   fs::create_directories(base);
-  fs::copy(QUILL_KEPT_WORK_V2, Current(), fs::copy_options::recursive);
+  fs::copy(QUILL_KEPT_WORK_V1, Current(), fs::copy_options::recursive);
   fs::permissions(Current(), fs::perms::owner_all, fs::perm_options::replace);
   const QByteArray eightBit("Caf\xE9 \x96 100 \x80 \x93ok\x94");
   {
