@@ -75,8 +75,10 @@ TEST(WorkManifest, TextInEveryScriptComesBackWithItsFormats) {
     EXPECT_EQ(back.CharFormatIndices, text.CharFormatIndices) << sample;
   }
   // Text that is not UTF-8 is damage.
-  TJson damaged = ObjectToJson(TPxVObject{});
-  damaged["utf8Text"] = "ok";
+  TPxVObject ok;
+  ok.Kind = pxvkText;
+  ok.Text = "ok";
+  TJson damaged = ObjectToJson(ok);
   ASSERT_NO_THROW(ObjectFromJson(damaged));
   damaged["utf8Text"] = std::string("caf\xE9");
   EXPECT_THROW(ObjectFromJson(damaged), EWorkDamaged);
