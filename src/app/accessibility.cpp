@@ -27,6 +27,17 @@ QRect ScreenRect(TPxViewHost& host, const TRect& client) {
   return QRect(origin.x() + client.Left, origin.y() + client.Top, client.Width(), client.Height());
 }
 
+// A changed selection, told as screen readers expect it: the selection
+// within `control`, then the item that has the focus, if any.
+void AnnounceSelectionWithin(QWidget& control, QAccessibleInterface* focus) {
+  QAccessibleEvent within(&control, QAccessible::SelectionWithin);
+  QAccessible::updateAccessibility(&within);
+  if (focus != nullptr) {
+    QAccessibleEvent event(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 // The part of an item interface both kinds share: it belongs to a control
 // whose host may go before the item does (the items live in Qt's cache of
 // interfaces until the program ends); then it is no longer valid.
@@ -156,13 +167,7 @@ class TPaletteAccessible : public QAccessibleWidget {
       QAccessibleStateChangeEvent event(Entry(i), states);
       QAccessible::updateAccessibility(&event);
     }
-    if (!changed) return;
-    QAccessibleEvent within(&host_, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&within);
-    if (QAccessibleInterface* focus = focusChild()) {
-      QAccessibleEvent event(focus, QAccessible::Focus);
-      QAccessible::updateAccessibility(&event);
-    }
+    if (changed) AnnounceSelectionWithin(host_, focusChild());
   }
 
  private:
@@ -351,13 +356,7 @@ class TEaselAccessible : public QAccessibleWidget {
         QAccessible::updateAccessibility(&event);
       }
     }
-    if (!changed) return;
-    QAccessibleEvent within(&host_, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&within);
-    if (QAccessibleInterface* focus = focusChild()) {
-      QAccessibleEvent event(focus, QAccessible::Focus);
-      QAccessible::updateAccessibility(&event);
-    }
+    if (changed) AnnounceSelectionWithin(host_, focusChild());
   }
 
  private:
