@@ -60,7 +60,8 @@ TWorkPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::T
     entry.Background = view.EntryBackground(i);
     entry.Delay = view.EntryDelay(i);
     if (images != nullptr)
-      images->push_back(TKeptImage{TKeptImage::krEntry, palette, serial, static_cast<int>(kept.Entries.size()), nullptr});
+      images->push_back(TKeptImage{TKeptImage::krEntry, palette, serial, static_cast<int>(kept.Entries.size()), nullptr,
+                                   view.EntryOriginal(i)});
     kept.Entries.push_back(std::move(entry));
     if (i == view.SelectedIndex()) kept.Current = static_cast<int>(kept.Entries.size()) - 1;
   }
@@ -245,13 +246,13 @@ TKeptSnapshot TForm1::SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const
   // The page is copied now: it lives in the easel, which the interface
   // thread goes on changing.
   for (size_t k = 0; k < pictures.size(); ++k)
-    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), pictures[k]});
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), pictures[k], nullptr});
   auto page = std::make_shared<TPxBitmap>(VectView1->ViewBitmap());
   if (page->IsEmpty()) {
     page->Allocate(1, 1, pxpf24RGB);
     page->Fill(pageColor_);
   }
-  snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page)});
+  snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page), nullptr});
   return snapshot;
 }
 
