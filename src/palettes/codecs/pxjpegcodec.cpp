@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/numbers.h"
 #include "palettes/codecs/pxcmyk.h"
 #include "palettes/codecs/pxiccprofile.h"
 #include "palettes/codecs/pxorientation.h"
+#include "system/tempfile.h"
 
 namespace quill {
 
@@ -91,6 +93,11 @@ struct Job {
   std::vector<uint8_t> icc;             // the embedded colour profile
   std::unique_ptr<TPxCmykConverter> cmyk;
   int orientation = 1;                  // from the EXIF block
+  // Rows set aside while the coefficients are held (see
+  // kJpegCoefficientsBesidePicture), and the rows decoded into before each
+  // batch is written there.
+  std::optional<platform::TemporaryFile> setAside;
+  std::vector<uint8_t> setAsideRows;
 };
 
 // The embedded profile and the EXIF orientation, from the saved markers.
@@ -107,6 +114,39 @@ void ReadMetadata(Job& job) {
       break;
     }
   }
+}
+
+// The bytes of the whole-picture coefficient buffer a decoder of several
+// scans keeps: 64 samples of 2 bytes for every block of every component.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+  uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
+// Opens the temporary file that rows wait in while the coefficients of a
+// large file of several scans are held. Without one (no room on disk) the
+// rows go straight into the picture, as for any other file.
+void SetRowsAsideIfLarge(Job& job, int width, int height, int batch) {
+  if (!jpeg_has_multiple_scans(&job.info) || CoefficientBytes(job.info) <= kJpegCoefficientsBesidePicture) return;
+  const uint64_t rowBytes = 3 * static_cast<uint64_t>(width);
+  try {
+    job.setAside = platform::TemporaryFile::Create("jpegrows", rowBytes * static_cast<uint64_t>(height));
+  } catch (const std::exception&) {
+    return;
+  }
+  job.setAsideRows.resize(static_cast<size_t>(batch) * static_cast<size_t>(rowBytes));
+}
+
+// The picture from the rows set aside, once the decoder is gone.
+bool TakeRowsSetAside(Job& job, TPxBitmap& bitmap, const TIOParamsVals& params) {
+  if (!AllocateImage(bitmap, params.Width, params.Height, pxpf24RGB)) return false;
+  const size_t rowBytes = 3 * static_cast<size_t>(params.Width);
+  for (int y = 0; y < params.Height; ++y)
+    job.setAside->ReadAt(static_cast<uint64_t>(y) * rowBytes, bitmap.Scanline(y), rowBytes);
+  job.setAside.reset();
+  return true;
 }
 
 bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
@@ -152,11 +192,18 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
   if (!AcceptImageSize(info.image_width, info.image_height)) return false;
   jpeg_start_decompress(&info);
   const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
-  if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
+  const int batch = info.rec_outbuf_height > 0 ? info.rec_outbuf_height : 1;
+  SetRowsAsideIfLarge(job, width, height, batch);
+  if (!job.setAside && !AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
   params.Width = width;
   params.Height = height;
 
-  const int batch = info.rec_outbuf_height > 0 ? info.rec_outbuf_height : 1;
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  // Where row `first + i` of the picture is written: its scanline, or its
+  // place in the batch that goes to the temporary file.
+  const auto target = [&](int first, int i) {
+    return job.setAside ? job.setAsideRows.data() + static_cast<size_t>(i) * rowBytes : bitmap.Scanline(first + i);
+  };
   job.rows.resize(static_cast<size_t>(batch));
   if (cmyk) {
     job.cmykRows.resize(static_cast<size_t>(batch) * 4 * static_cast<size_t>(width));
@@ -166,12 +213,13 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
     const int first = static_cast<int>(info.output_scanline);
     const int n = std::min(batch, height - first);
     for (int i = 0; i < n; ++i)
-      job.rows[static_cast<size_t>(i)] =
-          cmyk ? job.cmykRows.data() + static_cast<size_t>(i) * 4 * width : bitmap.Scanline(first + i);
+      job.rows[static_cast<size_t>(i)] = cmyk ? job.cmykRows.data() + static_cast<size_t>(i) * 4 * width : target(first, i);
     const JDIMENSION got = jpeg_read_scanlines(&info, job.rows.data(), static_cast<JDIMENSION>(n));
     if (got == 0 || job.err.truncated) return false;
     if (cmyk)
-      for (JDIMENSION i = 0; i < got; ++i) job.cmyk->Convert(job.rows[i], bitmap.Scanline(first + static_cast<int>(i)), width);
+      for (JDIMENSION i = 0; i < got; ++i) job.cmyk->Convert(job.rows[i], target(first, static_cast<int>(i)), width);
+    if (job.setAside)
+      job.setAside->WriteAt(static_cast<uint64_t>(first) * rowBytes, job.setAsideRows.data(), got * rowBytes);
   }
   jpeg_finish_decompress(&info);
   return !job.err.truncated;
@@ -194,6 +242,7 @@ bool ReadJpeg(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   }
   jpeg_destroy_decompress(&job.info);
   if (!ok) return false;
+  if (job.setAside && !TakeRowsSetAside(job, bitmap, params)) return false;
   // A CMYK picture's profile has been used by its conversion.
   if (!job.cmyk) ConvertProfileToSrgb(job.icc, bitmap);
   ApplyOrientation(job.orientation, bitmap, params);
