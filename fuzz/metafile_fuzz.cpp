@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "decoder_fuzz.h"
-#include "palettes/codecs/pxmetafilecodec.h"
+#include "imageformats/metafile.h"
 
 namespace {
 

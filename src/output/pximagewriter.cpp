@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "output/writers/writers.h"
+#include "imageformats/encoding.h"
 #include "system/atomicfile.h"
 
 namespace quill {
