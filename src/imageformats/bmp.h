@@ -6,7 +6,13 @@
 // RGB; the alpha of a 32-bit image with an alpha mask becomes the alpha
 // channel.
 #include "imageformats/decoding.h"
+#include "imageformats/encoding.h"
 
 namespace quill {
 bool ReadBmp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 }
+
+namespace quill::writers {
+// A page as a 24-bit Windows bitmap (an OS/2 one when the record asks).
+void WriteBmp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+}  // namespace quill::writers

@@ -1,10 +1,9 @@
 #pragma once
-// The image writers behind WriteImageFile, one per format. Each encodes the
-// whole page into the file it is given and leaves committing it to the
-// caller. A writer raises ECodecError with the reason when the encoding
+// What every encoder shares. A writer (declared in its format's header)
+// encodes the whole page into the file it is given and leaves committing it
+// to the caller. It raises ECodecError with the reason when the encoding
 // fails; the file raises its own errors, which name it.
 #include <cstdint>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,31 +15,6 @@
 namespace quill::writers {
 
 using platform::TAtomicFile;
-
-void WriteJpeg(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteGif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteTiff(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WritePcx(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WritePng(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteBmp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteJp2(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteJ2k(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteTarga(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WritePpm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WritePgm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-// Every pixel as it is (see WriteLosslessPngFile), zlib level `compression`.
-void WriteLosslessPng(const TPxBitmap& image, int compression, TAtomicFile& file);
-void WritePbm(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-// HD Photo, encoded by jxrlib in a child process.
-void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-// The helper program's task behind it: encodes the page read from `input`
-// (its width and height as two 32-bit integers, then its rows) at the dots per
-// inch of arguments[0] and writes the file's length and bytes to `output`.
-inline constexpr const char* kHdPhotoWriteTask = "hdphoto-write";
-bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int output);
-// Today's web and phone formats.
-void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
-void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
 
 // `page` itself when it is 24-bit, else a 24-bit copy of it kept in `copy`.
 const TPxBitmap& As24Bit(const TPxBitmap& page, TPxBitmap& copy);

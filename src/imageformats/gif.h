@@ -8,6 +8,7 @@
 // TPxGifComposer builds the pictures of an animation: each frame drawn over
 // what the earlier frames left, as a viewer shows it.
 #include "imageformats/decoding.h"
+#include "imageformats/encoding.h"
 
 namespace quill {
 
@@ -43,3 +44,8 @@ class TPxGifComposer {
 };
 
 }  // namespace quill
+
+namespace quill::writers {
+// A page reduced to 256 colours, LZW-coded through giflib.
+void WriteGif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+}  // namespace quill::writers

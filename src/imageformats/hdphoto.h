@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imageformats/decoding.h"
+#include "imageformats/encoding.h"
 
 namespace quill {
 
@@ -20,3 +21,13 @@ inline constexpr const char* kHdPhotoReadTask = "hdphoto-read";
 bool HdPhotoReadTask(std::span<const std::string> arguments, int input, int output);
 
 }  // namespace quill
+
+namespace quill::writers {
+// HD Photo, encoded by jxrlib in a child process.
+void WriteHdPhoto(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+// The helper program's task behind it: encodes the page read from `input`
+// (its width and height as two 32-bit integers, then its rows) at the dots per
+// inch of arguments[0] and writes the file's length and bytes to `output`.
+inline constexpr const char* kHdPhotoWriteTask = "hdphoto-write";
+bool HdPhotoWriteTask(std::span<const std::string> arguments, int input, int output);
+}  // namespace quill::writers

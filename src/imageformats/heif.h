@@ -7,6 +7,7 @@
 // 24-bit RGB (deeper samples reduced to 8 bits), transparency as the alpha
 // channel, an embedded ICC profile converted to sRGB.
 #include "imageformats/decoding.h"
+#include "imageformats/encoding.h"
 
 namespace quill {
 
@@ -16,3 +17,8 @@ bool ReadHeif(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 std::unique_ptr<TPxFrameReader> OpenHeifImages(TPxReadStream& stream);
 
 }  // namespace quill
+
+namespace quill::writers {
+// A page as lossy AVIF through libheif, at the record's JPEG quality.
+void WriteAvif(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+}  // namespace quill::writers

@@ -9,35 +9,57 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/numbers.h"
 #include "imageformats/cmyk.h"
 #include "imageformats/iccprofile.h"
 #include "imageformats/orientation.h"
+#include "system/errors.h"
 #include "system/tempfile.h"
 
 namespace quill {
 
 namespace {
 
+// ---- libjpeg's error handling, shared by the decoder and the encoder ------
+
 // libjpeg reports fatal errors through error_exit, which must not return: it
-// jumps back to the decoder. Warnings about a stream that ends early count as
-// damage, since the rest of the picture would be invented grey.
-struct ErrorManager {
+// keeps the library's reason and jumps back to the setjmp of the decoder or
+// the encoder. Warnings are not shown; one about a stream that ends early
+// marks the data as cut, which the decoder counts as damage, since the rest
+// of the picture would be invented grey.
+struct TJpegErrors {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   bool truncated = false;
+  char message[JMSG_LENGTH_MAX] = {};
 };
 
-void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+[[noreturn]] void OnError(j_common_ptr info) {
+  auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
 
 void OnMessage(j_common_ptr info, int level) {
-  auto* err = reinterpret_cast<ErrorManager*>(info->err);
-  if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+  auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+  if (level < 0 && errors->pub.msg_code == JWRN_JPEG_EOF) errors->truncated = true;
 }
+
+// The error manager of a decoder or an encoder, reporting into `errors`.
+jpeg_error_mgr* ErrorsInto(TJpegErrors& errors) {
+  jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = OnError;
+  errors.pub.emit_message = OnMessage;
+  return &errors.pub;
+}
+
+// ---- Reading --------------------------------------------------------------
 
 // A source manager reading a file stream in blocks; memory streams use
 // libjpeg's own memory source.
@@ -85,7 +107,7 @@ void TermSource(j_decompress_ptr) {}
 // destructor may live in the frame that calls setjmp.
 struct Job {
   jpeg_decompress_struct info;
-  ErrorManager err;
+  TJpegErrors err;
   StreamSource source;
   std::vector<uint8_t> buffer;
   std::vector<uint8_t> cmykRows;
@@ -229,9 +251,7 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
 
 bool ReadJpeg(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   Job job{};
-  job.info.err = jpeg_std_error(&job.err.pub);
-  job.err.pub.error_exit = OnError;
-  job.err.pub.emit_message = OnMessage;
+  job.info.err = ErrorsInto(job.err);
   job.buffer.resize(64 * 1024);
   bool ok = false;
   try {
@@ -247,6 +267,165 @@ bool ReadJpeg(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   if (!job.cmyk) ConvertProfileToSrgb(job.icc, bitmap);
   ApplyOrientation(job.orientation, bitmap, params);
   return true;
+}
+
+}  // namespace quill
+
+// ---- Writing --------------------------------------------------------------
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+// A libjpeg error jumps back to EncodeJpegCore, which raises. An exception
+// from the sink is caught before it could cross libjpeg's C frames, kept,
+// and raised again there.
+struct TEncoder {
+  jpeg_compress_struct cinfo{};
+  TJpegErrors errors{};
+  jpeg_destination_mgr destination{};
+  const TJpegSink* sink = nullptr;
+  std::vector<JOCTET> block;
+  std::exception_ptr sinkError;
+};
+
+TEncoder& EncoderOf(j_common_ptr cinfo) { return *static_cast<TEncoder*>(cinfo->client_data); }
+
+void InitDestination(j_compress_ptr cinfo) {
+  TEncoder& encoder = EncoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+  cinfo->dest->next_output_byte = encoder.block.data();
+  cinfo->dest->free_in_buffer = encoder.block.size();
+}
+
+// Hands `count` bytes of the block to the sink; false when the sink raised.
+bool Deliver(TEncoder& encoder, size_t count) {
+  if (count == 0) return true;
+  try {
+    (*encoder.sink)(encoder.block.data(), count);
+    return true;
+  } catch (...) {
+    encoder.sinkError = std::current_exception();
+    return false;
+  }
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  TEncoder& encoder = EncoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+  if (!Deliver(encoder, encoder.block.size())) ERREXIT(cinfo, JERR_FILE_WRITE);
+  cinfo->dest->next_output_byte = encoder.block.data();
+  cinfo->dest->free_in_buffer = encoder.block.size();
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  TEncoder& encoder = EncoderOf(reinterpret_cast<j_common_ptr>(cinfo));
+  if (!Deliver(encoder, encoder.block.size() - cinfo->dest->free_in_buffer)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+J_COLOR_SPACE OutputColorSpace(int32_t code) {
+  switch (code) {
+    case 0: return JCS_RGB;
+    case 1: return JCS_GRAYSCALE;
+    default: return JCS_YCbCr;
+  }
+}
+
+J_DCT_METHOD DctMethod(int32_t code) {
+  switch (code) {
+    case 1: return JDCT_IFAST;
+    case 2: return JDCT_FLOAT;
+    default: return JDCT_ISLOW;
+  }
+}
+
+// Sets up the compressor for `page` and the record; called inside the
+// jump's reach, so libjpeg may fail at any step.
+void Configure(jpeg_compress_struct& cinfo, const TPxBitmap& page, const TIOParamsVals& params) {
+  cinfo.image_width = static_cast<JDIMENSION>(page.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(page.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;  // the page's own byte order
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, OutputColorSpace(params.JpegColorSpace));
+  jpeg_set_quality(&cinfo, std::clamp(params.JpegQuality, 1, 100), TRUE);
+  if (cinfo.jpeg_color_space == JCS_YCbCr) {
+    int h = 1, v = 1;
+    if (params.JpegCromaSubsampling == 0) h = 2;               // two-by-one
+    if (params.JpegCromaSubsampling == 1) h = 2, v = 2;        // two-by-two
+    cinfo.comp_info[0].h_samp_factor = h;
+    cinfo.comp_info[0].v_samp_factor = v;
+    for (int c = 1; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  cinfo.dct_method = DctMethod(params.JpegDCTMethod);
+  cinfo.optimize_coding = params.JpegOptimalHuffman ? TRUE : FALSE;
+  cinfo.smoothing_factor = std::clamp(params.JpegSmooth, 0, 100);
+  if (params.JpegProgressive) jpeg_simple_progression(&cinfo);
+  cinfo.write_JFIF_header = TRUE;
+  cinfo.density_unit = 1;  // dots per inch
+  cinfo.X_density = static_cast<UINT16>(params.DpiX > 0 ? std::min(params.DpiX, 65535) : 300);
+  cinfo.Y_density = static_cast<UINT16>(params.DpiY > 0 ? std::min(params.DpiY, 65535) : 300);
+}
+
+}  // namespace
+
+namespace writers {
+
+void EncodeJpegCore(const TPxBitmap& source, const TIOParamsVals& params, const TJpegSink& sink) {
+  TPxBitmap copy;
+  const TPxBitmap& page = As24Bit(source, copy);
+  if (page.Width() > JPEG_MAX_DIMENSION || page.Height() > JPEG_MAX_DIMENSION)
+    throw ECodecError("The page is too large for JPEG (" + std::to_string(JPEG_MAX_DIMENSION) + " pixels a side at most)");
+
+  TEncoder encoder;
+  encoder.sink = &sink;
+  encoder.block.resize(kBlockSize);
+  encoder.cinfo.err = ErrorsInto(encoder.errors);
+  encoder.destination.init_destination = InitDestination;
+  encoder.destination.empty_output_buffer = EmptyOutputBuffer;
+  encoder.destination.term_destination = TermDestination;
+
+  // Nothing with a destructor is created between here and the last libjpeg
+  // call, so the jump back skips no clean-up.
+  if (setjmp(encoder.errors.jump) != 0) {
+    jpeg_destroy_compress(&encoder.cinfo);
+    if (encoder.sinkError) std::rethrow_exception(encoder.sinkError);
+    throw ECodecError(encoder.errors.message);
+  }
+  jpeg_create_compress(&encoder.cinfo);
+  encoder.cinfo.client_data = &encoder;
+  encoder.cinfo.dest = &encoder.destination;
+  Configure(encoder.cinfo, page, params);
+  jpeg_start_compress(&encoder.cinfo, TRUE);
+  for (const TJpegMarker& marker : params.JpegMarkers)
+    jpeg_write_marker(&encoder.cinfo, marker.Type, marker.Data.data(), static_cast<unsigned>(marker.Data.size()));
+  while (encoder.cinfo.next_scanline < encoder.cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(page.Scanline(static_cast<int>(encoder.cinfo.next_scanline)));
+    jpeg_write_scanlines(&encoder.cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&encoder.cinfo);
+  jpeg_destroy_compress(&encoder.cinfo);
+}
+
+void WriteJpeg(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file) {
+  EncodeJpegCore(page, params, [&file](const uint8_t* data, size_t count) { file.Write(data, count); });
+}
+
+}  // namespace writers
+
+void EncodeJpeg(const TPxBitmap& page, const TIOParamsVals& params, const TJpegSink& sink) {
+  try {
+    writers::EncodeJpegCore(page, params, sink);
+  } catch (const writers::ECodecError& error) {
+    throw EInOutError(std::string("JPEG encoding failed: ") + error.what());
+  }
+}
+
+std::vector<uint8_t> EncodeJpeg(const TPxBitmap& page, const TIOParamsVals& params) {
+  std::vector<uint8_t> bytes;
+  EncodeJpeg(page, params, [&bytes](const uint8_t* data, size_t count) { bytes.insert(bytes.end(), data, data + count); });
+  return bytes;
 }
 
 }  // namespace quill

@@ -1,15 +1,17 @@
 #pragma once
 // The picture formats the program knows: one table, read top-down, that
 // gives each format its code, description, extensions, whether it is read
-// and written, how its content is recognised and which decoder reads it.
-// Also the content test (which format a stream holds) and the file test
-// (which format a file is read as).
+// and written, how its content is recognised, which decoder reads it and
+// which encoder writes a page in it. Also the content test (which format a
+// stream holds), the file test (which format a file is read as) and the
+// writer test (which format a file name is written in).
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "imageformats/decoding.h"
+#include "system/atomicfile.h"
 #include "imageformats/readstream.h"
 
 namespace quill {
@@ -54,6 +56,9 @@ enum : int32_t {
 };
 
 using TPxFormatProbe = bool (*)(TPxReadStream& stream);
+// Encodes the whole page into `file`, leaving committing it to the caller;
+// raises writers::ECodecError with the reason when the encoding fails.
+using TPxWriter = void (*)(const TPxBitmap& page, const TIOParamsVals& params, platform::TAtomicFile& file);
 
 struct TPxFileFormatInfo {
   int32_t FileType;
@@ -66,6 +71,10 @@ struct TPxFileFormatInfo {
   TPxReader Reader;        // decodes it; null when the program recognises the
                            // format but has no decoder (the file then gets
                            // the placeholder picture)
+  const char* WrittenAs;   // the extensions a page is written in this format
+                           // under, as Extensions; "" when none is
+  TPxWriter Writer;        // encodes a page; null when pages are not written
+                           // as image files of this format
 };
 
 // Every row, in search order.
@@ -75,6 +84,9 @@ const TPxFileFormatInfo* FileFormatInfo(int32_t fileType);
 // The first row listing `extension` (with or without its dot, any case), or
 // null.
 const TPxFileFormatInfo* FileFormatByExtension(std::string_view extension);
+// The row whose writer writes a file of `extension` (with or without its
+// dot, any case), or null.
+const TPxFileFormatInfo* FileFormatForWriting(std::string_view extension);
 // The extension of a file name without its dot ("" when there is none).
 std::string ExtractFileExt(std::string_view fileName);
 

@@ -2,18 +2,64 @@
 
 #include <tiffio.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "common/numbers.h"
+#include "imageformats/encoding.h"
 #include "imageformats/iccprofile.h"
 #include "imageformats/orientation.h"
 
 namespace quill {
 
 namespace {
+
+// ---- libtiff's error handling, shared by the decoder and the encoder ------
+
+// What libtiff reported: how many errors, and the first one's reason.
+// Warnings are not shown.
+struct TTiffErrors {
+  int count = 0;
+  std::string first;
+};
+
+int OnError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+  auto& errors = *static_cast<TTiffErrors*>(user);
+  if (errors.first.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    errors.first = text;
+  }
+  ++errors.count;
+  return 1;
+}
+
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+using TTiffOptions = std::unique_ptr<TIFFOpenOptions, OptionsFree>;
+
+// Options for opening a file that report the library's errors into
+// `errors`.
+TTiffOptions ReportingOptions(TTiffErrors& errors) {
+  TTiffOptions options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &errors);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, nullptr);
+  return options;
+}
+
+// ---- Reading --------------------------------------------------------------
 
 tmsize_t ReadProc(thandle_t handle, void* data, tmsize_t size) {
   return static_cast<tmsize_t>(static_cast<TPxReadStream*>(handle)->Read(data, static_cast<size_t>(size)));
@@ -35,20 +81,8 @@ toff_t SizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<TPxRe
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-struct ErrorCount {
-  int errors = 0;
-};
-int OnError(TIFF*, void* user, const char*, const char*, va_list) {
-  ++static_cast<ErrorCount*>(user)->errors;
-  return 1;
-}
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-struct OptionsFree {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 
 int32_t Resolution(float value, uint16_t unit) {
@@ -118,7 +152,7 @@ uint8_t To8Bits(uint16_t value) { return static_cast<uint8_t>((value + 128u) / 2
 // and blue from Y). Strips only, with the samples side by side or in planes;
 // the rows come as stored.
 bool ReadCmyk16(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, TPxBitmap& bitmap,
-                const ErrorCount& errors) {
+                const TTiffErrors& errors) {
   if (TIFFIsTiled(tif)) return false;
   uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
@@ -128,7 +162,7 @@ bool ReadCmyk16(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, TP
   std::vector<uint16_t> line(static_cast<size_t>(TIFFScanlineSize64(tif) + 1) / 2);
   if (!AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
   const auto readRow = [&](uint32_t y, uint16_t sample) {
-    return TIFFReadScanline(tif, line.data(), y, sample) == 1 && errors.errors == 0;
+    return TIFFReadScanline(tif, line.data(), y, sample) == 1 && errors.count == 0;
   };
   if (!planes) {
     for (uint32_t y = 0; y < height; ++y) {
@@ -169,9 +203,7 @@ bool ReadCmyk16(TIFF* tif, uint32_t width, uint32_t height, uint16_t samples, TP
 class TTiffFile {
  public:
   bool Open(TPxReadStream& stream) {
-    options_.reset(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), OnError, &errors_);
-    TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), OnWarning, nullptr);
+    options_ = ReportingOptions(errors_);
     // No single buffer of the library may outgrow a whole image of the
     // largest accepted size at 8 bytes per pixel.
     const uint64_t cap = std::min<uint64_t>(MaxImagePixels() * 8 + (1 << 20), uint64_t{1} << 40);
@@ -182,16 +214,16 @@ class TTiffFile {
     return tif_ != nullptr;
   }
   TIFF* Get() const { return tif_.get(); }
-  ErrorCount& Errors() { return errors_; }
+  TTiffErrors& Errors() { return errors_; }
 
  private:
-  ErrorCount errors_;
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options_;
+  TTiffErrors errors_;
+  TTiffOptions options_;
   std::unique_ptr<TIFF, TiffCloser> tif_;
 };
 
 // Decodes the page of the library's current directory.
-bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParamsVals& params);
+bool ReadCurrentPage(TIFF* tif, TTiffErrors& errors, TPxBitmap& bitmap, TIOParamsVals& params);
 
 // Every page of a TIFF file in order, each directory read after the one
 // before it.
@@ -216,7 +248,7 @@ class TTiffPages final : public TPxFrameReader {
   int next_ = 0;
 };
 
-bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParamsVals& params) {
+bool ReadCurrentPage(TIFF* tif, TTiffErrors& errors, TPxBitmap& bitmap, TIOParamsVals& params) {
   uint32_t width = 0, height = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -239,7 +271,7 @@ bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParams
   if (!PlausibleData(tif)) return false;
   // Complaints about other pages (a cut file's missing last directory) do not
   // concern this one: only errors while decoding it count.
-  errors.errors = 0;
+  errors.count = 0;
   uint16_t inkSet = INKSET_CMYK;
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
   if (photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && bits == 16 && samples >= 4) {
@@ -277,7 +309,7 @@ bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParams
 
   if (!AllocateImage(bitmap, width, height, bilevel ? pxpf1Bit : pxpf24RGB)) return false;
   TPxBitmap* alpha = hasAlpha && !bilevel ? &bitmap.AlphaChannel() : nullptr;
-  errors.errors = 0;
+  errors.count = 0;
   // The library's RGBA interface fills a block of rows at a time.
   const uint32_t block = std::max<uint32_t>(1, std::min<uint32_t>(height, (1u << 22) / std::max<uint32_t>(width, 1)));
   std::vector<uint32_t> raster(static_cast<size_t>(width) * block);
@@ -285,7 +317,7 @@ bool ReadCurrentPage(TIFF* tif, ErrorCount& errors, TPxBitmap& bitmap, TIOParams
     const uint32_t rows = std::min(block, height - top);
     image.row_offset = static_cast<int>(top);
     image.col_offset = 0;
-    if (!TIFFRGBAImageGet(&image, raster.data(), width, rows) || errors.errors > 0) return false;
+    if (!TIFFRGBAImageGet(&image, raster.data(), width, rows) || errors.count > 0) return false;
     for (uint32_t r = 0; r < rows; ++r) {
       const uint32_t* src = raster.data() + static_cast<size_t>(r) * width;
       const int y = static_cast<int>(top + r);
@@ -339,3 +371,155 @@ std::unique_ptr<TPxFrameReader> OpenTiffPages(TPxReadStream& stream) {
 }
 
 }  // namespace quill
+
+// ---- Writing --------------------------------------------------------------
+// The TIFF writer: one little-endian RGB image through libtiff, writing into
+// the file through client procedures so that errors stay ours.
+
+namespace quill::writers {
+
+namespace {
+
+// The file as libtiff sees it: a position, an end, the file's first error
+// and the library's.
+struct TTiffClient {
+  TAtomicFile* file;
+  uint64_t position = 0;
+  uint64_t end = 0;
+  std::exception_ptr fileError;
+  TTiffErrors errors;
+};
+
+TTiffClient& ClientOf(thandle_t handle) { return *static_cast<TTiffClient*>(handle); }
+
+tmsize_t ReadProc(thandle_t handle, void* data, tmsize_t count) {
+  TTiffClient& client = ClientOf(handle);
+  const ssize_t read = ::pread(client.file->Descriptor(), data, static_cast<size_t>(count), static_cast<off_t>(client.position));
+  if (read > 0) client.position += static_cast<uint64_t>(read);
+  return read;
+}
+
+tmsize_t WriteProc(thandle_t handle, void* data, tmsize_t count) {
+  TTiffClient& client = ClientOf(handle);
+  if (client.fileError) return -1;
+  try {
+    client.file->WriteAt(client.position, data, static_cast<size_t>(count));
+  } catch (...) {
+    client.fileError = std::current_exception();
+    return -1;
+  }
+  client.position += static_cast<uint64_t>(count);
+  client.end = std::max(client.end, client.position);
+  return count;
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  TTiffClient& client = ClientOf(handle);
+  switch (whence) {
+    case SEEK_SET: client.position = offset; break;
+    case SEEK_CUR: client.position += offset; break;
+    case SEEK_END: client.position = client.end + offset; break;
+    default: return static_cast<toff_t>(-1);
+  }
+  return client.position;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) { return ClientOf(handle).end; }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// The libtiff compression for the record's code. The fax codings take
+// bilevel images only, so a colour page gets none of them.
+uint16_t Compression(int32_t code) {
+  switch (code) {
+    case 5: return COMPRESSION_LZW;
+    case 6:
+    case 7: return COMPRESSION_JPEG;
+    case 8: return COMPRESSION_PACKBITS;
+    case 9: return COMPRESSION_ADOBE_DEFLATE;
+    case 10: return COMPRESSION_DEFLATE;
+    default: return COMPRESSION_NONE;
+  }
+}
+
+// Strips of about 64 KiB: few enough to index cheaply, small enough for
+// readers that load a strip at a time. JPEG strips hold whole 16-row blocks.
+uint32_t RowsPerStrip(size_t rowBytes, uint32_t height, uint16_t compression) {
+  size_t rows = std::clamp<size_t>(65536 / std::max<size_t>(rowBytes, 1), 1, height);
+  if (compression == COMPRESSION_JPEG) rows = (rows + 15) / 16 * 16;
+  return static_cast<uint32_t>(rows);
+}
+
+class TTiffHandle {
+ public:
+  explicit TTiffHandle(TTiffClient& client) {
+    const TTiffOptions options = ReportingOptions(client.errors);
+    // "l": little-endian ("II") whatever the machine.
+    tiff_ = TIFFClientOpenExt(client.file->Target().c_str(), "wl", &client, ReadProc, WriteProc, SeekProc, CloseProc,
+                              SizeProc, MapProc, UnmapProc, options.get());
+  }
+  ~TTiffHandle() {
+    if (tiff_ != nullptr) TIFFCleanup(tiff_);
+  }
+  TTiffHandle(const TTiffHandle&) = delete;
+  TTiffHandle& operator=(const TTiffHandle&) = delete;
+  TIFF* Get() const { return tiff_; }
+  // Writes the directory and frees the handle; false on failure.
+  bool Close() {
+    const bool flushed = TIFFFlush(tiff_) == 1;
+    TIFFClose(tiff_);
+    tiff_ = nullptr;
+    return flushed;
+  }
+
+ private:
+  TIFF* tiff_ = nullptr;
+};
+
+}  // namespace
+
+void WriteTiff(const TPxBitmap& source, const TIOParamsVals& params, TAtomicFile& file) {
+  TPxBitmap copy;
+  const TPxBitmap& page = As24Bit(source, copy);
+  TTiffClient client{&file, 0, 0, nullptr, {}};
+  auto fail = [&client]() {
+    if (client.fileError) std::rethrow_exception(client.fileError);
+    throw ECodecError(client.errors.first.empty() ? "The TIFF library failed" : client.errors.first);
+  };
+  TTiffHandle tiff(client);
+  if (tiff.Get() == nullptr) fail();
+  TIFF* t = tiff.Get();
+  const uint32_t width = static_cast<uint32_t>(page.Width());
+  const uint32_t height = static_cast<uint32_t>(page.Height());
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  const uint16_t compression = Compression(params.TiffCompression);
+  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, height) &&
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+            TIFFSetField(t, TIFFTAG_COMPRESSION, compression) &&
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(std::max(params.DpiX, 0))) &&
+            TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(std::max(params.DpiY, 0))) &&
+            TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(rowBytes, height, compression));
+  if (ok && compression == COMPRESSION_JPEG) ok = TIFFSetField(t, TIFFTAG_JPEGQUALITY, std::clamp(params.JpegQuality, 1, 100));
+  if (ok && !params.TiffImageDescription.empty())
+    ok = TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, params.TiffImageDescription.c_str());
+  if (!ok) fail();
+
+  std::vector<uint8_t> row(rowBytes);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* bgr = page.Scanline(static_cast<int>(y));
+    for (size_t x = 0; x < rowBytes; x += 3) {
+      row[x] = bgr[x + 2];
+      row[x + 1] = bgr[x + 1];
+      row[x + 2] = bgr[x];
+    }
+    if (TIFFWriteScanline(t, row.data(), y, 0) != 1) fail();
+  }
+  if (!tiff.Close()) fail();
+  if (client.fileError) std::rethrow_exception(client.fileError);
+}
+
+}  // namespace quill::writers

@@ -6,6 +6,7 @@
 // as the alpha channel, the embedded ICC profile converted to sRGB and the
 // EXIF orientation applied.
 #include "imageformats/decoding.h"
+#include "imageformats/encoding.h"
 
 namespace quill {
 
@@ -14,3 +15,8 @@ bool ReadWebp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 std::unique_ptr<TPxFrameReader> OpenWebpFrames(TPxReadStream& stream);
 
 }  // namespace quill
+
+namespace quill::writers {
+// A page as lossy WebP, at the record's JPEG quality.
+void WriteWebp(const TPxBitmap& page, const TIOParamsVals& params, TAtomicFile& file);
+}  // namespace quill::writers

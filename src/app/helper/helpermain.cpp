@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "imageformats/encoding.h"
 #include "imageformats/dicom.h"
 #include "imageformats/hdphoto.h"
 #include "system/childprocess.h"

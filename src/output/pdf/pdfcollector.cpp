@@ -12,7 +12,7 @@
 
 #include "common/numbers.h"
 #include "output/pdf/pdflzw.h"
-#include "imageformats/jpegwriter.h"
+#include "imageformats/jpeg.h"
 #include "system/errors.h"
 
 namespace quill {
