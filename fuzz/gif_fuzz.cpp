@@ -1,5 +1,6 @@
-// Any bytes read as a GIF animation: every frame decoded and composed onto
-// the logical screen, the canvas growing for frames placed past it.
+// Any bytes read as a GIF file, as the palette reads it: every frame decoded
+// and composed onto the logical screen, the canvas growing for frames placed
+// past it.
 #include "frames_fuzz.h"
 #include "imageformats/gif.h"
 
