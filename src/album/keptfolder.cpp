@@ -13,8 +13,8 @@
 #include "album/pagerender.h"
 #include "album/pictures.h"
 #include "output/pximagewriter.h"
-#include "palettes/codecs/pxpngcodec.h"
-#include "palettes/pxreadstream.h"
+#include "imageformats/png.h"
+#include "imageformats/readstream.h"
 #include "system/atomicfile.h"
 #include "system/folderswap.h"
 

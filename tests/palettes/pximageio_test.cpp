@@ -1,4 +1,4 @@
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,11 +13,11 @@
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
-#include "palettes/codecs/pxcmyk.h"
-#include "palettes/codecs/pxgifcodec.h"
-#include "palettes/codecs/pxjpegcodec.h"
-#include "palettes/codecs/pxpnmcodec.h"
-#include "palettes/pximageformats.h"
+#include "imageformats/cmyk.h"
+#include "imageformats/gif.h"
+#include "imageformats/jpeg.h"
+#include "imageformats/pnm.h"
+#include "imageformats/registry.h"
 #include "palettes/pxplaceholder.h"
 
 namespace quill {
