@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "decoder_fuzz.h"
-#include "palettes/pximageformats.h"
+#include "imageformats/registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quill;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "palettes/codecs/pxcodec.h"
+#include "imageformats/decoding.h"
 #include "system/errors.h"
 
 namespace quill::fuzz {

@@ -10,7 +10,7 @@
 #include <exception>
 
 #include "decoder_fuzz.h"
-#include "palettes/codecs/pxdicomcodec.h"
+#include "imageformats/dicom.h"
 
 namespace {
 std::jmp_buf gAssertion;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "decoder_fuzz.h"
-#include "palettes/codecs/pxhdphotocodec.h"
+#include "imageformats/hdphoto.h"
 #include "system/childprocess.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "decoder_fuzz.h"
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quill;

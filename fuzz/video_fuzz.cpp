@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "decoder_fuzz.h"
-#include "palettes/codecs/pxvideocodec.h"
+#include "imageformats/video.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quill;

@@ -47,7 +47,7 @@ options_of() {
 }
 environment_of() {
   case "$1" in
-    metafile) echo "LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0" ;;
+    wmf | emf) echo "LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0" ;;
     dicom) echo "ASAN_OPTIONS=detect_leaks=0" ;;
     *) echo "" ;;
   esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the press profile the CMYK conversion uses and stores it compressed
-# in src/palettes/codecs/profile/coated-fogra39l.icc.z.
+# in src/imageformats/profile/coated-fogra39l.icc.z.
 #
 # Run once by hand; the build only needs the compressed result. Needs Debian's
 # icc-profiles-free (FOGRA39L characterisation data, coated offset press) and
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 data=/usr/share/color/icc/FOGRA39L.ti3
-out=src/palettes/codecs/profile/coated-fogra39l.icc.z
+out=src/imageformats/profile/coated-fogra39l.icc.z
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

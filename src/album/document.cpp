@@ -18,7 +18,7 @@
 #include "album/storedpictures.h"
 #include "album/thumbnail.h"
 #include "output/pximagewriter.h"
-#include "palettes/pxreadstream.h"
+#include "imageformats/readstream.h"
 #include "system/atomicfile.h"
 #include "system/fileidentity.h"
 #include "system/folderswap.h"

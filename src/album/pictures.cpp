@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "palettes/pximageio.h"
-#include "palettes/pxreadstream.h"
+#include "imageformats/imageio.h"
+#include "imageformats/readstream.h"
 
 namespace quill {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "album/document.h"
-#include "palettes/pximageformats.h"
+#include "imageformats/registry.h"
 
 namespace quill {
 

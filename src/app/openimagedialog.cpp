@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/pxbitmap.h"
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 #include "platform/gui/qimagebridge.h"
 
 namespace quill {

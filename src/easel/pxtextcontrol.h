@@ -289,6 +289,9 @@ class TPxTextControl : public TPxView {
   // Caret targets of the keys and the mouse, from the last layout.
   int WordLeft(int index) const;
   int WordRight(int index) const;
+  // One past the last character of the word that starts at `start` (after
+  // the blanks there when it starts with blanks): what a double-click selects.
+  int WordEnd(int start) const;
   int LineStart() const;
   int LineEnd() const;
   // -1 when there is no line above or below.
@@ -355,12 +358,24 @@ class TPxTextControl : public TPxView {
   bool IsClusterStart(int index) const;
   // Bytes that are not valid UTF-8 become U+FFFD, each in its byte's format.
   void RepairUtf8();
-  // Forgets the cluster boundaries after a change of the text.
-  void TextChanged() { clustersKnown_ = false; }
+  // Forgets the cluster and word boundaries after a change of the text.
+  void TextChanged() { clustersKnown_ = wordBreaksKnown_ = false; }
   const std::vector<size_t>& Clusters() const;
   // Whether a line may break before byte `index` between characters of
   // Chinese, Japanese or Korean, besides after blanks.
   bool IdeographicBreakBefore(int index) const;
+  // Word moves and double-click: words are separated by blanks, and where
+  // no blank separates them, by Unicode's word boundaries that only text
+  // beyond ASCII has: letters beyond ASCII next to punctuation, each
+  // ideograph, each emoji.
+  //
+  // Whether the cluster at `index` is a blank: a byte of value 32 or less
+  // or white space of Unicode (a no-break or an ideographic space).
+  bool IsWordBlank(int index) const;
+  // Whether one word ends and another begins at cluster boundary `index`
+  // without a blank between them. Between two ASCII characters never: there
+  // only blanks part words (so "a-b" and "x,y" stay whole).
+  bool WordBreakBefore(int index) const;
 
   // The measurements of one character and where the last layout put it.
   struct TCharCache {
@@ -389,6 +404,8 @@ class TPxTextControl : public TPxView {
   mutable std::vector<size_t> clusters_;  // the boundaries, 0 and the length included
   mutable std::vector<size_t> ideographicBreaks_;
   mutable bool clustersKnown_ = false;
+  mutable std::vector<size_t> wordBreaks_;  // Unicode's, filtered as WordBreakBefore says
+  mutable bool wordBreaksKnown_ = false;
   std::vector<int32_t> indices_;
   std::vector<TPxCharFormat> formats_;
   std::vector<TCharCache> cache_;

@@ -74,9 +74,6 @@ namespace quill {
 
 namespace {
 
-// A blank for word moves: any byte of value 32 or less.
-bool IsWordBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 // One unit up or down in the font height convention, never 0, held at the
 // ends of the range.
 int32_t StepHeight(int32_t h, bool grow) {
@@ -124,21 +121,36 @@ void TPxTextControl::CaretMoved(int old, bool shift) {
 
 // --- word and line targets ----------------------------------------------------
 
+// Both moves step one character at least, then over blanks, then over the
+// characters of a word: left to the word's start, right to its end (where
+// a blank or the next word follows). A word right never reaches the end of
+// the text: it stops before the last character.
 int TPxTextControl::WordLeft(int index) const {
   const int length = TextLength();
-  int i = index - 1;
-  while (i > 1 && i < length && IsWordBlank(text_[static_cast<size_t>(i)])) --i;
-  while (i > 0 && i <= length && !IsWordBlank(text_[static_cast<size_t>(i - 1)])) --i;
-  return ClusterStart(std::clamp(i, 0, std::max(length - 1, 0)));
+  const int second = NextCluster(0);
+  int i = PreviousCluster(std::min(index, length));
+  while (i > second && IsWordBlank(i)) i = PreviousCluster(i);
+  while (i > 0 && !IsWordBlank(PreviousCluster(i)) && !WordBreakBefore(i)) i = PreviousCluster(i);
+  return i;
 }
 
 int TPxTextControl::WordRight(int index) const {
   const int length = TextLength();
-  int i = index + 1;
-  while (i < length && IsWordBlank(text_[static_cast<size_t>(i)])) ++i;
-  while (i < length && !IsWordBlank(text_[static_cast<size_t>(i)])) ++i;
-  // Short of the end: before the last character, all of it.
-  return ClusterStart(std::clamp(i, 0, std::max(length - 1, 0)));
+  int i = NextCluster(index);
+  while (i < length && IsWordBlank(i)) i = NextCluster(i);
+  while (i < length && !IsWordBlank(i) && !WordBreakBefore(i)) i = NextCluster(i);
+  return std::min(i, PreviousCluster(length));
+}
+
+int TPxTextControl::WordEnd(int start) const {
+  const int length = TextLength();
+  int i = start;
+  while (i < length && IsWordBlank(i)) i = NextCluster(i);
+  // Blanks up to the end: the first of them alone.
+  if (i == length) return NextCluster(start);
+  do i = NextCluster(i);
+  while (i < length && !IsWordBlank(i) && !WordBreakBefore(i));
+  return i;
 }
 
 int TPxTextControl::LineStart() const {

@@ -172,6 +172,32 @@ bool TPxTextControl::IdeographicBreakBefore(int index) const {
   return std::binary_search(ideographicBreaks_.begin(), ideographicBreaks_.end(), static_cast<size_t>(index));
 }
 
+bool TPxTextControl::IsWordBlank(int index) const {
+  if (index < 0 || index >= TextLength()) return false;
+  const auto first = static_cast<unsigned char>(text_[static_cast<size_t>(index)]);
+  return first < 0x80 ? first <= 32 : IsSpaceAt(text_, static_cast<size_t>(index));
+}
+
+bool TPxTextControl::WordBreakBefore(int index) const {
+  if (!wordBreaksKnown_) {
+    wordBreaks_.clear();
+    const auto isAscii = [&](size_t from, size_t to) {
+      return std::all_of(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                         text_.begin() + static_cast<std::ptrdiff_t>(to),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    for (const size_t at : WordBoundaries(text_)) {
+      const int i = static_cast<int>(at);
+      const int before = PreviousCluster(i), after = NextCluster(i);
+      if (!IsClusterStart(i) || IsWordBlank(before) || IsWordBlank(i)) continue;
+      if (isAscii(static_cast<size_t>(before), at) && isAscii(at, static_cast<size_t>(after))) continue;
+      wordBreaks_.push_back(at);
+    }
+    wordBreaksKnown_ = true;
+  }
+  return std::binary_search(wordBreaks_.begin(), wordBreaks_.end(), static_cast<size_t>(index));
+}
+
 bool TPxTextControl::IsClusterStart(int index) const {
   if (index <= 0 || index >= TextLength()) return true;
   const std::vector<size_t>& at = Clusters();

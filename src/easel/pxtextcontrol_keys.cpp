@@ -224,15 +224,13 @@ void TPxTextControl::MouseMove(TShiftState shift, int x, int y) {
 void TPxTextControl::DblClick(TMouseButton, TShiftState, int, int) {
   if (text_.empty()) return;
   selStart_ = selEnd_ = 0;
-  // A click on a word's first letter puts the caret at the word's start,
-  // from where a word left would reach the word before.
-  const auto blank = [&](int i) { return static_cast<unsigned char>(text_[static_cast<size_t>(i)]) <= 32; };
-  const bool atWordStart = caret_ < TextLength() && !blank(caret_) && (caret_ == 0 || blank(caret_ - 1));
+  // A click on a word's first character puts the caret at the word's
+  // start, from where a word left would reach the word before.
+  const bool atWordStart = caret_ < TextLength() && !IsWordBlank(caret_) &&
+                           (caret_ == 0 || IsWordBlank(PreviousCluster(caret_)) || WordBreakBefore(caret_));
   const int start = atWordStart ? caret_ : WordLeft(caret_);
-  int last = WordRight(start);
-  while (last > start && blank(last)) last = PreviousCluster(last);
-  caret_ = NextCluster(last);
-  typingFormat_ = EffectiveFormat(last);
+  caret_ = WordEnd(start);
+  typingFormat_ = EffectiveFormat(PreviousCluster(caret_));
   SetSelection(start, caret_);
   Changed();
 }

@@ -5,42 +5,20 @@
 #include <map>
 #include <mutex>
 
-#include "output/writers/writers.h"
+#include "imageformats/encoding.h"
+#include "imageformats/png.h"
+#include "imageformats/registry.h"
 #include "system/atomicfile.h"
 
 namespace quill {
 
 namespace {
 
-using WriterFunction = void (*)(const TPxBitmap&, const TIOParamsVals&, platform::TAtomicFile&);
-
-struct TBuiltInWriter {
-  const char* extension;
-  WriterFunction write;
-};
-
-// The extensions each built-in writer claims.
-constexpr TBuiltInWriter kWriters[] = {
-    {".jpg", writers::WriteJpeg},   {".jpeg", writers::WriteJpeg},  {".jpe", writers::WriteJpeg},
-    {".jif", writers::WriteJpeg},   {".gif", writers::WriteGif},    {".tif", writers::WriteTiff},
-    {".tiff", writers::WriteTiff},  {".fax", writers::WriteTiff},   {".g3f", writers::WriteTiff},
-    {".g3n", writers::WriteTiff},   {".pcx", writers::WritePcx},    {".png", writers::WritePng},
-    {".bmp", writers::WriteBmp},    {".dib", writers::WriteBmp},    {".rle", writers::WriteBmp},
-    {".jp2", writers::WriteJp2},    {".j2k", writers::WriteJ2k},    {".jpc", writers::WriteJ2k},
-    {".j2c", writers::WriteJ2k},    {".tga", writers::WriteTarga},  {".targa", writers::WriteTarga},
-    {".vda", writers::WriteTarga},  {".icb", writers::WriteTarga},  {".vst", writers::WriteTarga},
-    {".win", writers::WriteTarga},  {".ppm", writers::WritePpm},    {".pxm", writers::WritePpm},
-    {".pgm", writers::WritePgm},    {".pbm", writers::WritePbm},
-    // HD Photo
-    {".hdp", writers::WriteHdPhoto}, {".wdp", writers::WriteHdPhoto},
-    // Today's web and phone formats.
-    {".webp", writers::WriteWebp},  {".avif", writers::WriteAvif},
-};
-
-WriterFunction BuiltInWriter(const std::string& extension) {
-  for (const TBuiltInWriter& writer : kWriters)
-    if (extension == writer.extension) return writer.write;
-  return nullptr;
+// The registry's writer for the extension (given with its dot, in lower
+// case), or null.
+TPxWriter BuiltInWriter(const std::string& extension) {
+  const TPxFileFormatInfo* row = FileFormatForWriting(extension);
+  return row ? row->Writer : nullptr;
 }
 
 std::mutex g_registeredMutex;
@@ -51,7 +29,7 @@ std::map<std::string, TImageWriter>& Registered() {
 
 TImageWriter FindWriter(const std::string& extension) {
   if (extension.empty()) return {};
-  if (WriterFunction write = BuiltInWriter(extension)) return write;
+  if (TPxWriter write = BuiltInWriter(extension)) return write;
   std::lock_guard lock(g_registeredMutex);
   const auto found = Registered().find(extension);
   return found == Registered().end() ? TImageWriter{} : found->second;

@@ -15,7 +15,7 @@
 #include "album/pagerender.h"
 #include "objectchecks.h"
 #include "output/pximagewriter.h"
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 #include "system/folderswap.h"
 
 namespace quill {

@@ -21,7 +21,7 @@
 #include "app/commandline.h"
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 #include "palettes/pxmultiview.h"
 #include "system/stagedfiles.h"
 #include "pdftesting.h"

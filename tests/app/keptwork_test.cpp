@@ -36,7 +36,7 @@
 #include "fakeclock.h"
 #include "output/pximagewriter.h"
 #include "../album/objectchecks.h"
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 #include "palettes/pxmultiio.h"
 #include "system/folderswap.h"
 

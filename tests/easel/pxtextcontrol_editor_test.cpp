@@ -97,6 +97,7 @@ TEST_F(Editor, TypingInsertsOrOverwritesPrintableCodesOnly) {
 struct TScriptWord {
   const char* name;
   std::vector<std::string> characters;
+  bool oneWord = true;  // false: each character is a word of its own
   std::string Word() const {
     std::string word;
     for (const std::string& c : characters) word += c;
@@ -108,11 +109,11 @@ const TScriptWord kScriptWords[] = {
     {"Polish", {"Ł", "ó", "d", "ź"}},
     {"Russian", {"П", "р", "и", "в", "е", "т"}},
     {"Greek", {"Α", "θ", "ή", "ν", "α"}},
-    {"Chinese", {"東", "京"}},
-    {"Japanese", {"こ", "ん", "に", "ち", "は"}},
-    {"emoji with a skin tone", {"\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FF"}},
-    {"flag", {"\U0001F1F5\U0001F1F1", "\U0001F1EF\U0001F1F5"}},
-    {"family joined by ZWJ", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "!"}},
+    {"Chinese", {"東", "京"}, false},
+    {"Japanese", {"こ", "ん", "に", "ち", "は"}, false},
+    {"emoji with a skin tone", {"\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FF"}, false},
+    {"flag", {"\U0001F1F5\U0001F1F1", "\U0001F1EF\U0001F1F5"}, false},
+    {"family joined by ZWJ", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "!"}, false},
     {"e with a combining accent", {"e\u0301", "e\u0301", "t"}},
     // Drawn letter by letter, left to right, for now; kept and edited all the same.
     {"Arabic", {"م", "ر", "ح", "ب", "ا"}},
@@ -120,7 +121,8 @@ const TScriptWord kScriptWords[] = {
 };
 
 // Typed as two words: the caret steps one character at a time both ways,
-// Ctrl+arrows stop at the words, Shift+Right selects one character, and
+// Ctrl+arrows stop at the words (WordMovesInEveryScript has the scripts
+// whose characters are words), Shift+Right selects one character, and
 // Backspace and Delete take one character; copied and pasted through the
 // clipboard, the text comes back exactly.
 TEST_F(Editor, EveryScriptIsEditedOneCharacterAtATime) {
@@ -150,15 +152,17 @@ TEST_F(Editor, EveryScriptIsEditedOneCharacterAtATime) {
     }
     EXPECT_EQ(right, stops);
 
-    const int second = static_cast<int>(word.size()) + 1;
-    Key(VK_LEFT, ssCtrl);
-    EXPECT_EQ(c.Caret(), second);
-    Key(VK_LEFT, ssCtrl);
-    EXPECT_EQ(c.Caret(), 0);
-    Key(VK_RIGHT, ssCtrl);
-    EXPECT_EQ(c.Caret(), second - 1);
-    Key(VK_RIGHT, ssCtrl);  // not past the last character, before all of it
-    EXPECT_EQ(c.Caret(), stops[stops.size() - 2]);
+    if (script.oneWord) {
+      const int second = static_cast<int>(word.size()) + 1;
+      Key(VK_LEFT, ssCtrl);
+      EXPECT_EQ(c.Caret(), second);
+      Key(VK_LEFT, ssCtrl);
+      EXPECT_EQ(c.Caret(), 0);
+      Key(VK_RIGHT, ssCtrl);
+      EXPECT_EQ(c.Caret(), second - 1);
+      Key(VK_RIGHT, ssCtrl);  // not past the last character, before all of it
+      EXPECT_EQ(c.Caret(), stops[stops.size() - 2]);
+    }
 
     c.SetCaret(0);
     Key(VK_RIGHT, ssShift);
@@ -221,6 +225,95 @@ TEST_F(Editor, WordMoves) {
   EXPECT_EQ(c.Caret(), 0);
   Key(VK_LEFT);
   EXPECT_EQ(c.Caret(), 0);
+}
+
+// Texts as the characters a reader sees in them; stops and selections are
+// counted in those characters. Blanks part words as ever; where no blank
+// does, Unicode's word boundaries of text beyond ASCII do: letters next to
+// punctuation, each ideograph, each emoji. Each move steps one character at
+// least, and a word right stops before the last character.
+struct TWordCase {
+  const char* name;
+  std::vector<std::string> characters;
+  std::vector<int> right;  // Ctrl+Right from the start, until the caret stays
+  std::vector<int> left;   // Ctrl+Left from the end, down to 0
+  std::vector<std::tuple<int, int, int>> doubleClicks;  // on character, selected from, to
+};
+
+const TWordCase kWordCases[] = {
+    {"Polish with punctuation",
+     {"Ł", "ó", "d", "ź", ",", " ", "K", "r", "a", "k", "ó", "w", "—", "G", "d", "a", "ń", "s", "k"},
+     {4, 12, 13, 18},
+     {13, 12, 6, 4, 0},
+     {{2, 0, 4}, {4, 4, 5}, {10, 6, 12}, {12, 12, 13}, {13, 13, 19}, {5, 4, 5}}},
+    {"Russian joined by a dash", {"П", "р", "и", "в", "е", "т", "—", "м", "и", "р"}, {6, 7, 9}, {7, 6, 0},
+     {{0, 0, 6}, {6, 6, 7}, {8, 7, 10}}},
+    {"Greek in guillemets", {"«", "Α", "θ", "ή", "ν", "α", "»", " ", "Σ", "π", "ά", "ρ", "τ", "η"}, {1, 6, 13},
+     {8, 6, 1, 0}, {{0, 0, 1}, {3, 1, 6}, {6, 6, 7}, {11, 8, 14}}},
+    {"Chinese", {"東", "京", "大", "学", "，", "北", "京"}, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0},
+     {{0, 0, 1}, {2, 2, 3}, {4, 4, 5}, {6, 6, 7}}},
+    {"Chinese with an ideographic space", {"東", "京", "\u3000", "大", "学"}, {1, 4}, {4, 3, 1, 0},
+     {{1, 1, 2}, {3, 3, 4}}},
+    {"Japanese: a word of katakana, then hiragana", {"カ", "タ", "カ", "ナ", "と", "ひ", "ら"}, {4, 5, 6},
+     {6, 5, 4, 0}, {{2, 0, 4}, {4, 4, 5}, {6, 6, 7}}},
+    {"emoji with skin tones", {"\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FF", " ", "o", "k"}, {1, 4},
+     {3, 1, 0}, {{0, 0, 1}, {1, 1, 2}, {4, 3, 5}}},
+    {"flags", {"\U0001F1F5\U0001F1F1", "\U0001F1EF\U0001F1F5"}, {1}, {1, 0}, {{0, 0, 1}, {1, 1, 2}}},
+    {"family joined by ZWJ", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "!"}, {1}, {1, 0},
+     {{0, 0, 1}, {1, 1, 2}}},
+    {"e with combining accents", {"e\u0301", "e\u0301", "t", " ", "c", "a", "f", "e\u0301"}, {3, 7}, {4, 0},
+     {{1, 0, 3}, {7, 4, 8}}},
+    {"no-break space", {"a", "b", "\u00A0", "c", "d"}, {2, 4}, {3, 0}, {{1, 0, 2}, {3, 3, 5}}},
+    // ASCII: blanks alone part words, punctuation and all; a move steps
+    // one character first, so from before a word's last character a word
+    // right goes on to the end of the next word.
+    {"ASCII", {"a", "-", "b", " ", "x", ",", "y", " ", " ", "z", "z"}, {3, 7, 10}, {9, 4, 0},
+     {{1, 0, 3}, {5, 4, 7}, {8, 4, 7}, {10, 9, 11}}},
+    {"ASCII one-letter words", {"a", " ", "b", "c", " ", "d", "e"}, {4, 6}, {5, 2, 0},
+     {{0, 0, 1}, {3, 2, 4}}},
+};
+
+TEST_F(Editor, WordMovesAndDoubleClickInEveryScript) {
+  for (const TWordCase& t : kWordCases) {
+    SCOPED_TRACE(t.name);
+    std::string text;
+    std::vector<int> at{0};  // byte offset of each character, and the length
+    for (const std::string& ch : t.characters) {
+      text += ch;
+      at.push_back(static_cast<int>(text.size()));
+    }
+    const auto bytes = [&](const std::vector<int>& characters) {
+      std::vector<int> offsets;
+      for (int k : characters) offsets.push_back(at[static_cast<size_t>(k)]);
+      return offsets;
+    };
+    Open(text);
+    c.SetCaret(0);
+    std::vector<int> right;
+    for (int previous = -1; c.Caret() != previous && right.size() <= at.size();) {
+      previous = c.Caret();
+      Key(VK_RIGHT, ssCtrl);
+      if (c.Caret() != previous) right.push_back(c.Caret());
+    }
+    EXPECT_EQ(right, bytes(t.right));
+    c.SetCaret(c.TextLength());
+    std::vector<int> left;
+    while (c.Caret() > 0 && left.size() <= at.size()) {
+      Key(VK_LEFT, ssCtrl);
+      left.push_back(c.Caret());
+    }
+    EXPECT_EQ(left, bytes(t.left));
+
+    const int y = c.CharLineTop(0) + 3;
+    for (const auto& [on, from, to] : t.doubleClicks) {
+      const int x = c.CharX(at[static_cast<size_t>(on)]) + 1;
+      c.MouseDown(mbLeft, ssLeft, x, y);
+      c.DblClick(mbLeft, ssLeft | ssDouble, x, y);
+      EXPECT_EQ(std::make_pair(c.SelStart(), c.SelEnd()), std::make_pair(at[static_cast<size_t>(from)], at[static_cast<size_t>(to)]))
+          << "double-click on character " << on;
+      EXPECT_EQ(c.Caret(), at[static_cast<size_t>(to)]);
+    }
+  }
 }
 
 TEST_F(Editor, ShiftedCaretKeysSelectAndPlainOnesClear) {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "output/pximagewriter.h"
-#include "output/writers/neuquant.h"
+#include "imageformats/neuquant.h"
 #include "writertesting.h"
 
 namespace quill {

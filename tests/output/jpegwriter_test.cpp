@@ -1,4 +1,4 @@
-#include "output/writers/jpegwriter.h"
+#include "imageformats/jpeg.h"
 
 #include <gtest/gtest.h>
 // clang-format off

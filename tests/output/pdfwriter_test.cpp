@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "output/pdf/pdfcollector.h"
-#include "output/writers/jpegwriter.h"
+#include "imageformats/jpeg.h"
 #include "pdftesting.h"
 #include "system/errors.h"
 

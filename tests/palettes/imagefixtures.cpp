@@ -63,6 +63,7 @@ Bytes CompressJpeg(int width, int height, const JpegSettings& settings,
   jpeg_set_quality(&info, settings.quality, TRUE);
   if (settings.fullChroma)
     for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  if (settings.progressive) jpeg_simple_progression(&info);
   info.density_unit = static_cast<UINT8>(settings.densityUnit);
   info.X_density = static_cast<UINT16>(settings.dpiX);
   info.Y_density = static_cast<UINT16>(settings.dpiY);

@@ -22,6 +22,7 @@ struct JpegSettings {
   int components = 3;       // 3 RGB, 4 CMYK
   int quality = 95;
   bool fullChroma = false;  // every component sampled 1 x 1
+  bool progressive = false;
   int densityUnit = 1;      // dots per inch (1) or per cm (2)
   int dpiX = 72, dpiY = 72;
   Bytes exif;  // an APP1 block written after the headers, when not empty

@@ -1,4 +1,4 @@
-#include "palettes/codecs/pxhdphotocodec.h"
+#include "imageformats/hdphoto.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "output/pximagewriter.h"
-#include "palettes/pximageformats.h"
-#include "palettes/pximageio.h"
+#include "imageformats/registry.h"
+#include "imageformats/imageio.h"
 #include "scratchfolder.h"
 #include "system/childprocess.h"
 

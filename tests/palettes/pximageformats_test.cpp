@@ -1,4 +1,4 @@
-#include "palettes/pximageformats.h"
+#include "imageformats/registry.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,7 +11,7 @@
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
-#include "palettes/pximageformats_probes.h"
+#include "imageformats/probes.h"
 
 namespace quill {
 namespace {

@@ -1,10 +1,11 @@
-#include "palettes/pximageio.h"
+#include "imageformats/imageio.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,10 +13,11 @@
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
-#include "palettes/codecs/pxcmyk.h"
-#include "palettes/codecs/pxgifcodec.h"
-#include "palettes/codecs/pxpnmcodec.h"
-#include "palettes/pximageformats.h"
+#include "imageformats/cmyk.h"
+#include "imageformats/gif.h"
+#include "imageformats/jpeg.h"
+#include "imageformats/pnm.h"
+#include "imageformats/registry.h"
 #include "palettes/pxplaceholder.h"
 
 namespace quill {
@@ -314,6 +316,32 @@ TEST(ImageIO, JpegIsReadAtFullSizeWithItsDensity) {
     EXPECT_EQ(cm.io.Params().DpiX, dpi) << perCm << " dots/cm";
     EXPECT_EQ(cm.io.Params().DpiY, dpi) << perCm << " dots/cm";
   }
+}
+
+TEST(ImageIO, LargeProgressiveJpegRowsLandInTheirPlaces) {
+  // Colour sampled 1 x 1 keeps 6 bytes of coefficients a pixel: a side just
+  // past the size at which rows wait in a temporary file. Blocks of one
+  // colour each, different from their neighbours, decode to that colour.
+  const int side = static_cast<int>(std::sqrt(double(kJpegCoefficientsBesidePicture) / 6)) + 16;
+  const auto block = [](int x, int y) {
+    const int bx = x / 8, by = y / 8;
+    return TRGB{uint8_t(bx * 37), uint8_t(by * 53), uint8_t((bx + by) * 29)};
+  };
+  fixtures::JpegSettings settings;
+  settings.quality = 100;
+  settings.fullChroma = true;
+  settings.progressive = true;
+  const Bytes bytes = fixtures::CompressJpeg(side, side, settings, [&](int y, uint8_t* row) {
+    for (int x = 0; x < side; ++x) {
+      const TRGB c = block(x, y);
+      row[3 * x] = c.r, row[3 * x + 1] = c.g, row[3 * x + 2] = c.b;
+    }
+  });
+  Read large(bytes);
+  ASSERT_TRUE(large.ok);
+  ExpectPixels(large.bitmap(), side, side, block, 2);
+  // Cut short, it fails as any damaged JPEG does.
+  EXPECT_FALSE(Read(Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2)).ok);
 }
 
 TEST(ImageIO, CmykJpegGoesThroughThePressProfile) {

@@ -1,4 +1,4 @@
-#include "palettes/codecs/pxmetafilecodec.h"
+#include "imageformats/metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "../easel/pixeltesting.h"
 #include "metafilefixtures.h"
-#include "palettes/pximageformats.h"
-#include "palettes/pximageio.h"
-#include "palettes/codecs/pxmetafileplayer.h"
+#include "imageformats/registry.h"
+#include "imageformats/imageio.h"
+#include "imageformats/metafileplayer.h"
 
 namespace quill {
 namespace {

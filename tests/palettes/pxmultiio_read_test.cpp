@@ -16,8 +16,8 @@
 
 #include "imagefixtures.h"
 #include "insertfixture.h"
-#include "palettes/codecs/pxcodec.h"
-#include "palettes/pximageformats.h"
+#include "imageformats/decoding.h"
+#include "imageformats/registry.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "platform/control/testhost.h"

@@ -42,5 +42,41 @@ TEST(GraphemeBoundaries, AClusterIsWhatAReaderTakesForOneCharacter) {
   for (const Case& c : cases) EXPECT_EQ(GraphemeBoundaries(c.text), c.boundaries) << c.text;
 }
 
+TEST(WordBoundaries, FallAroundWordsPunctuationIdeographsAndEmoji) {
+  struct Case {
+    std::string text;
+    std::vector<size_t> boundaries;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"Łódź", {}},
+      {"Łódź, Kraków", {7, 8, 9}},
+      {"Привет—мир", {12, 15}},
+      {"l\u2019été", {}},                                         // an apostrophe joins
+      {"東京", {3}},
+      {"カタカナ語", {12}},                                         // katakana join
+      {"\U0001F44D\U0001F3FD\U0001F44B\U0001F3FF", {8}},       // the skin tone stays
+      {"\U0001F1F5\U0001F1F1\U0001F1EF\U0001F1F5", {8}},       // flags in pairs
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467!", {18}},  // the family is whole
+      {"e\u0301t", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WordBoundaries(c.text), c.boundaries) << c.text;
+}
+
+TEST(IsSpaceAt, TellsWhiteSpaceOfEveryKind) {
+  struct Case {
+    std::string text;
+    size_t at;
+    bool space;
+  };
+  const Case cases[] = {
+      {" ", 0, true},        {"\t", 0, true},       {"a\u00A0", 1, true},  // no-break space
+      {"\u3000", 0, true},  {"\u2003", 0, true},   {"a", 0, false},
+      {"東", 0, false},      {"\u00A0", 1, false},  // inside a character
+      {"", 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSpaceAt(c.text, c.at), c.space) << c.text << " at " << c.at;
+}
+
 }  // namespace
 }  // namespace quill

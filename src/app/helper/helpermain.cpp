@@ -6,9 +6,8 @@
 #include <map>
 #include <string>
 
-#include "output/writers/writers.h"
-#include "palettes/codecs/pxdicomcodec.h"
-#include "palettes/codecs/pxhdphotocodec.h"
+#include "imageformats/dicom.h"
+#include "imageformats/hdphoto.h"
 #include "system/childprocess.h"
 
 int main(int argc, char** argv) {

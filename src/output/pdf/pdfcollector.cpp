@@ -12,7 +12,7 @@
 
 #include "common/numbers.h"
 #include "output/pdf/pdflzw.h"
-#include "output/writers/jpegwriter.h"
+#include "imageformats/jpeg.h"
 #include "system/errors.h"
 
 namespace quill {

@@ -7,7 +7,7 @@
 #include "output/pdf/pdflzw.h"
 #include "output/pdf/pdfstream.h"
 #include "output/pdf/pdfwriter.h"
-#include "output/writers/jpegwriter.h"
+#include "imageformats/jpeg.h"
 
 namespace quill {
 

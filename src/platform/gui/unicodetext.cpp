@@ -141,6 +141,26 @@ std::vector<size_t> GraphemeBoundaries(std::string_view utf8) {
   return boundaries;
 }
 
+std::vector<size_t> WordBoundaries(std::string_view utf8) {
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  std::vector<size_t> boundaries;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  size_t bytes = 0;
+  qsizetype unit = 0;
+  while (finder.toNextBoundary() != -1) {
+    for (; unit < finder.position(); ++unit) bytes += Utf8Length(text, unit);
+    if (bytes > 0 && bytes < utf8.size()) boundaries.push_back(bytes);
+  }
+  return boundaries;
+}
+
+bool IsSpaceAt(std::string_view utf8, size_t at) {
+  const size_t length = Utf8SequenceLength(utf8, at);
+  if (length == 0) return false;
+  const QString character = QString::fromUtf8(utf8.data() + at, static_cast<qsizetype>(length));
+  return QChar::isSpace(CodePointAt(character, 0));
+}
+
 std::vector<size_t> IdeographicBreaks(std::string_view utf8) {
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   std::vector<size_t> breaks;

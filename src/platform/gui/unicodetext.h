@@ -44,4 +44,14 @@ std::vector<size_t> GraphemeBoundaries(std::string_view utf8);
 // text wraps between its characters. In order, never 0 or size().
 std::vector<size_t> IdeographicBreaks(std::string_view utf8);
 
+// Byte offsets in `utf8` (valid UTF-8) where Unicode's word boundaries
+// fall: around each word, each run of spaces, each punctuation mark, each
+// emoji and each ideograph (words of Chinese and Japanese are not told
+// apart, their characters are). In order, never 0 or size().
+std::vector<size_t> WordBoundaries(std::string_view utf8);
+
+// Whether the code point that starts at byte `at` of `utf8` is white space
+// of any kind (a blank, a no-break or ideographic space, a line end).
+bool IsSpaceAt(std::string_view utf8, size_t at);
+
 }  // namespace quill

@@ -1,8 +1,0 @@
-// Any bytes read as a GIF animation: every frame decoded and composed onto
-// the logical screen, the canvas growing for frames placed past it.
-#include "frames_fuzz.h"
-#include "palettes/codecs/pxgifcodec.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return quill::fuzz::RunFrames(quill::OpenGifFrames, data, size);
-}

@@ -1,9 +1,0 @@
-#pragma once
-// Targa pictures: colour-mapped, true-colour and grey, plain or run-length
-// coded, 8, 15, 16, 24 and 32 bits per pixel, any origin corner. An 8-bit
-// alpha of 32-bit images becomes the alpha channel.
-#include "palettes/codecs/pxcodec.h"
-
-namespace quill {
-bool ReadTarga(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
-}

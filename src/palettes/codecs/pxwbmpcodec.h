@@ -1,7 +1,0 @@
-#pragma once
-// Wireless bitmaps (type 0): 1-bit images, 1 = white.
-#include "palettes/codecs/pxcodec.h"
-
-namespace quill {
-bool ReadWbmp(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
-}
