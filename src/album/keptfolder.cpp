@@ -18,6 +18,7 @@
 #include "system/atomicfile.h"
 #include "system/fileidentity.h"
 #include "system/folderswap.h"
+#include "system/writeback.h"
 
 namespace quill {
 
@@ -140,15 +141,21 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
     };
     // Writes the picture as the bytes of the file it was read from, when
     // that file is as it was then, without fetching the picture; returns the
-    // name, or "" when the file changed.
+    // name, or "" when the file changed. The copies reach the disk while
+    // the next are made, all before the folder is swapped in.
+    platform::TWriteBack copies;
     const auto storeUnchanged = [&](const TPxOriginalFile& original) -> std::string {
       const std::string hash = HashText(original.PixelHash);
       if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
       const std::string name = kKeptOriginalPrefix + hash + StoredExtension(original.Path);
       if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
-      platform::TAtomicFile file(folder + "/" + name);
-      if (!platform::CopyFileIfUnchanged(original.Path, original.Identity, file)) return {};
-      file.Commit();
+      const std::string path = folder + "/" + name;
+      const int file = copies.Create(path);
+      if (!platform::CopyFileIfUnchanged(original.Path, original.Identity, file, path)) {
+        copies.Discard(file, path);
+        return {};
+      }
+      copies.Complete(file);
       return byHash[hash] = name;
     };
     for (const TKeptImage& image : snapshot.Images) {
@@ -183,6 +190,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       if (afterImage) afterImage(++written);
     }
     if (cancel != nullptr && cancel->load()) throw EWorkCancelled("The write was given up");
+    copies.Flush();
     const std::string manifest = ManifestText(WorkToJson(work, kKeptWorkFormat, kKeptWorkVersion));
     platform::TAtomicFile file(folder + "/" + kKeptManifestName);
     file.Write(manifest.data(), manifest.size());

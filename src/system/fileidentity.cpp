@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/atomicfile.h"
+
 namespace quill::platform {
 
 namespace {
@@ -28,28 +30,36 @@ std::optional<TFileIdentity> IdentityOfDescriptor(int fd) {
 
 // Copies `count` bytes from `in` into `out`, which holds nothing yet: in
 // the kernel where the two file systems allow it, else through memory.
-// False when `in` ends early or cannot be read.
-bool CopyBytes(int in, TAtomicFile& out, uint64_t count) {
+// False when `in` ends early or cannot be read; throws when `out` cannot be
+// written.
+bool CopyBytes(int in, int out, uint64_t count, const std::string& outName) {
   uint64_t left = count;
   while (left > 0) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out.Descriptor(), nullptr, left, 0);
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, left, 0);
     if (n > 0) {
       left -= static_cast<uint64_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && left == count && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
       break;  // no kernel copy between these files: through memory
+    } else if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+      throw CannotCreateFileError(outName, std::strerror(errno));
     } else {
       return false;
     }
   }
   char buffer[1 << 16];
   while (left > 0) {
-    const ssize_t n = ::read(in, buffer, std::min<uint64_t>(left, sizeof buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out.Write(buffer, static_cast<size_t>(n));
-    left -= static_cast<uint64_t>(n);
+    const ssize_t got = ::read(in, buffer, std::min<uint64_t>(left, sizeof buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw CannotCreateFileError(outName, std::strerror(put < 0 ? errno : ENOSPC));
+      done += put;
+    }
+    left -= static_cast<uint64_t>(got);
   }
   return true;
 }
@@ -86,9 +96,10 @@ class TUnchangedFile {
   int fd_ = -1;
 };
 
-bool CopyFileIfUnchanged(const std::string& path, const TFileIdentity& identity, TAtomicFile& target) {
+bool CopyFileIfUnchanged(const std::string& path, const TFileIdentity& identity, int target,
+                         const std::string& targetName) {
   const TUnchangedFile file(path, identity);
-  return file.IsOpen() && CopyBytes(file.Descriptor(), target, identity.Size) && file.StillTheSame();
+  return file.IsOpen() && CopyBytes(file.Descriptor(), target, identity.Size, targetName) && file.StillTheSame();
 }
 
 std::optional<std::string> ReadFileIfUnchanged(const std::string& path, const TFileIdentity& identity,

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "system/atomicfile.h"
 
 namespace quill::platform {
 
@@ -24,11 +23,13 @@ struct TFileIdentity {
 // anything else or a file that cannot be reached.
 std::optional<TFileIdentity> IdentityOfFile(const std::string& path);
 
-// Appends the bytes of the file at `path` to `target` when that file is the
-// one `identity` describes, before the copy and after it; false otherwise,
-// or when it cannot be read (the caller then discards `target`). Throws as
-// TAtomicFile does when `target` cannot be written.
-bool CopyFileIfUnchanged(const std::string& path, const TFileIdentity& identity, TAtomicFile& target);
+// Writes the bytes of the file at `path` into `target`, an empty file open
+// for writing, when that file is the one `identity` describes, before the
+// copy and after it; false otherwise, or when it cannot be read (the caller
+// then discards `target`). Throws EInOutError naming `targetName` when
+// `target` cannot be written.
+bool CopyFileIfUnchanged(const std::string& path, const TFileIdentity& identity, int target,
+                         const std::string& targetName);
 
 // The bytes of the file at `path` when it is the one `identity` describes,
 // before the read and after it, and holds at most `maxBytes`; none
