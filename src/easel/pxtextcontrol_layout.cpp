@@ -303,6 +303,7 @@ void TPxTextControl::TLayout::Run() {
   const TPxFont savedFont = plain_.Font();
   const TTextAlign savedAlign = plain_.TextAlign();
   const std::optional<TRect> savedClip = plain_.ClipRect();
+  const bool savedOneColour = plain_.TextInOneColour();
   const TColor savedPenColor = canvas_.Pen().Color();
   const double savedPenWidth = canvas_.Pen().Width();
   const TPenStyle savedPenStyle = canvas_.Pen().Style();
@@ -312,6 +313,7 @@ void TPxTextControl::TLayout::Run() {
   DrawBox();
   SetTextClip();
   plain_.SetTextAlign(taBaseline);
+  plain_.SetTextInOneColour(c_.drawingAlpha_);
 
   const std::string& text = c_.text_;
   const int length = c_.TextLength();
@@ -516,6 +518,7 @@ void TPxTextControl::TLayout::Run() {
 
   plain_.SetTextAlign(savedAlign);
   plain_.SetClipRect(savedClip);
+  plain_.SetTextInOneColour(savedOneColour);
   canvas_.Pen().SetColor(savedPenColor);
   canvas_.Pen().SetWidth(savedPenWidth);
   canvas_.Pen().SetStyle(savedPenStyle);

@@ -328,6 +328,38 @@ TEST(PxTextLayout, AlphaPlaneDrawsEverythingInTheCanvasColour) {
   EXPECT_GT(ink, 100);  // the frame, the glyphs and the solid background
 }
 
+// Emoji are drawn in colour; in an alpha plane, where everything takes the
+// canvas's colour, an emoji is its solid shape (so that it is as opaque as
+// the letters beside it).
+TEST(PxTextLayout, EmojiAreColouredAndSolidShapesInAnAlphaPlane) {
+  TPxTextControl c;
+  Lend(c, "\U0001F600", {Format(-40)});
+  c.SetBorderPen({clBlack, psClear});
+  c.SetBoxBrush({clWhite, bsClear});
+  const TPxBitmap coloured = Draw(c, 100, 70);
+  int colouredPixels = 0;
+  for (int y = 0; y < coloured.Height(); ++y)
+    for (int x = 0; x < coloured.Width(); ++x) {
+      const TRGB p = coloured.PixelRGB(x, y);
+      colouredPixels += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 64;
+    }
+  EXPECT_GT(colouredPixels, 200);
+
+  c.SetDrawingAlpha(true);
+  const TPxBitmap alpha = Draw(c, 100, 70);
+  TRect ink{alpha.Width(), alpha.Height(), 0, 0};
+  for (int y = 0; y < alpha.Height(); ++y)
+    for (int x = 0; x < alpha.Width(); ++x) {
+      const TRGB p = alpha.PixelRGB(x, y);
+      ASSERT_TRUE(p.r == p.g && p.g == p.b) << x << "," << y;
+      if (p.r < 255) ink = TRect{std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1)};
+    }
+  ASSERT_GT(ink.Width(), 20);
+  for (int y = ink.Top + ink.Height() / 4; y < ink.Bottom - ink.Height() / 4; ++y)
+    for (int x = ink.Left + ink.Width() / 4; x < ink.Right - ink.Width() / 4; ++x)
+      ASSERT_EQ(alpha.PixelRGB(x, y).r, 0) << x << "," << y;
+}
+
 TEST(PxTextLayout, SelectedCharactersAreInverted) {
   // Font and background colours are inverted on an opaque background, so
   // each pixel of a selected character is the inverse of its unselected one.

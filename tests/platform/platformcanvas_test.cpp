@@ -34,6 +34,19 @@ TPxFont Arial(int height) {
   return font;
 }
 
+// Pixels of a colour that is not a grey (nor a fringe of smoothing).
+int Coloured(const TPxBitmap& b) {
+  int count = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TRGB p = b.PixelRGB(x, y);
+      count += std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 64;
+    }
+  return count;
+}
+
+constexpr char kGrinningFace[] = "\U0001F600";
+
 TEST(PlatformCanvas, FontHeightsFollowTheWindowsConvention) {
   TPxBitmap b = White(4, 4);
   TPlatformCanvas canvas(b);
@@ -66,6 +79,48 @@ TEST(PlatformCanvas, TextOutTakesTopOrBaselineAndMovesThePen) {
   EXPECT_NE(Ink(top, kWhite), TRect{});
   EXPECT_EQ(Ink(top, kWhite), Ink(baseline, kWhite));
   EXPECT_EQ(a.PenPos(), (TPoint{3 + a.TextWidth("Hg"), 4}));
+}
+
+// Emoji come in colour from the colour emoji font (installed with the
+// program's fonts), whatever the face: substituted, missing, or one with
+// outlines of emoji of its own (DejaVu Sans).
+TEST(PlatformCanvas, EmojiComeInColour) {
+  for (const char* face : {"Arial", "Liberation Serif", "Courier New", "DejaVu Sans", "No Such Face"}) {
+    TPxBitmap b = White(60, 50);
+    TPlatformCanvas canvas(b);
+    canvas.Font() = Arial(-32);
+    canvas.Font().LogFont.SetFace(face);
+    canvas.TextOut(4, 4, kGrinningFace);
+    EXPECT_GT(Coloured(b), 100) << face;
+  }
+}
+
+// Text in one colour: an emoji is its shape, solid in the font's colour
+// (the middle of the face, where a coloured one has eyes and a mouth, is all
+// of that colour); other text draws as ever.
+TEST(PlatformCanvas, TextInOneColourGivesEmojiAsShapes) {
+  TPxBitmap b = White(60, 50);
+  TPlatformCanvas canvas(b);
+  canvas.SetTextInOneColour(true);
+  canvas.Font() = Arial(-32);
+  canvas.Font().Color = RGBColor(0, 0, 200);
+  canvas.TextOut(4, 4, kGrinningFace);
+  const TRect ink = Ink(b, kWhite);
+  ASSERT_GT(ink.Width(), 16);
+  ASSERT_GT(ink.Height(), 16);
+  for (int y = ink.Top + ink.Height() / 4; y < ink.Bottom - ink.Height() / 4; ++y)
+    for (int x = ink.Left + ink.Width() / 4; x < ink.Right - ink.Width() / 4; ++x)
+      ASSERT_EQ(b.PixelRGB(x, y), ToRGB(RGBColor(0, 0, 200))) << x << "," << y;
+
+  for (const std::string text : {"Ab", "\u0141\u00F3d\u017A", "\u6771\u4EAC"}) {
+    TPxBitmap plain = White(80, 50), oneColour = White(80, 50);
+    TPlatformCanvas a(plain), c(oneColour);
+    c.SetTextInOneColour(true);
+    a.Font() = c.Font() = Arial(-24);
+    a.TextOut(4, 4, text);
+    c.TextOut(4, 4, text);
+    EXPECT_EQ(std::memcmp(plain.Scanline(0), oneColour.Scanline(0), plain.ByteSize()), 0) << text;
+  }
 }
 
 TEST(PlatformCanvas, TextBackgroundIsTheSolidBrushOnly) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gui/colouremoji.h"
 #include "platform/gui/qimagebridge.h"
 #include "platform/gui/syscolors.h"
 #include "platform/gui/unicodetext.h"
@@ -171,6 +172,7 @@ struct TPlatformCanvas::Impl {
   QPainter painter;
   std::optional<TPxLogFont> fontFor;
   QFont font;
+  QFont emojiFont;  // `font` drawing from the colour emoji font
   // The width of a space in `font`, once measured.
   std::optional<int> spaceWidth;
 
@@ -185,10 +187,23 @@ struct TPlatformCanvas::Impl {
   const QFont& FontOf(const TPxLogFont& log) {
     if (fontFor != log) {
       font = ToQFont(log);
+      emojiFont = ColourEmojiFont(font);
       fontFor = log;
       spaceWidth.reset();
     }
     return font;
+  }
+
+  // The font of a stretch of text in `log`: emoji pictures or the rest.
+  const QFont& FontOf(const TPxLogFont& log, const TEmojiRun& run) {
+    FontOf(log);
+    return run.Emoji ? emojiFont : font;
+  }
+
+  int Width(const TPxLogFont& log, const QString& text) {
+    int width = 0;
+    for (const TEmojiRun& run : EmojiRuns(text)) width += QFontMetrics(FontOf(log, run)).horizontalAdvance(run.Text);
+    return width;
   }
 
   int SpaceWidth(const TPxLogFont& log) {
@@ -203,6 +218,34 @@ struct TPlatformCanvas::Impl {
     if (area.isEmpty()) return;
     const QRectF onBitmap = area.intersected(QRectF(0, 0, image.width(), image.height()));
     if (!onBitmap.isEmpty()) painter.fillRect(onBitmap, brush);
+  }
+
+  // Draws `text` from `origin` as drawText does, but every pixel of every
+  // glyph in `colour` with the glyph's coverage: a colour glyph gives its
+  // shape. Drawn on a transparent layer around the text first, which then
+  // takes the colour wherever it has ink.
+  void DrawTextInOneColour(QPoint origin, const QString& text, const QColor& colour) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QRect cell(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height());
+    const QRect ink = metrics.boundingRect(text).united(cell).translated(origin).adjusted(-2, -2, 2, 2);
+    const QRect bounds = painter.transform().mapRect(ink).intersected(image.rect());
+    if (bounds.isEmpty()) return;
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter glyphs(&layer);
+    glyphs.setRenderHints(painter.renderHints());
+    glyphs.setTransform(painter.transform() * QTransform::fromTranslate(-bounds.left(), -bounds.top()));
+    glyphs.setFont(painter.font());
+    glyphs.setPen(colour);
+    glyphs.drawText(origin, text);
+    glyphs.resetTransform();
+    glyphs.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    glyphs.fillRect(layer.rect(), colour);
+    glyphs.end();
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(bounds.topLeft(), layer);
+    painter.restore();
   }
 
   // Sets pen, brush and mode for a shape; false when the mode draws nothing.
@@ -312,9 +355,7 @@ void TPlatformCanvas::Polyline(std::span<const TPoint> points) {
 
 // --- text -------------------------------------------------------------------
 
-int TPlatformCanvas::TextWidth(std::string_view text) {
-  return QFontMetrics(impl_->FontOf(font_.LogFont)).horizontalAdvance(ToQString(text));
-}
+int TPlatformCanvas::TextWidth(std::string_view text) { return impl_->Width(font_.LogFont, ToQString(text)); }
 
 int TPlatformCanvas::TextHeight(std::string_view) { return TextMetrics().Height; }
 
@@ -349,9 +390,19 @@ void TPlatformCanvas::TextOut(int x, int y, std::string_view text) {
     if (brush_.Style == bsSolid)
       p.fillRect(QRect(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
                  ToQColor(brush_.Color));
-    p.setFont(font);
-    p.setPen(ToQColor(font_.Color));
-    p.drawText(QPoint(x, baseline), ToQString(text));
+    const QColor colour = ToQColor(font_.Color);
+    p.setPen(colour);
+    // Emoji pictures from the colour emoji font, the rest in the font.
+    int runX = x;
+    for (const TEmojiRun& run : EmojiRuns(ToQString(text))) {
+      const QFont& runFont = impl_->FontOf(font_.LogFont, run);
+      p.setFont(runFont);
+      if (textInOneColour_ && (run.Emoji || HasColourGlyphs(runFont, run.Text)))
+        impl_->DrawTextInOneColour(QPoint(runX, baseline), run.Text, colour);
+      else
+        p.drawText(QPoint(runX, baseline), run.Text);
+      runX += QFontMetrics(runFont).horizontalAdvance(run.Text);
+    }
     p.restore();
   }
   penPos_ = TPoint{x + width, y};

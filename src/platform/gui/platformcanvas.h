@@ -13,7 +13,8 @@
 //   - the pen mode combines every pixel a shape draws with the pixel below;
 //   - hatch brushes leave the pixels between their lines untouched;
 //   - text is drawn in the font's colour, on a background of the brush colour
-//     when the brush is solid, otherwise transparently.
+//     when the brush is solid, otherwise transparently; emoji the font lacks
+//     come in colour from the colour emoji font when one is installed.
 // Colours may name system colours. Text is UTF-8; bytes that are not valid
 // UTF-8 are drawn as U+FFFD.
 //
@@ -113,6 +114,11 @@ class TPlatformCanvas {
   // Draws at (x, y) clipped to `rect`; a solid brush fills the whole rect
   // behind the text.
   void TextRect(const TRect& rect, int x, int y, std::string_view text);
+  // Whether text is drawn in the font's colour only: colour glyphs (emoji)
+  // give their shapes in that colour, as a plane of opacity needs. Off at
+  // first.
+  void SetTextInOneColour(bool on) { textInOneColour_ = on; }
+  bool TextInOneColour() const { return textInOneColour_; }
 
  private:
   struct Impl;
@@ -124,6 +130,7 @@ class TPlatformCanvas {
   TTextAlign textAlign_ = taTop;
   TPoint penPos_;
   std::optional<TRect> clipRect_;
+  bool textInOneColour_ = false;
   std::unique_ptr<Impl> impl_;
 };
 
