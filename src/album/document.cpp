@@ -20,6 +20,7 @@
 #include "output/pximagewriter.h"
 #include "imageformats/readstream.h"
 #include "system/atomicfile.h"
+#include "system/fileidentity.h"
 #include "system/folderswap.h"
 #include "system/stagedfiles.h"
 
@@ -62,16 +63,6 @@ bool IsAlbumImageName(const std::string& name) {
   return std::all_of(rest.begin(), rest.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' || c == '.';
   });
-}
-
-// The extension a picture's original file is stored under: its own, when
-// it is short and plain, else none.
-std::string StoredExtension(const std::string& fileName) {
-  const std::string extension = ImageFileExtension(fileName);
-  if (extension.size() < 2 || extension.size() > 6) return ".bin";
-  for (size_t i = 1; i < extension.size(); ++i)
-    if (!((extension[i] >= 'a' && extension[i] <= 'z') || (extension[i] >= '0' && extension[i] <= '9'))) return ".bin";
-  return extension;
 }
 
 std::span<const uint8_t> AsBytes(const std::string& s) {
@@ -188,6 +179,14 @@ class TScratchFolder {
 
 }  // namespace
 
+std::string StoredExtension(const std::string& fileName) {
+  const std::string extension = ImageFileExtension(fileName);
+  if (extension.size() < 2 || extension.size() > 6) return ".bin";
+  for (size_t i = 1; i < extension.size(); ++i)
+    if (!((extension[i] >= 'a' && extension[i] <= 'z') || (extension[i] >= '0' && extension[i] <= '9'))) return ".bin";
+  return extension;
+}
+
 bool IsAlbumFileName(const std::string& path) {
   const std::string extension = ImageFileExtension(path);
   return extension == kAlbumExtension;
@@ -238,6 +237,25 @@ TStoredPictures WriteAlbumDocument(const std::string& path, TKeptSnapshot snapsh
     return name;
   };
 
+  // Stores a picture as the bytes of the file it was read from, when that
+  // file is as it was then, without fetching the picture; returns the name,
+  // or "" when the file changed.
+  const auto storeUnchanged = [&](const TPxOriginalFile& original) -> std::string {
+    const uint64_t hash = original.PixelHash;
+    if (const auto at = names.find(hash); at != names.end()) return at->second;
+    std::optional<TStoredPicture> bytes;
+    if (const auto at = known.find(hash); at != known.end() && at->second.Bytes) bytes = at->second;
+    if (!bytes)
+      if (auto read = platform::ReadFileIfUnchanged(original.Path, original.Identity, kMaxImageBytes))
+        bytes = TStoredPicture{std::make_shared<const std::string>(std::move(*read)), StoredExtension(original.Path)};
+    if (!bytes) return {};
+    const std::string file = HashName(hash) + bytes->Extension;
+    WriteWholeFile(scratch.File(file), *bytes->Bytes);
+    files.push_back({kPicturesFolder + file, scratch.File(file)});
+    written[hash] = *bytes;
+    return names[hash] = kPicturesFolder + file;
+  };
+
   for (const TKeptImage& image : snapshot.Images) {
     if (image.Role == TKeptImage::krPage) continue;  // the easel comes back on a blank page
     if (image.Role == TKeptImage::krPicture) {
@@ -250,6 +268,13 @@ TStoredPictures WriteAlbumDocument(const std::string& path, TKeptSnapshot snapsh
       if (drawnAgain && !isFirstPage) {
         entry.File.clear();
         continue;
+      }
+      if (image.Palette == 0 && image.Original) {
+        entry.File = storeUnchanged(*image.Original);
+        if (!entry.File.empty()) {
+          if (afterImage) afterImage(++prepared);
+          continue;
+        }
       }
       TPxBitmap bitmap;
       if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was saved");

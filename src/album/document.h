@@ -64,6 +64,10 @@ using TStoredPictures = std::map<uint64_t, TStoredPicture>;
 // other pixels now.
 std::optional<TStoredPicture> VerifiedOriginal(const std::string& fileName, const TPxBitmap& pixels);
 
+// The extension a picture's original file is stored under: its own, when
+// it is short and plain (".jpg"), else ".bin".
+std::string StoredExtension(const std::string& fileName);
+
 // Writes the snapshot as the document `path`. The Images Palette's entries
 // and the pages are fetched through `fetch`, one at a time. Pictures whose
 // pixels `known` holds are stored as those bytes; the others as the bytes

@@ -16,6 +16,7 @@
 #include "imageformats/png.h"
 #include "imageformats/readstream.h"
 #include "system/atomicfile.h"
+#include "system/fileidentity.h"
 #include "system/folderswap.h"
 
 namespace quill {
@@ -80,11 +81,13 @@ bool IsKeptOriginalName(const std::string& name) {
 
 namespace {
 
-std::string HashText(const TPxBitmap& bitmap) {
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PictureHash(bitmap)));
-  return hash;
+std::string HashText(uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
+
+std::string HashText(const TPxBitmap& bitmap) { return HashText(PictureHash(bitmap)); }
 
 // The hash a picture's name carries ("picture-<hash>.png",
 // "original-<hash>.jpg"), or "" for other names.
@@ -135,6 +138,19 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       }
       return byHash[hash] = name;
     };
+    // Writes the picture as the bytes of the file it was read from, when
+    // that file is as it was then, without fetching the picture; returns the
+    // name, or "" when the file changed.
+    const auto storeUnchanged = [&](const TPxOriginalFile& original) -> std::string {
+      const std::string hash = HashText(original.PixelHash);
+      if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
+      const std::string name = kKeptOriginalPrefix + hash + StoredExtension(original.Path);
+      if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
+      platform::TAtomicFile file(folder + "/" + name);
+      if (!platform::CopyFileIfUnchanged(original.Path, original.Identity, file)) return {};
+      file.Commit();
+      return byHash[hash] = name;
+    };
     for (const TKeptImage& image : snapshot.Images) {
       if (cancel != nullptr && cancel->load()) throw EWorkCancelled("The write was given up");
       if (image.Role == TKeptImage::krEntry) {
@@ -150,9 +166,12 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
         if (!entry.File.empty() && (Exists(folder + "/" + entry.File) || link(entry.File))) {
           if (const std::string hash = HashOfName(entry.File); !hash.empty()) byHash.emplace(hash, entry.File);
         } else {
-          TPxBitmap bitmap;
-          if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was kept");
-          entry.File = store(bitmap, image.Palette == 0 ? entry.Params.FileName : std::string());
+          entry.File = image.Original ? storeUnchanged(*image.Original) : std::string();
+          if (entry.File.empty()) {
+            TPxBitmap bitmap;
+            if (!fetch(image.Palette, image.Serial, bitmap)) throw EWorkCancelled("An entry changed while it was kept");
+            entry.File = store(bitmap, image.Palette == 0 ? entry.Params.FileName : std::string());
+          }
         }
       } else if (image.Role == TKeptImage::krPicture) {
         work.Easel.Pictures.at(static_cast<size_t>(image.Index)) = store(*image.Bitmap, "");

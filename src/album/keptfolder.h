@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "album/work.h"
+#include "palettes/pxoriginalfile.h"
 
 namespace quill {
 
@@ -58,6 +59,10 @@ struct TKeptImage {
   uint64_t Serial = 0;  // krEntry: the entry's image serial
   int Index = 0;        // krEntry: index into the palette's entries; krPicture: into Easel.Pictures
   std::shared_ptr<const TPxBitmap> Bitmap;  // krPicture and krPage
+  // krEntry: the file the image was read from, when the palette knows it;
+  // while that file is unchanged its bytes are kept without fetching the
+  // image.
+  std::shared_ptr<const TPxOriginalFile> Original;
 };
 
 struct TKeptSnapshot {

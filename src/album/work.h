@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/picturehash.h"
 #include "common/pxbitmap.h"
 #include "common/pxdrawstyles.h"
 #include "common/pxioparams.h"
@@ -128,8 +129,5 @@ struct TWork {
   TWorkEasel Easel;
   TWorkDocument Document;
 };
-
-// A 64-bit hash of the pixels (size, format, palette, rows and alpha rows).
-uint64_t PictureHash(const TPxBitmap& picture);
 
 }  // namespace quill

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QAction>
 #include <QSlider>
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -19,6 +21,7 @@
 #include "app/widgets/speedbutton.h"
 #include "common/win1252.h"
 #include "palettes/pxmultiio.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -60,7 +63,8 @@ TWorkPalette PaletteOf(TPxMultiView& view, int palette, const TKeptWorkKeeper::T
     entry.Background = view.EntryBackground(i);
     entry.Delay = view.EntryDelay(i);
     if (images != nullptr)
-      images->push_back(TKeptImage{TKeptImage::krEntry, palette, serial, static_cast<int>(kept.Entries.size()), nullptr});
+      images->push_back(TKeptImage{TKeptImage::krEntry, palette, serial, static_cast<int>(kept.Entries.size()), nullptr,
+                                   view.EntryOriginal(i)});
     kept.Entries.push_back(std::move(entry));
     if (i == view.SelectedIndex()) kept.Current = static_cast<int>(kept.Entries.size()) - 1;
   }
@@ -245,13 +249,13 @@ TKeptSnapshot TForm1::SnapshotWork(const TKeptWorkKeeper::TFileMap& files, const
   // The page is copied now: it lives in the easel, which the interface
   // thread goes on changing.
   for (size_t k = 0; k < pictures.size(); ++k)
-    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), pictures[k]});
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), pictures[k], nullptr});
   auto page = std::make_shared<TPxBitmap>(VectView1->ViewBitmap());
   if (page->IsEmpty()) {
     page->Allocate(1, 1, pxpf24RGB);
     page->Fill(pageColor_);
   }
-  snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page)});
+  snapshot.Images.push_back(TKeptImage{TKeptImage::krPage, 0, 0, 0, std::move(page), nullptr});
   return snapshot;
 }
 
@@ -319,9 +323,10 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
   std::vector<std::shared_ptr<const TPxBitmap>> pictures;
   for (const std::string& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(read(name, 0, 0)));
 
-  // Each image is read while the one before it goes into its palette, and
-  // goes into the store at once: at most two are in memory. The window
-  // paints between entries, so the palettes fill before the eyes.
+  // The images are read on as many threads as there are cores, ahead of
+  // the one going into its palette, and each goes into the store at once:
+  // at most one more than the cores are in memory. The window paints
+  // between entries, so the palettes fill before the eyes.
   std::vector<const TWorkEntry*> queue;
   for (const TWorkPalette* palette : {&work.Images, &work.Pages})
     for (const TWorkEntry& e : palette->Entries) queue.push_back(&e);
@@ -339,13 +344,19 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
     }
     return std::async(std::launch::async, [&read, &e] { return read(e.File, e.Width, e.Height); });
   };
-  std::future<TPxBitmap> pending = launch();
+  const size_t ahead = static_cast<size_t>(std::max(2, platform::ProcessorCount()));
+  std::deque<std::future<TPxBitmap>> pending;
+  const auto readAhead = [&] {
+    while (pending.size() < ahead && next < queue.size()) pending.push_back(launch());
+  };
+  readAhead();
   const unsigned closes = closeCount_;
   const auto fill = [&](TPxMultiView& view, const TWorkPalette& kept, int palette) {
     for (const TWorkEntry& e : kept.Entries) {
       if (closeCount_ != closes) throw EWorkCancelled("The window was closed");
-      TPxBitmap bitmap = pending.get();
-      pending = launch();
+      TPxBitmap bitmap = pending.front().get();
+      pending.pop_front();
+      readAhead();
       const int i = view.AddEntryFromBitmap(bitmap);
       bitmap.Free();
       ApplyCaption(view.TopCaption(i), e.Top);
@@ -367,7 +378,8 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
     fill(*MultiView1, work.Images, 0);
     fill(*MultiView2, work.Pages, 1);
   } catch (...) {
-    if (pending.valid()) pending.wait();
+    for (const std::future<TPxBitmap>& reading : pending)
+      if (reading.valid()) reading.wait();
     throw;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/numbers.h"
+#include "common/picturehash.h"
 #include "imageformats/dicom.h"
 #include "imageformats/gif.h"
 #include "imageformats/heif.h"
@@ -22,6 +23,7 @@
 #include "imageformats/imageio.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "palettes/pxoriginalfile.h"
 #include "palettes/pxplaceholder.h"
 #include "platform/control/controlhost.h"
 
@@ -261,6 +263,20 @@ void LoadVideo(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, 
   LoadFrames(io, view, fileName, fileType, &frames, TFrameCount::Estimate);
 }
 
+// The formats whose pixels come from the file's bytes alone, read the same
+// way by this loader and by a decoding of those bytes (album/pictures.h):
+// no background, frame or name takes part.
+bool PixelsFromBytesAlone(int32_t fileType) { return fileType == ioJPEG || fileType == ioPNG; }
+
+// The record of the file a picture was read from when the file was the same
+// before and after the read, else null.
+std::shared_ptr<const TPxOriginalFile> OriginalOf(const std::string& fileName, int32_t fileType, const TPxBitmap& picture,
+                                                  const std::optional<platform::TFileIdentity>& before) {
+  if (!before || !PixelsFromBytesAlone(fileType)) return nullptr;
+  if (platform::IdentityOfFile(fileName) != before) return nullptr;
+  return std::make_shared<const TPxOriginalFile>(TPxOriginalFile{fileName, *before, PictureHash(picture)});
+}
+
 // The single-image read into a new entry; a file that cannot be decoded keeps
 // its entry with the placeholder picture.
 void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName) {
@@ -274,13 +290,16 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName)
   reader.Params().ImageIndex = 0;
   reader.Params().JpegScale = 1;
   reader.Params().IsNativePixelFormat = false;
+  const std::optional<platform::TFileIdentity> before = platform::IdentityOfFile(fileName);
   const bool ok = reader.LoadFromFile(fileName);
+  std::shared_ptr<const TPxOriginalFile> original = ok ? OriginalOf(fileName, reader.Params().FileType, bitmap, before) : nullptr;
   if (!ok) DrawPlaceholder(bitmap, view.ThumbWidth(), view.ThumbHeight());
   io.SetAborting(!ok);
   reader.Params().FileName = fileName;
   if (TIOParamsVals* params = io.EntryParams(k)) *params = reader.Params();
   view.SetEntryBackground(k, reader.Background());
   view.StoreBitmap(k, std::move(bitmap));
+  view.SetEntryOriginal(k, std::move(original));
   view.DropThumbnail(k);
   view.Update();
   if (io.OnFinishWork) io.OnFinishWork(&io);

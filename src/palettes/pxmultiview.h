@@ -33,6 +33,7 @@
 #include "common/pxfont.h"
 #include "common/pxioparams.h"
 #include "common/pxsoftshadow.h"
+#include "palettes/pxoriginalfile.h"
 #include "palettes/pxvirtualimagelist.h"
 #include "platform/control/pxbackground.h"
 #include "platform/control/pxview.h"
@@ -347,6 +348,11 @@ class TPxMultiView : public TPxView {
   // out of range or when none was set.
   std::shared_ptr<const void> EntryData(int index) const;
   void SetEntryData(int index, std::shared_ptr<const void> data);
+  // The file the entry's image was read from, as it was then; null once the
+  // image has changed (another serial), out of range, or when none was set.
+  std::shared_ptr<const TPxOriginalFile> EntryOriginal(int index) const;
+  // Records it for the entry's image as it is now.
+  void SetEntryOriginal(int index, std::shared_ptr<const TPxOriginalFile> original);
 
   // Lends the entry's full image (null for an index out of range or an entry
   // without image); CheckInBitmap gives it back, writing changes into the
@@ -498,6 +504,8 @@ class TPxMultiView : public TPxView {
     TColor background = clBtnFace;
     int delay = 100;
     std::shared_ptr<const void> data;
+    std::shared_ptr<const TPxOriginalFile> original;
+    uint64_t originalSerial = 0;  // the image serial `original` was read as
     std::unique_ptr<TPxMText> top, bottom, info;
     // The thumbnail's logical size, and the part of it that shows the
     // picture: logical, and in the thumbnail's own device pixels.

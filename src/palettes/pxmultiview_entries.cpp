@@ -265,6 +265,19 @@ void TPxMultiView::SetEntryData(int index, std::shared_ptr<const void> data) {
   }
 }
 
+std::shared_ptr<const TPxOriginalFile> TPxMultiView::EntryOriginal(int index) const {
+  const TEntry* entry = Entry(index);
+  if (entry == nullptr || entry->image == nullptr || entry->originalSerial != entry->imageSerial) return nullptr;
+  return entry->original;
+}
+
+void TPxMultiView::SetEntryOriginal(int index, std::shared_ptr<const TPxOriginalFile> original) {
+  if (TEntry* entry = Entry(index)) {
+    entry->original = std::move(original);
+    entry->originalSerial = entry->imageSerial;
+  }
+}
+
 void TPxMultiView::RemoveSelectedEntries() {
   std::vector<int> selected = multiSelection_;
   if (selectedIndex_ >= 0 && std::find(selected.begin(), selected.end(), selectedIndex_) == selected.end())

@@ -96,9 +96,9 @@ struct TMadeWork {
     s.Work.Easel.Pictures.assign(Pictures.size(), "");
     int index[2] = {0, 0};
     for (const auto& [key, bitmap] : Entries)
-      s.Images.push_back(TKeptImage{TKeptImage::krEntry, key.first, key.second, index[key.first]++, nullptr});
+      s.Images.push_back(TKeptImage{TKeptImage::krEntry, key.first, key.second, index[key.first]++, nullptr, nullptr});
     for (size_t k = 0; k < Pictures.size(); ++k)
-      s.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), Pictures[k]});
+      s.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, static_cast<int>(k), Pictures[k], nullptr});
     return s;
   }
   TKeptImageFetcher Fetcher() const {

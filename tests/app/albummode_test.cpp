@@ -735,8 +735,8 @@ class DocumentAlbum : public AlbumProgram {
     snapshot.Work = work;
     snapshot.Work.Easel.Pictures = {""};
     for (int i = 0; i < 3; ++i)
-      snapshot.Images.push_back(TKeptImage{TKeptImage::krEntry, 1, static_cast<uint64_t>(i), i, nullptr});
-    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, 0, pictures[0]});
+      snapshot.Images.push_back(TKeptImage{TKeptImage::krEntry, 1, static_cast<uint64_t>(i), i, nullptr, nullptr});
+    snapshot.Images.push_back(TKeptImage{TKeptImage::krPicture, 0, 0, 0, pictures[0], nullptr});
     WriteAlbumDocument(Path(name), snapshot,
                        [this](int, uint64_t serial, TPxBitmap& bitmap) {
                          bitmap.Assign(pages.at(serial));

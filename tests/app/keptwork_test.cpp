@@ -501,6 +501,76 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   for (int k = 0; k < 10; ++k) EXPECT_TRUE(SamePicture(EntryImage(after->PagesPalette(), k), made[static_cast<size_t>(k)])) << k;
 }
 
+// A picture read from a file is kept as that file's bytes, without its
+// pixels being read again, only while the file is as it was read and the
+// entry's image is the one read from it; otherwise the entry's own pixels
+// are kept. Either way what comes back is the entry's image.
+TEST_F(KeptWork, APictureIsKeptAsItsFileOnlyWhileFileAndEntryAreAsRead) {
+  struct Case {
+    const char* name;
+    TPxBitmap picture;
+    const char* extension;
+    std::function<void(const fs::path& file, TPxMultiView& images)> change;
+    bool keptAsTheFile;
+  };
+  const auto nothing = [](const fs::path&, TPxMultiView&) {};
+  const Case cases[] = {
+      {"JPEG as read", Grainy(120, 90, 1), ".jpg", nothing, true},
+      {"PNG with alpha as read", Picture(40, 30, 7, true), ".png", nothing, true},
+      {"file rewritten",
+       Grainy(120, 90, 2),
+       ".jpg",
+       [](const fs::path& file, TPxMultiView&) {
+         ASSERT_TRUE(WriteImageFile(Grainy(120, 90, 3), TIOParamsVals{}, file.string()));
+       },
+       false},
+      {"file removed", Grainy(120, 90, 4), ".jpg", [](const fs::path& file, TPxMultiView&) { fs::remove(file); }, false},
+      {"entry's image changed",
+       Grainy(120, 90, 5),
+       ".jpg",
+       [](const fs::path&, TPxMultiView& images) {
+         TPxBitmap* image = images.CheckOutBitmap(0);
+         image->Scanline(0)[0] ^= 0xFF;
+         images.CheckInBitmap(0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = base / c.name;
+    fs::create_directories(folder);
+    const fs::path file = folder / (std::string("picture") + c.extension);
+    ASSERT_TRUE(WriteImageFile(c.picture, TIOParamsVals{}, file.string()));
+    const std::string bytesRead = FileBytes(file);
+    auto form = NewForm();
+    form->DropFiles({file.string()});
+    TPxMultiView& images = form->ImagesPalette();
+    ASSERT_EQ(images.EntryCount(), 1);
+    c.change(file, images);
+    const TPxBitmap entry = EntryImage(images, 0);
+
+    const auto fetch = [&](int p, uint64_t s, TPxBitmap& b) { return form->CopyEntryImage(p, s, b); };
+    const std::string kept = (folder / "work").string();
+    const TWork work = WriteKeptWork(kept, form->SnapshotWork({}, QStringLiteral("test")), fetch);
+    const std::string name = work.Images.Entries.at(0).File;
+    EXPECT_EQ(name.starts_with(kKeptOriginalPrefix), c.keptAsTheFile) << name;
+    if (c.keptAsTheFile) {
+      EXPECT_TRUE(FileBytes(kept + "/" + name) == bytesRead);
+    }
+    EXPECT_TRUE(SamePicture(ReadKeptImage(kept, name), entry)) << name;
+
+    // An album document stores the picture the same way.
+    const TStoredPictures stored =
+        WriteAlbumDocument((folder / "album.quillmere").string(), form->SnapshotWork({}, QStringLiteral("test")), fetch, {});
+    const auto asRead = std::find_if(stored.begin(), stored.end(),
+                                     [&](const auto& p) { return p.second.Bytes && *p.second.Bytes == bytesRead; });
+    EXPECT_EQ(asRead != stored.end(), c.keptAsTheFile);
+    if (asRead != stored.end()) {
+      EXPECT_EQ(asRead->first, PictureHash(entry));
+    }
+  }
+}
+
 // Pages keep the objects they were made from, in their order, through the
 // kept work: each page edited again after the next start shows its own.
 TEST_F(KeptWork, PagesKeepTheirObjectsAndOrder) {

@@ -1,4 +1,4 @@
-#include "album/work.h"
+#include "common/picturehash.h"
 
 #include <cstring>
 
