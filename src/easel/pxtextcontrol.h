@@ -389,8 +389,13 @@ class TPxTextControl : public TPxView {
   };
 
   // The caches one entry longer than the text, and the text buffers grown
-  // to capacities that are multiples of 256.
+  // to capacities that are multiples of 256; after any change of the text.
   void SizeBuffers();
+  // The same after an edit: `removed` bytes at `at` gave way to `inserted`
+  // ones. The boundaries are found afresh only around the edit.
+  void TextEdited(size_t at, size_t removed, size_t inserted);
+  void GrowBuffers();
+  void UpdateBoundaries(size_t at, size_t removed, size_t inserted);
   // Pads or cuts the index array to the text, points stray indices at entry
   // 0 (making one when the table is empty) and counts the uses afresh.
   void RepairFormats();

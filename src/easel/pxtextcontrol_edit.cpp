@@ -14,7 +14,7 @@ void TPxTextControl::InsertChar(char c) {
   // The new character has no format yet: it takes the typing format without
   // giving up a previous one.
   indices_.insert(indices_.begin() + static_cast<std::ptrdiff_t>(at), -1);
-  SizeBuffers();
+  TextEdited(at, 0, 1);
   SetCharFormat(static_cast<int>(at), typingFormat_);
   ClearCaches(static_cast<int>(at));
   caret_ = static_cast<int>(at) + 1;
@@ -27,7 +27,7 @@ void TPxTextControl::DeleteChar(int index) {
   if (format >= 0 && static_cast<size_t>(format) < formats_.size()) --formats_[static_cast<size_t>(format)].UseCount;
   text_.erase(at, 1);
   indices_.erase(indices_.begin() + static_cast<std::ptrdiff_t>(at));
-  SizeBuffers();
+  TextEdited(at, 1, 0);
   ClearCaches(index);
   caret_ = std::min(caret_, TextLength());
 }
@@ -42,7 +42,7 @@ void TPxTextControl::DeleteRange(int from, int to) {
   }
   text_.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
   indices_.erase(indices_.begin() + from, indices_.begin() + to);
-  SizeBuffers();
+  TextEdited(static_cast<size_t>(from), static_cast<size_t>(to - from), 0);
   ClearCaches(from);
   caret_ = std::min(caret_, TextLength());
 }
@@ -315,7 +315,7 @@ void TPxTextControl::InsertText(std::string_view text, std::span<const TPxCharFo
   const auto at = static_cast<size_t>(std::clamp(caret_, 0, TextLength()));
   text_.insert(at, text);
   indices_.insert(indices_.begin() + static_cast<std::ptrdiff_t>(at), text.size(), -1);
-  SizeBuffers();
+  TextEdited(at, 0, text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (i < formats.size()) {
       typingFormat_ = formats[i];

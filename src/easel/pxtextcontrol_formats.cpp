@@ -147,6 +147,16 @@ bool TPxTextControl::FormatsConsistent() const {
 
 void TPxTextControl::SizeBuffers() {
   TextChanged();
+  GrowBuffers();
+}
+
+void TPxTextControl::TextEdited(size_t at, size_t removed, size_t inserted) {
+  UpdateBoundaries(at, removed, inserted);
+  wordBreaksKnown_ = false;
+  GrowBuffers();
+}
+
+void TPxTextControl::GrowBuffers() {
   const size_t length = text_.size();
   Reserve(text_, length);
   Reserve(indices_, length);
@@ -165,6 +175,40 @@ const std::vector<size_t>& TPxTextControl::Clusters() const {
     clustersKnown_ = true;
   }
   return clusters_;
+}
+
+// A line feed ends every cluster and every line, and the rules of both
+// look no further than the line feed before: only the paragraphs an edit
+// touched are searched afresh, the boundaries after them move along.
+void TPxTextControl::UpdateBoundaries(size_t at, size_t removed, size_t inserted) {
+  if (!clustersKnown_) return;  // found for the whole text when next needed
+  const std::string_view text(text_);
+  const size_t lineFeedBefore = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  const size_t from = lineFeedBefore == std::string_view::npos ? 0 : lineFeedBefore + 1;
+  const size_t lineFeedAfter = text.find('\n', at + inserted);
+  const size_t to = lineFeedAfter == std::string_view::npos ? text.size() : lineFeedAfter + 1;
+  const size_t oldTo = to - inserted + removed;
+
+  // Those from `first` up to `last` give way to `found`, those after move.
+  const auto replace = [&](std::vector<size_t>& boundaries, std::vector<size_t>::iterator first,
+                           std::vector<size_t>::iterator last, std::vector<size_t> found) {
+    for (auto b = last; b != boundaries.end(); ++b) *b = *b - removed + inserted;
+    boundaries.insert(boundaries.erase(first, last), found.begin(), found.end());
+  };
+
+  // Clusters: all of those from `from` to `to` found afresh, both included.
+  std::vector<size_t> clusters = GraphemeBoundaries(text.substr(from, to - from));
+  for (size_t& b : clusters) b += from;
+  replace(clusters_, std::lower_bound(clusters_.begin(), clusters_.end(), from),
+          std::upper_bound(clusters_.begin(), clusters_.end(), oldTo), std::move(clusters));
+
+  // Breaks: from the line feed before on, so that a break just after it is
+  // seen; the one at `to` stays as it was.
+  const size_t context = from == 0 ? 0 : from - 1;
+  std::vector<size_t> breaks = IdeographicBreaks(text.substr(context, to - context));
+  for (size_t& b : breaks) b += context;
+  replace(ideographicBreaks_, std::lower_bound(ideographicBreaks_.begin(), ideographicBreaks_.end(), from),
+          std::lower_bound(ideographicBreaks_.begin(), ideographicBreaks_.end(), oldTo), std::move(breaks));
 }
 
 bool TPxTextControl::IdeographicBreakBefore(int index) const {

@@ -369,4 +369,6 @@ bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) 
   return false;
 }
 
+std::unique_ptr<TPxFrameReader> OpenDicomFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDicom); }
+
 }  // namespace quill

@@ -25,6 +25,9 @@ namespace quill {
 // for the fuzz target.
 bool ReadDicom(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 bool DecodeDicomFrame(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every frame of a DICOM file, each decoded on its own. Null when the first
+// cannot be read.
+std::unique_ptr<TPxFrameReader> OpenDicomFrames(TPxReadStream& stream);
 
 // The helper program's task: decodes frame arguments[0] of the file on
 // `input`, within the pixel limit arguments[1], and writes the frame count,

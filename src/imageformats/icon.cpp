@@ -111,4 +111,6 @@ bool ReadCursor(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params)
   return ReadDirectoryImage(stream, 2, bitmap, params);
 }
 
+std::unique_ptr<TPxFrameReader> OpenIconFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadIcon); }
+
 }  // namespace quill

@@ -8,4 +8,7 @@
 namespace quill {
 bool ReadIcon(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 bool ReadCursor(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every image of an icon file, each read through its directory entry. Null
+// when the first cannot be read.
+std::unique_ptr<TPxFrameReader> OpenIconFrames(TPxReadStream& stream);
 }  // namespace quill

@@ -150,6 +150,8 @@ bool ReadDcx(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
   return ReadPcxAt(stream, offsets[static_cast<size_t>(page)], end, bitmap, params);
 }
 
+std::unique_ptr<TPxFrameReader> OpenDcxFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDcx); }
+
 }  // namespace quill
 
 // ---- Writing --------------------------------------------------------------

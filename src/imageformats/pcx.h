@@ -9,6 +9,9 @@ namespace quill {
 bool ReadPcx(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
 // Page `ImageIndex` of a DCX file; the page count is the number of offsets.
 bool ReadDcx(TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& params);
+// Every page of a DCX file, each read through its offset. Null when the
+// first cannot be read.
+std::unique_ptr<TPxFrameReader> OpenDcxFrames(TPxReadStream& stream);
 }  // namespace quill
 
 namespace quill::writers {

@@ -37,42 +37,43 @@ namespace {
 // written only, by the output layer's own writers, not as image files. The
 // page writer writes the rows with a writer, under the extensions of their
 // last but one column: a few differ from those read (an ".xif" TIFF and a
-// ".pix" Targa are read only, a ".win" Targa written only).
+// ".pix" Targa are read only, a ".win" Targa written only). The palettes
+// read the files of rows with a frames column frame by frame, in one pass.
 constexpr bool R = true, W = true, no = false;
 const std::array kFormats = {
-    //                code     description                         extensions                                              read write built-in probe               reader          written as                      writer
-    TPxFileFormatInfo{ioTIFF,  "TIFF Bitmap",                       "TIF;TIFF;FAX;G3N;G3F;XIF",                             R,   W,    true, ProbeTiff,          ReadTiff,       "TIF;TIFF;FAX;G3N;G3F",         writers::WriteTiff},
-    TPxFileFormatInfo{ioGIF,   "CompuServe Bitmap",                 "GIF",                                                  R,   W,    true, ProbeGif,           ReadGif,        "GIF",                          writers::WriteGif},
-    TPxFileFormatInfo{ioJPEG,  "JPEG Bitmap",                       "JPG;JPEG;JPE;JIF",                                     R,   W,    true, ProbeJpeg,          ReadJpeg,       "JPG;JPEG;JPE;JIF",             writers::WriteJpeg},
-    TPxFileFormatInfo{ioPCX,   "PaintBrush",                        "PCX",                                                  R,   W,    true, ProbePcxHeader,     ReadPcx,        "PCX",                          writers::WritePcx},
-    TPxFileFormatInfo{ioBMP,   "Windows Bitmap",                    "BMP;DIB;RLE",                                          R,   W,    true, ProbeBmp,           ReadBmp,        "BMP;DIB;RLE",                  writers::WriteBmp},
-    TPxFileFormatInfo{ioBMPRAW,"Raw Bitmap",                        "",                                                     R,   W,    true, nullptr,            nullptr,        "",                             nullptr},
-    TPxFileFormatInfo{ioICO,   "Windows Icon",                      "ICO",                                                  R,   W,    true, ProbeIcon,          ReadIcon,       "",                             nullptr},
-    TPxFileFormatInfo{ioCUR,   "Windows Cursor",                    "CUR",                                                  R,   no,   true, ProbeCursor,        ReadCursor,     "",                             nullptr},
-    TPxFileFormatInfo{ioPNG,   "Portable Network Graphics",         "PNG",                                                  R,   W,    true, ProbePng,           ReadPng,        "PNG",                          writers::WritePng},
-    TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         ReadDicom,      "",                             nullptr},
-    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           ReadWmf,        "",                             nullptr},
-    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           ReadEmf,        "",                             nullptr},
-    TPxFileFormatInfo{ioTGA,   "Targa Bitmap",                      "TGA;TARGA;VDA;ICB;VST;PIX",                            R,   W,    true, ProbeTarga,         ReadTarga,      "TGA;TARGA;VDA;ICB;VST;WIN",    writers::WriteTarga},
-    TPxFileFormatInfo{ioPXM,   "Portable Pixmap, GrayMap, BitMap",  "PXM;PPM;PGM;PBM",                                      R,   W,    true, ProbePnm,           ReadPnm,        "PPM;PXM;PGM;PBM",              writers::WritePnm},
-    TPxFileFormatInfo{ioWBMP,  "Wireless Bitmap",                   "WBMP",                                                 R,   W,    true, nullptr,            ReadWbmp,       "",                             nullptr},
-    TPxFileFormatInfo{ioJP2,   "JPEG2000",                          "JP2",                                                  R,   W,    true, ProbeJp2,           ReadJpeg2000,   "JP2",                          writers::WriteJp2},
-    TPxFileFormatInfo{ioJ2K,   "JPEG2000 Code Stream",              "J2K;JPC;J2C",                                          R,   W,    true, ProbeJ2k,           ReadJpeg2000,   "J2K;JPC;J2C",                  writers::WriteJ2k},
-    TPxFileFormatInfo{ioPS,    "PostScript Level 2",                "PS;EPS",                                               no,  W,    true, nullptr,            nullptr,        "",                             nullptr},
-    TPxFileFormatInfo{ioPDF,   "Adobe PDF",                         "PDF",                                                  no,  W,    true, nullptr,            nullptr,        "",                             nullptr},
-    TPxFileFormatInfo{ioDCX,   "Multipage PCX",                     "DCX",                                                  R,   W,    true, ProbeDcx,           ReadDcx,        "",                             nullptr},
-    TPxFileFormatInfo{ioRAW,   "Camera RAW",                        "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",  R,   no,   true, ProbeCameraRaw,     ReadCameraRaw,  "",                             nullptr},
-    TPxFileFormatInfo{ioPSD,   "Photoshop PSD",                     "PSD",                                                  R,   W,    true, ProbePsd,           ReadPsd,        "",                             nullptr},
-    TPxFileFormatInfo{ioIEV,   "Vectorial objects",                 "PXV",                                                  R,   W,    true, ProbeVectorObjects, nullptr,        "",                             nullptr},
-    TPxFileFormatInfo{ioLYR,   "Layers",                            "LYR",                                                  R,   W,    true, nullptr,            nullptr,        "",                             nullptr},
-    TPxFileFormatInfo{ioALL,   "Layers and objects",                "ALL",                                                  R,   W,    true, nullptr,            nullptr,        "",                             nullptr},
+    //                code     description                          extensions                                              read write built-in probe            reader         frames           written as                      writer
+    TPxFileFormatInfo{ioTIFF,  "TIFF Bitmap",                       "TIF;TIFF;FAX;G3N;G3F;XIF",                             R,   W,    true, ProbeTiff,          ReadTiff,      OpenTiffPages,   "TIF;TIFF;FAX;G3N;G3F",         writers::WriteTiff},
+    TPxFileFormatInfo{ioGIF,   "CompuServe Bitmap",                 "GIF",                                                  R,   W,    true, ProbeGif,           ReadGif,       OpenGifFrames,   "GIF",                          writers::WriteGif},
+    TPxFileFormatInfo{ioJPEG,  "JPEG Bitmap",                       "JPG;JPEG;JPE;JIF",                                     R,   W,    true, ProbeJpeg,          ReadJpeg,      nullptr,         "JPG;JPEG;JPE;JIF",             writers::WriteJpeg},
+    TPxFileFormatInfo{ioPCX,   "PaintBrush",                        "PCX",                                                  R,   W,    true, ProbePcxHeader,     ReadPcx,       nullptr,         "PCX",                          writers::WritePcx},
+    TPxFileFormatInfo{ioBMP,   "Windows Bitmap",                    "BMP;DIB;RLE",                                          R,   W,    true, ProbeBmp,           ReadBmp,       nullptr,         "BMP;DIB;RLE",                  writers::WriteBmp},
+    TPxFileFormatInfo{ioBMPRAW,"Raw Bitmap",                        "",                                                     R,   W,    true, nullptr,            nullptr,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioICO,   "Windows Icon",                      "ICO",                                                  R,   W,    true, ProbeIcon,          ReadIcon,      OpenIconFrames,  "",                             nullptr},
+    TPxFileFormatInfo{ioCUR,   "Windows Cursor",                    "CUR",                                                  R,   no,   true, ProbeCursor,        ReadCursor,    nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioPNG,   "Portable Network Graphics",         "PNG",                                                  R,   W,    true, ProbePng,           ReadPng,       nullptr,         "PNG",                          writers::WritePng},
+    TPxFileFormatInfo{ioDICOM, "DICOM Bitmap",                      "DCM;DIC;DICOM;V2",                                     R,   no,   true, ProbeDicom,         ReadDicom,     OpenDicomFrames, "",                             nullptr},
+    TPxFileFormatInfo{ioWMF,   "Windows Metafile",                  "WMF",                                                  R,   no,   true, ProbeWmf,           ReadWmf,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioEMF,   "Enhanced Windows Metafile",         "EMF",                                                  R,   no,   true, ProbeEmf,           ReadEmf,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioTGA,   "Targa Bitmap",                      "TGA;TARGA;VDA;ICB;VST;PIX",                            R,   W,    true, ProbeTarga,         ReadTarga,     nullptr,         "TGA;TARGA;VDA;ICB;VST;WIN",    writers::WriteTarga},
+    TPxFileFormatInfo{ioPXM,   "Portable Pixmap, GrayMap, BitMap",  "PXM;PPM;PGM;PBM",                                      R,   W,    true, ProbePnm,           ReadPnm,       nullptr,         "PPM;PXM;PGM;PBM",              writers::WritePnm},
+    TPxFileFormatInfo{ioWBMP,  "Wireless Bitmap",                   "WBMP",                                                 R,   W,    true, nullptr,            ReadWbmp,      nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioJP2,   "JPEG2000",                          "JP2",                                                  R,   W,    true, ProbeJp2,           ReadJpeg2000,  nullptr,         "JP2",                          writers::WriteJp2},
+    TPxFileFormatInfo{ioJ2K,   "JPEG2000 Code Stream",              "J2K;JPC;J2C",                                          R,   W,    true, ProbeJ2k,           ReadJpeg2000,  nullptr,         "J2K;JPC;J2C",                  writers::WriteJ2k},
+    TPxFileFormatInfo{ioPS,    "PostScript Level 2",                "PS;EPS",                                               no,  W,    true, nullptr,            nullptr,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioPDF,   "Adobe PDF",                         "PDF",                                                  no,  W,    true, nullptr,            nullptr,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioDCX,   "Multipage PCX",                     "DCX",                                                  R,   W,    true, ProbeDcx,           ReadDcx,       OpenDcxFrames,   "",                             nullptr},
+    TPxFileFormatInfo{ioRAW,   "Camera RAW",                        "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",  R,   no,   true, ProbeCameraRaw,     ReadCameraRaw, nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioPSD,   "Photoshop PSD",                     "PSD",                                                  R,   W,    true, ProbePsd,           ReadPsd,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioIEV,   "Vectorial objects",                 "PXV",                                                  R,   W,    true, ProbeVectorObjects, nullptr,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioLYR,   "Layers",                            "LYR",                                                  R,   W,    true, nullptr,            nullptr,       nullptr,         "",                             nullptr},
+    TPxFileFormatInfo{ioALL,   "Layers and objects",                "ALL",                                                  R,   W,    true, nullptr,            nullptr,       nullptr,         "",                             nullptr},
     // HD Photo, read and written through jxrlib in a child process.
-    TPxFileFormatInfo{ioHDP,   "Microsoft HD Photo",                "WDP;HDP",                                              R,   W,    true, ProbeHdPhoto,       ReadHdPhoto,    "HDP;WDP",                      writers::WriteHdPhoto},
+    TPxFileFormatInfo{ioHDP,   "Microsoft HD Photo",                "WDP;HDP",                                              R,   W,    true, ProbeHdPhoto,       ReadHdPhoto,   nullptr,         "HDP;WDP",                      writers::WriteHdPhoto},
     // Photographs as phones, cameras and the web make them today.
-    TPxFileFormatInfo{ioHEIF,  "HEIF Image",                        "HEIC;HEIF",                                            R,   no,   true, ProbeHeic,          ReadHeif,       "",                             nullptr},
-    TPxFileFormatInfo{ioAVIF,  "AV1 Image",                         "AVIF",                                                 R,   W,    true, ProbeAvif,          ReadHeif,       "AVIF",                         writers::WriteAvif},
-    TPxFileFormatInfo{ioWEBP,  "WebP Image",                        "WEBP",                                                 R,   W,    true, ProbeWebp,          ReadWebp,       "WEBP",                         writers::WriteWebp},
-    TPxFileFormatInfo{ioJXL,   "JPEG XL Image",                     "JXL",                                                  R,   no,   true, ProbeJxl,           ReadJxl,        "",                             nullptr},
+    TPxFileFormatInfo{ioHEIF,  "HEIF Image",                        "HEIC;HEIF",                                            R,   no,   true, ProbeHeic,          ReadHeif,      OpenHeifImages,  "",                             nullptr},
+    TPxFileFormatInfo{ioAVIF,  "AV1 Image",                         "AVIF",                                                 R,   W,    true, ProbeAvif,          ReadHeif,      OpenHeifImages,  "AVIF",                         writers::WriteAvif},
+    TPxFileFormatInfo{ioWEBP,  "WebP Image",                        "WEBP",                                                 R,   W,    true, ProbeWebp,          ReadWebp,      OpenWebpFrames,  "WEBP",                         writers::WriteWebp},
+    TPxFileFormatInfo{ioJXL,   "JPEG XL Image",                     "JXL",                                                  R,   no,   true, ProbeJxl,           ReadJxl,       OpenJxlFrames,   "",                             nullptr},
 };
 
 // The content test, in order: the first probe that matches names the format.

@@ -59,6 +59,9 @@ using TPxFormatProbe = bool (*)(TPxReadStream& stream);
 // Encodes the whole page into `file`, leaving committing it to the caller;
 // raises writers::ECodecError with the reason when the encoding fails.
 using TPxWriter = void (*)(const TPxBitmap& page, const TIOParamsVals& params, platform::TAtomicFile& file);
+// Opens the frames of a file of several frames, to be read in one pass;
+// null when the file cannot be opened or holds no readable frame.
+using TPxFramesOpener = std::unique_ptr<TPxFrameReader> (*)(TPxReadStream& stream);
 
 struct TPxFileFormatInfo {
   int32_t FileType;
@@ -71,6 +74,8 @@ struct TPxFileFormatInfo {
   TPxReader Reader;        // decodes it; null when the program recognises the
                            // format but has no decoder (the file then gets
                            // the placeholder picture)
+  TPxFramesOpener Frames;  // reads every frame of a file that may hold
+                           // several; null for a format of one picture
   const char* WrittenAs;   // the extensions a page is written in this format
                            // under, as Extensions; "" when none is
   TPxWriter Writer;        // encodes a page; null when pages are not written

@@ -10,17 +10,9 @@
 
 #include "common/numbers.h"
 #include "common/picturehash.h"
-#include "imageformats/dicom.h"
-#include "imageformats/gif.h"
-#include "imageformats/heif.h"
-#include "imageformats/jxl.h"
-#include "imageformats/webp.h"
-#include "imageformats/icon.h"
-#include "imageformats/pcx.h"
-#include "imageformats/tiff.h"
-#include "imageformats/video.h"
-#include "imageformats/registry.h"
 #include "imageformats/imageio.h"
+#include "imageformats/registry.h"
+#include "imageformats/video.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "palettes/pxoriginalfile.h"
@@ -31,23 +23,15 @@ namespace quill {
 
 namespace {
 
-enum class TLoader { Single, Tiff, Gif, Icon, Dcx, Dicom, Avi, Video, Heif, Avif, Webp, Jxl };
+// How a file is read: its frames one by one (the registry row's frames
+// column), as a film, or as one picture.
+enum class TLoader { Single, Frames, Avi, Video };
 
-TLoader LoaderOfCode(int32_t code) {
-  switch (code) {
-    case ioTIFF: return TLoader::Tiff;
-    case ioGIF: return TLoader::Gif;
-    case ioICO: return TLoader::Icon;
-    case ioAVI: return TLoader::Avi;
-    case ioDCX: return TLoader::Dcx;
-    case ioDICOM: return TLoader::Dicom;
-    // Today's photographs: several images or frames per file.
-    case ioHEIF: return TLoader::Heif;
-    case ioAVIF: return TLoader::Avif;
-    case ioWEBP: return TLoader::Webp;
-    case ioJXL: return TLoader::Jxl;
-    default: return TLoader::Single;
-  }
+// The loader for the format `code`, and in `row` its registry row.
+TLoader LoaderOfCode(int32_t code, const TPxFileFormatInfo*& row) {
+  if (code == ioAVI) return TLoader::Avi;
+  row = FileFormatInfo(code);
+  return row && row->Frames ? TLoader::Frames : TLoader::Single;
 }
 
 std::string Lower(std::string text) {
@@ -178,17 +162,9 @@ void LoadFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   if (io.OnFinishWork) io.OnFinishWork(&io);
 }
 
-// Opens the frames of a file in one of the multi-frame formats; null when
-// the file cannot be opened or holds no readable frame.
-using TFramesOpener = std::unique_ptr<TPxFrameReader> (*)(TPxReadStream& stream);
-
-std::unique_ptr<TPxFrameReader> OpenIconFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadIcon); }
-std::unique_ptr<TPxFrameReader> OpenDcxFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDcx); }
-std::unique_ptr<TPxFrameReader> OpenDicomFrames(TPxReadStream& stream) { return OpenIndexedFrames(stream, ReadDicom); }
-
 // Reads the frames of a file in a multi-frame format into the palette.
 void LoadFileFrames(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
-                    TFramesOpener open) {
+                    TPxFramesOpener open) {
   const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
   std::unique_ptr<TPxFrameReader> frames;
   if (stream) {
@@ -315,54 +291,31 @@ void TPxMultiIO::InsertFromFile(const std::string& fileName) {
     return;
   }
   const int32_t code = FindFileFormat(fileName);
-  TLoader loader = LoaderOfCode(code);
+  const TPxFileFormatInfo* row = nullptr;
+  TLoader loader = LoaderOfCode(code, row);
   // The extension decides only what the content could not: a file whose
   // content names a readable format is read as that format whatever its
   // name (a camera-raw file named .tif, a JPEG named .gif).
-  const TPxFileFormatInfo* contentRow = FileFormatInfo(code);
-  const bool contentDecides = contentRow && contentRow->ReadAble;
+  const bool contentDecides = row && row->ReadAble;
   if (loader == TLoader::Single && !contentDecides) {
     if (IsBlank(fileName)) {
       aborting_ = true;
       return;
     }
     const std::string ext = Lower(ExtractFileExt(fileName));
-    if (ext == "gif")
-      loader = TLoader::Gif;
-    else if (ext == "tif" || ext == "tiff" || ext == "fax" || ext == "g3f" || ext == "g3n" || ext == "xif")
-      loader = TLoader::Tiff;
+    row = FileFormatByExtension(ext);
+    if (row && row->Frames)
+      loader = TLoader::Frames;
     else if (ext == "avi")
       loader = TLoader::Avi;
-    else if (ext == "ico")
-      loader = TLoader::Icon;
-    else if (ext == "dcx")
-      loader = TLoader::Dcx;
-    else if (ext == "dicom" || ext == "dcm" || ext == "dic" || ext == "v2")
-      loader = TLoader::Dicom;
-    else if (ext == "heic" || ext == "heif")
-      loader = TLoader::Heif;
-    else if (ext == "avif")
-      loader = TLoader::Avif;
-    else if (ext == "webp")
-      loader = TLoader::Webp;
-    else if (ext == "jxl")
-      loader = TLoader::Jxl;
-    else if (const TPxFileFormatInfo* row = FileFormatByExtension(ext); !row || !row->ReadAble)
+    else if (!row || !row->ReadAble)
       loader = TLoader::Video;
   }
   switch (loader) {
-    case TLoader::Tiff: LoadFileFrames(*this, *view_, fileName, ioTIFF, OpenTiffPages); break;
-    case TLoader::Gif: LoadFileFrames(*this, *view_, fileName, ioGIF, OpenGifFrames); break;
-    case TLoader::Icon: LoadFileFrames(*this, *view_, fileName, ioICO, OpenIconFrames); break;
-    case TLoader::Dcx: LoadFileFrames(*this, *view_, fileName, ioDCX, OpenDcxFrames); break;
-    case TLoader::Dicom: LoadFileFrames(*this, *view_, fileName, ioDICOM, OpenDicomFrames); break;
+    case TLoader::Frames: LoadFileFrames(*this, *view_, fileName, row->FileType, row->Frames); break;
     case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
     case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
     case TLoader::Single: LoadSingle(*this, *view_, fileName); break;
-    case TLoader::Heif: LoadFileFrames(*this, *view_, fileName, ioHEIF, OpenHeifImages); break;
-    case TLoader::Avif: LoadFileFrames(*this, *view_, fileName, ioAVIF, OpenHeifImages); break;
-    case TLoader::Webp: LoadFileFrames(*this, *view_, fileName, ioWEBP, OpenWebpFrames); break;
-    case TLoader::Jxl: LoadFileFrames(*this, *view_, fileName, ioJXL, OpenJxlFrames); break;
   }
 }
 

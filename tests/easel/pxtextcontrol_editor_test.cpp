@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <tuple>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "easel/pxvectview.h"
 #include "platform/control/testhost.h"
 #include "platform/gui/clipboardtext.h"
+#include "platform/gui/unicodetext.h"
 #include "textcontrol_fixture.h"
 
 namespace quill {
@@ -179,6 +181,64 @@ TEST_F(Editor, EveryScriptIsEditedOneCharacterAtATime) {
     c.SetCaret(0);
     Key(VK_DELETE);
     EXPECT_EQ(Text().substr(0, text.size() - script.characters.front().size()), text.substr(script.characters.front().size()));
+  }
+}
+
+// The editor with the boundaries it keeps through edits in view.
+struct TBoundaryProbe : TPxTextControl {
+  using TPxTextControl::Clusters;
+  using TPxTextControl::IdeographicBreakBefore;
+  using TPxTextControl::InsertText;
+};
+
+// After each edit the editor finds the boundaries afresh only around it;
+// they are always those of the whole text: random typing, deleting and
+// replacing of characters of many scripts, line feeds, CRs, combining
+// accents, halves of flags and ZWJ sequences, at random places.
+TEST(EditorBoundaries, StayThoseOfTheWholeTextThroughEdits) {
+  const std::string pieces[] = {"a",  " ",  "\n", "\r\n", "\r", "東", "京", "は", "。", "Ł", "\u0301", "\U0001F1F5",
+                                "\U0001F1F1", "\U0001F468", "\u200D", "\U0001F469", "\u3000", "(", "\u300C"};
+  std::mt19937 random(40);
+  const auto below = [&](size_t n) { return static_cast<int>(random() % n); };
+  TBoundaryProbe c;
+  TTestHost host(c, 300, 120);
+  testing::Lend(c, "東京 a\nb\r\nは\U0001F1F5\U0001F1F1", {Format(-12)});
+  c.SetVisible(true);
+  host.PaintAll();
+  for (int step = 0; step < 400; ++step) {
+    const int length = c.TextLength();
+    c.SetSelection(0, 0);
+    c.SetCaret(c.ClusterStart(below(static_cast<size_t>(length) + 1)));
+    uint16_t key = 0;
+    switch (below(4)) {
+      case 0: key = VK_BACK; break;
+      case 1: key = VK_DELETE; break;
+      case 2: {
+        const int start = c.ClusterStart(below(static_cast<size_t>(length) + 1));
+        c.SetSelection(start, c.NextCluster(c.NextCluster(start)));
+        [[fallthrough]];
+      }
+      default: {
+        std::string typed;
+        for (int n = below(3) + 1; n > 0; --n) typed += pieces[below(std::size(pieces))];
+        if (typed.find_first_of("\r\n") != std::string::npos) {
+          // Line ends arrive with the Enter key; a CR only in pasted text.
+          c.DeleteSelection();
+          c.InsertText(typed);
+        } else {
+          c.TypeText(typed);
+        }
+      }
+    }
+    if (key != 0) c.KeyDown(key, 0);
+    if (step % 7 == 0) host.PaintAll();
+    const std::string text(c.Text());
+    ASSERT_TRUE(IsValidUtf8(text)) << "step " << step << " " << ::testing::PrintToString(text);
+    ASSERT_EQ(c.Clusters(), GraphemeBoundaries(text)) << "step " << step << " " << ::testing::PrintToString(text);
+    const std::vector<size_t> breaks = IdeographicBreaks(text);
+    for (size_t i = 0; i <= text.size(); ++i)
+      ASSERT_EQ(c.IdeographicBreakBefore(static_cast<int>(i)), std::binary_search(breaks.begin(), breaks.end(), i))
+          << "step " << step << " byte " << i;
   }
 }
 
