@@ -388,16 +388,22 @@ std::string TAlbumReader::Entry(const std::string& name, size_t limit) {
 
 TPxBitmap TAlbumReader::Image(const std::string& name) {
   if (!IsAlbumImageName(name)) Damaged("\"" + name + "\" is not an image of the album");
+  std::unique_lock reading(lock_);
   auto bytes = std::make_shared<std::string>(Entry(name, kMaxImageBytes));
+  reading.unlock();
   TPxBitmap bitmap;
   if (!DecodePicture(AsBytes(*bytes), bitmap)) Damaged("the image \"" + name + "\" is damaged");
   const size_t dot = name.rfind('.');
-  stored_[PictureHash(bitmap)] = TStoredPicture{std::move(bytes), name.substr(dot)};
+  const uint64_t hash = PictureHash(bitmap);
+  const std::lock_guard storing(lock_);
+  stored_[hash] = TStoredPicture{std::move(bytes), name.substr(dot)};
   return bitmap;
 }
 
 TPxBitmap TAlbumReader::Thumbnail() {
+  std::unique_lock reading(lock_);
   const std::string bytes = Entry(kAlbumThumbnailName, kMaxImageBytes);
+  reading.unlock();
   TPxBitmap bitmap;
   if (!DecodePicture(AsBytes(bytes), bitmap)) Damaged("the thumbnail is damaged");
   return bitmap;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,8 @@ class TAlbumReader {
   // comes back on a blank page of its colour).
   const TWork& Work() const { return work_; }
   // One image of the document, decoded; its stored bytes are remembered in
-  // Stored(). Raises EWorkDamaged.
+  // Stored(). Several threads may read images at once (the archive is read
+  // by one at a time, the decoding is theirs). Raises EWorkDamaged.
   TPxBitmap Image(const std::string& name);
   // Each picture read so far, by its pixels' hash.
   const TStoredPictures& Stored() const { return stored_; }
@@ -112,6 +114,7 @@ class TAlbumReader {
   TWork work_;
   TStoredPictures stored_;
   uint64_t readBytes_ = 0;
+  std::mutex lock_;  // the archive, readBytes_ and stored_, for Image
 };
 
 // The work of an opened document made whole: the pictures of the objects,
