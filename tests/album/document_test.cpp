@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "album/document.h"
 #include "album/manifest.h"
@@ -203,6 +205,36 @@ class AlbumDocument : public ::testing::Test {
   fs::path folder;
   TPxBitmap jpegPixels;
 };
+
+// Several threads read the document's images at once, as a window opening
+// it does: each gets the pixels a reading alone gets.
+TEST_F(AlbumDocument, ImagesReadBySeveralThreadsAtOnceComeBackWhole) {
+  const TMadeWork made = Described();
+  const fs::path path = folder / "holiday.quillmere";
+  WriteAlbumDocument(path.string(), made.Snapshot(), made.Fetcher(), {});
+  TAlbumReader reader(path.string());
+  std::vector<std::string> names;
+  std::vector<TPxBitmap> alone;
+  for (const TWorkEntry& e : reader.Work().Images.Entries) {
+    names.push_back(e.File);
+    alone.push_back(reader.Image(e.File));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 25; ++round)
+        for (size_t i = 0; i < names.size(); ++i) {
+          try {
+            if (!SamePixels(reader.Image(names[i]), alone[i])) ++wrong;
+          } catch (const std::exception&) {
+            ++wrong;
+          }
+        }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
 
 TEST_F(AlbumDocument, ADescribedAlbumComesBackWithItsObjectsPicturesPagesAndOrder) {
   const TMadeWork made = Described();
