@@ -317,6 +317,9 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   const bool asDecoded = decoded && decoded->Background == background &&
                          ReadingRecord(decoded->Record) == ReadingRecord(record);
   TSingleRead read = asDecoded ? decoded->Read.get() : ReadSingle(fileName, record, background);
+  // A picture that failed beside others may have lacked only the memory
+  // they held: it is read again alone.
+  if (asDecoded && !read.Ok) read = ReadSingle(fileName, record, background);
   if (!read.Ok) DrawPlaceholder(read.Bitmap, view.ThumbWidth(), view.ThumbHeight());
   io.SetAborting(!read.Ok);
   if (TIOParamsVals* entryParams = io.EntryParams(k)) *entryParams = std::move(read.Params);

@@ -508,6 +508,24 @@ TEST_F(ReadAhead, EscMidwayKeepsTheEntriesReadSoFarInOrder) {
   EXPECT_EQ(expected.back().Params.FileName, paths.back());
 }
 
+// A picture whose decoding ahead failed is read again in its turn (it may
+// have failed only for want of the memory the others held): a damaged file
+// made whole before its turn comes in whole, as when read in turn.
+TEST_F(ReadAhead, APictureThatFailedAheadIsReadAgainInItsTurn) {
+  const Bytes jpeg = fixtures::Jpeg(24, 16, fixtures::Pattern);
+  const std::vector<std::string> paths = {folder_.Write("one.jpg", jpeg), folder_.Write("two.jpg", jpeg),
+                                          folder_.Write("mended.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40))};
+  const auto mend = [&](TPxMultiView&, size_t file) {
+    if (file != 2) return;
+    // Replaced whole, so a reader sees the old file or the new one.
+    folder_.Write("mended.new", jpeg);
+    std::filesystem::rename(folder_.Path("mended.new"), paths[2]);
+  };
+  EXPECT_EQ(Ahead(ahead_, paths, 3, mend), (std::vector<bool>{false, false, false}));
+  ASSERT_EQ(ahead_.EntryCount(), 3);
+  EXPECT_EQ(ahead_.EntryWidth(2), 24);
+}
+
 // Leaving a list part-way waits for the pictures under way and touches the
 // palette no more, even when the palette has gone first.
 TEST_F(ReadAhead, LeavingPartWayTouchesNothingMore) {
