@@ -326,8 +326,10 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   view.SetEntryBackground(k, read.Background);
   view.StoreBitmap(k, std::move(read.Bitmap));
   view.SetEntryOriginal(k, std::move(read.Original));
+  // Only the new entry's thumbnail is new: the others stay, so that a
+  // palette painted between files does not make them all again each time.
   view.DropThumbnail(k);
-  view.Update();
+  view.LayOut();
   if (io.OnFinishWork) io.OnFinishWork(&io);
 }
 
