@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Adding 50 different photographs of 12 megapixels (4000 x 3000 JPEGs) to
-# the Images Palette, as dropping them onto the window does, against djpeg
-# decoding the same files one after another as whole processes. The two
-# take turns, run after run, so that both see the same load; each figure is
-# the median of the runs, and the ratio is taken of the medians.
+# the Images Palette, dropped onto the window and chosen in the open dialog
+# of a window on the (offscreen) screen, against djpeg decoding the same
+# files one after another as whole processes. djpeg runs before each of
+# ours, run after run, so that all see the same load and each of ours
+# starts after the same pause; each figure is the median of the runs, and
+# the ratios are taken of the medians.
 #
 #   bench/read_vs_djpeg.sh [runs]      (default 5 runs after 1 warm-up)
 set -euo pipefail
@@ -30,15 +32,19 @@ seconds_of() {
 }
 
 build/bench/bench/quill_read_jpegs "${files[@]}" >/dev/null  # warm-up
-djpeg_all
 for r in $(seq "$runs"); do
-  build/bench/bench/quill_read_jpegs "${files[@]}" >>"$work/ours"
   seconds_of djpeg_all >>"$work/djpeg"
+  build/bench/bench/quill_read_jpegs "${files[@]}" >>"$work/dropped"
+  seconds_of djpeg_all >>"$work/djpeg"
+  build/bench/bench/quill_read_jpegs --open "${files[@]}" 2>/dev/null >>"$work/opened"
 done
-ours=$(median <"$work/ours")
 djpeg=$(median <"$work/djpeg")
+dropped=$(median <"$work/dropped")
+opened=$(median <"$work/opened")
 
-echo "50 JPEGs of 4000 x 3000 ($(du -sm --exclude=ours --exclude=djpeg "$work" | cut -f1) MB), median of $runs runs, $(nproc) cores"
-printf '  %-40s %7.3f s   (runs: %s)\n' "dropped into the Images Palette" "$ours" "$(tr '\n' ' ' <"$work/ours")"
-printf '  %-40s %7.3f s   (runs: %s)\n' "djpeg, one file after another" "$djpeg" "$(tr '\n' ' ' <"$work/djpeg")"
-echo "  ours / djpeg   $(echo "scale=3; $ours / $djpeg" | bc)   (goal at most 0.7)"
+runs_of() { tr '\n' ' ' <"$work/$1"; }
+echo "50 JPEGs of 4000 x 3000 ($(du -cm "${files[@]}" | tail -1 | cut -f1) MB), median of $runs runs, $(nproc) cores"
+printf '  %-36s %7.3f s   (runs: %s)\n' "djpeg, one file after another" "$djpeg" "$(runs_of djpeg)" \
+  "dropped onto the window" "$dropped" "$(runs_of dropped)" "chosen in the open dialog" "$opened" "$(runs_of opened)"
+echo "  dropped / djpeg   $(echo "scale=3; $dropped / $djpeg" | bc)   (goal at most 0.7)"
+echo "  opened / djpeg    $(echo "scale=3; $opened / $djpeg" | bc)   (goal at most 0.7)"
