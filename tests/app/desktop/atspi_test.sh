@@ -5,7 +5,7 @@
 # accessible action (atspi_read.py). Runs the program under a window manager
 # with a D-Bus session of its own, the accessibility bus started from it.
 #
-# Usage: atspi_test.sh QUILLMERE OUTDIR   (run under xvfb-run -a)
+# Usage: atspi_test.sh QUILLMERE OUTDIR   (run under on_own_display.sh)
 # Fails when a tool it needs is missing: at-spi2-core, dbus-bin and
 # python3-pyatspi come with scripts/install-deps.sh.
 set -euo pipefail

@@ -5,7 +5,7 @@
 # one window then holds both pictures; closed and started again, it brings
 # both back. Screenshots of each step are left in OUTDIR for looking at.
 #
-# Usage: session_test.sh QUILLMERE OUTDIR   (run under xvfb-run -a)
+# Usage: session_test.sh QUILLMERE OUTDIR   (run under on_own_display.sh)
 # Exits 77 (skipped) when openbox, xdotool or ImageMagick is missing.
 set -euo pipefail
 
