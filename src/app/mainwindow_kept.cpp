@@ -2,11 +2,11 @@
 // the drawing state that the keeper writes, and bringing it back.
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QAction>
 #include <QSlider>
 #include <algorithm>
 #include <deque>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -15,6 +15,7 @@
 #include "app/albummode.h"
 #include "app/help/helprichview.h"
 #include "app/keptworkkeeper.h"
+#include "app/lookonlyinput.h"
 #include "app/mainwindow.h"
 #include "app/widgets/colorswatch.h"
 #include "app/widgets/penwidthcombo.h"
@@ -26,6 +27,10 @@
 namespace quill {
 
 namespace {
+
+// How long the window waits for an image being read before it answers
+// what came meanwhile.
+constexpr std::chrono::milliseconds kAnswerEvery{15};
 
 TWorkCaption CaptionOf(const TPxMText* caption) {
   if (caption == nullptr) return {};
@@ -350,12 +355,25 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
     while (pending.size() < ahead && next < queue.size()) pending.push_back(launch());
   };
   readAhead();
+  // The window answers while it waits for each image: it paints, scrolls
+  // and can be closed, but nothing changes the work until it is all back.
+  const TLookOnlyInput lookOnly(*this, {MultiView1Host.get(), MultiView2Host.get()});
   const unsigned closes = closeCount_;
+  const auto nextImage = [&] {
+    std::future<TPxBitmap>& reading = pending.front();
+    for (;;) {
+      if (closeCount_ != closes) throw EWorkCancelled("The window was closed");
+      if (reading.wait_for(kAnswerEvery) != std::future_status::timeout) break;
+      QCoreApplication::processEvents();
+    }
+    TPxBitmap bitmap = reading.get();
+    pending.pop_front();
+    return bitmap;
+  };
   const auto fill = [&](TPxMultiView& view, const TWorkPalette& kept, int palette) {
     for (const TWorkEntry& e : kept.Entries) {
-      if (closeCount_ != closes) throw EWorkCancelled("The window was closed");
-      TPxBitmap bitmap = pending.front().get();
-      pending.pop_front();
+      QCoreApplication::processEvents();
+      TPxBitmap bitmap = nextImage();
       readAhead();
       const int i = view.AddEntryFromBitmap(bitmap);
       bitmap.Free();
@@ -370,7 +388,6 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
       view.SetEntryBackground(i, e.Background);
       view.SetEntryDelay(i, e.Delay);
       if (files != nullptr) (*files)[{palette, view.EntryImageSerial(i)}] = e.File;
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     view.SetSelection(kept.Selection, kept.Current);
   };

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QWheelEvent>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QApplication>
@@ -34,6 +37,7 @@
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
+#include "findnamed.h"
 #include "output/pximagewriter.h"
 #include "../album/objectchecks.h"
 #include "imageformats/imageio.h"
@@ -315,6 +319,85 @@ TEST_F(KeptWork, ClosingKeepsTheWorkAndTheNextStartBringsItBack) {
   auto after = NewForm();
   after->KeepWork(Place(), false);
   ExpectFilledWork(filled, *after);
+}
+
+// Counts the events of each kind that reach a widget past the application's
+// own filters.
+class TEventsReaching : public QObject {
+ public:
+  explicit TEventsReaching(QWidget& widget) { widget.installEventFilter(this); }
+  int Count(QEvent::Type type) const { return seen_.count(type); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    seen_.insert(event->type());
+    return false;
+  }
+
+ private:
+  std::multiset<QEvent::Type> seen_;
+};
+
+// A person at the window while the work comes back: the wheel reaches the
+// palettes, but a key and a click on a command are dropped, and the work
+// comes back whole. Once it is back, the window takes input again.
+TEST_F(KeptWork, TheWindowAnswersWhileTheWorkComesBackAndNothingChangesIt) {
+  auto before = NewForm();
+  before->KeepWork(Place(), false);
+  FillWork(*before);
+  const TFilledWork filled = ReadFilledWork(*before);
+  ASSERT_TRUE(before->close());
+  before.reset();
+
+  auto form = NewForm();
+  auto* palette = testing_app::FindNamed<QWidget>(*form, "MultiView1");
+  auto* command = testing_app::FindNamed<QAbstractButton>(*form, "bt_Fit");
+  ASSERT_TRUE(palette && command);
+  const TEventsReaching atPalette(*palette);
+  const TEventsReaching atCommand(*command);
+  const auto wheel = [&] {
+    QWheelEvent event(QPointF(5, 5), palette->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(palette, &event);
+  };
+  const auto key = [&](Qt::Key k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(palette, &press);
+  };
+  const auto click = [&] {
+    const QPointF at(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, command->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, command->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(command, &press);
+    QCoreApplication::sendEvent(command, &release);
+  };
+  // Acts once the first picture is in the Images Palette.
+  int entriesWhenActed = -1;
+  std::function<void()> act = [&] {
+    if (form->ImagesPalette().EntryCount() == 0) {
+      QMetaObject::invokeMethod(form.get(), act, Qt::QueuedConnection);
+      return;
+    }
+    entriesWhenActed = form->ImagesPalette().EntryCount();
+    wheel();
+    key(Qt::Key_Delete);
+    click();
+  };
+  QMetaObject::invokeMethod(form.get(), act, Qt::QueuedConnection);
+  form->KeepWork(Place(), false);
+
+  EXPECT_EQ(entriesWhenActed, 1);
+  EXPECT_EQ(atPalette.Count(QEvent::Wheel), 1);
+  EXPECT_EQ(atPalette.Count(QEvent::KeyPress), 0);
+  EXPECT_EQ(atCommand.Count(QEvent::MouseButtonPress), 0);
+  ExpectFilledWork(filled, *form);
+
+  key(Qt::Key_Right);
+  click();
+  EXPECT_EQ(atPalette.Count(QEvent::KeyPress), 1);
+  EXPECT_EQ(atCommand.Count(QEvent::MouseButtonPress), 1);
 }
 
 // Work kept by the previous version of the program (format 1: pages as
