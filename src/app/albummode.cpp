@@ -1,11 +1,10 @@
 #include "app/albummode.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,13 +13,16 @@
 
 #include "album/document.h"
 #include "album/thumbnail.h"
+#include "app/albumpictures.h"
 #include "common/numbers.h"
+#include "common/workahead.h"
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "system/atomicfile.h"
 #include "system/stagedfiles.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -39,29 +41,6 @@ std::string Plural(int count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-// What a file that is neither a regular file nor a folder is.
-std::string KindOfSpecialFile(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  return "a special file";
-}
-
-// Why a picture file cannot even be opened, or "" when it can. Only regular
-// files are opened, and without waiting: a named pipe would block until a
-// writer came.
-std::string OpenError(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return KindOfSpecialFile(info.st_mode) + ", not a picture file";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
-}
-
 // Image files are written under hidden names beside their final ones and
 // renamed into place only once every page is written, so a failure leaves
 // no part of the album and every earlier file as it was. The hidden names
@@ -77,7 +56,8 @@ class TStagedPages {
   TStagedPages(const TStagedPages&) = delete;
   TStagedPages& operator=(const TStagedPages&) = delete;
 
-  void Write(const TPxBitmap& page, const TIOParamsVals& params, int number) {
+  // Creates the hidden file of page `number`; returns its name.
+  std::string Stage(int number) {
     const std::string target = NumberedFileName(output_, number);
     const std::string extension = ImageFileExtension(target);
     // The staged name keeps the extension as written, which picks the writer.
@@ -87,10 +67,17 @@ class TStagedPages {
     ::close(fd);
     staged_.push_back(staged);
     finals_.push_back(target);
+    return staged;
+  }
+
+  // Writes `page` into the hidden file `staged` of page `number`; any
+  // thread may write pages at once.
+  void Write(const TPxBitmap& page, const TIOParamsVals& params, const std::string& staged, int number) const {
     try {
       WriteImageFile(page, params, staged);
     } catch (const EInOutError& error) {
       // The writers name the file they were given; the user knows the final one.
+      const std::string target = NumberedFileName(output_, number);
       std::string text = error.what();
       const size_t at = text.find(staged);
       if (at != std::string::npos) text.replace(at, staged.size(), target);
@@ -113,19 +100,19 @@ class TStagedPages {
   std::vector<std::string> finals_;
 };
 
-// Why the rest of a file's frames made no pages.
-const char* const kNoRoom = "the temporary folder has no room for more";
-
 // The room the pages leave in the temporary folder for the rest of the
 // work (the album written at the end, a document in the same folder): a
 // tenth of what the folder had free when the album started.
 uint64_t RoomToLeave(TPxMultiView& pages) { return pages.ImageStore().FreeSpace().value_or(0) / 10; }
 
-// Whether the store of `palette` has room for `page` in its folder, beside
-// `leave` bytes that must stay free.
-bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page, uint64_t leave) {
+// Whether the store of `palette` has room for `bytes` more in its folder,
+// beside `leave` bytes that must stay free.
+bool HasRoomFor(TPxMultiView& palette, uint64_t bytes, uint64_t leave) {
   const std::optional<uint64_t> room = palette.ImageStore().FreeSpace();
-  return !room || (*room >= leave && TPxVirtualImageList::RequiredBlockSize(page) <= *room - leave);
+  return !room || (*room >= leave && bytes <= *room - leave);
+}
+bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page, uint64_t leave) {
+  return HasRoomFor(palette, TPxVirtualImageList::RequiredBlockSize(page), leave);
 }
 
 // Creates (and discards) a temporary file where the output goes, so that an
@@ -138,29 +125,46 @@ void WriteAlbum(const TAlbumSettings& settings, TPxMultiView& pages) {
     return;
   }
   TStagedPages staged(settings.output);
+  // The pages are encoded one to a core, each from a copy taken here (the
+  // palette answers one thread), and their outcomes taken in page order:
+  // the failure told is that of the first page that failed.
+  TWorkAhead<void> writers(platform::ProcessorCount());
   for (int i = 0; i < pages.EntryCount(); ++i) {
-    const TPxBitmap* page = pages.CheckOutBitmap(i);
-    if (page == nullptr) continue;
+    if (!writers.HasRoom()) writers.TakeFirst();
+    auto page = std::make_shared<TPxBitmap>();
+    std::string name;
+    std::exception_ptr failed;
     try {
-      staged.Write(*page, *pages.MultiIO().EntryParams(i), i + 1);
-    } catch (...) {
+      const TPxBitmap* stored = pages.CheckOutBitmap(i);
+      if (stored == nullptr) continue;
+      try {
+        page->Assign(*stored);
+      } catch (...) {
+        pages.CheckInBitmap(i);
+        throw;
+      }
       pages.CheckInBitmap(i);
-      throw;
+      name = staged.Stage(i + 1);
+    } catch (...) {
+      // Raised in its turn, after the pages before it.
+      failed = std::current_exception();
     }
-    pages.CheckInBitmap(i);
+    writers.Give([&staged, page, params = *pages.MultiIO().EntryParams(i), name, failed, number = i + 1] {
+      if (failed) std::rethrow_exception(failed);
+      staged.Write(*page, params, name, number);
+    });
   }
+  while (!writers.Empty()) writers.TakeFirst();
   staged.Commit();
 }
 
-// Palettes as the window has them, less what only shows on screen; each
-// keeps one full image mapped, so pages wait in the store's file.
+}  // namespace
+
 void ConfigureAlbumPalette(TPxMultiView& palette) {
   palette.SetImageCacheSize(1);
   palette.SetCacheThumbnails(false);
   palette.SetEnableMultiSelect(true);
 }
-
-}  // namespace
 
 // --- progress ------------------------------------------------------------------
 
@@ -283,13 +287,21 @@ void DescribePaperPage(TIOParamsVals& record, int width, int height) {
 }
 
 int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages) {
-  pages.ClearSelection();
+  FlattenObjectsIntoPage(easel);
+  const int index = AppendPageToPalette(easel.ViewBitmap(), pages);
+  easel.RemoveAllObjects();
+  return index;
+}
+
+void FlattenObjectsIntoPage(TPxVectView& easel) {
   easel.ClearRegionSelection();
   easel.CopyObjectsToBack(true);
-  const int index = pages.AddEntryFromBitmap(easel.ViewBitmap());
-  if (TIOParamsVals* record = pages.MultiIO().EntryParams(index))
-    DescribePaperPage(*record, easel.ViewBitmap().Width(), easel.ViewBitmap().Height());
-  easel.RemoveAllObjects();
+}
+
+int AppendPageToPalette(const TPxBitmap& page, TPxMultiView& pages) {
+  pages.ClearSelection();
+  const int index = pages.AddEntryFromBitmap(page);
+  if (TIOParamsVals* record = pages.MultiIO().EntryParams(index)) DescribePaperPage(*record, page.Width(), page.Height());
   for (int i = 0; i < pages.EntryCount(); ++i) {
     TPxMText* caption = pages.TopCaption(i);
     caption->SetBackgroundStyle(bsClear);
@@ -338,99 +350,125 @@ int WritePagesMade(const TAlbumSettings& settings, TPxMultiView& pages, bool ski
 }  // namespace
 
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress) {
-  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
-  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
+  return MakeAlbum(settings, progress, platform::ProcessorCount());
+}
 
-  TPxMultiView images;
-  TPxMultiView pages;
-  ConfigureAlbumPalette(images);
-  ConfigureAlbumPalette(pages);
-  // The fit leaves a strip of at most a point beside each page image: it
-  // takes the page's colour too, not the viewer's white.
-  pages.MultiIO().SetPdfPageFill(settings.pageColor);
-  TPxVectView easel;
-  // Pictures are reduced onto the page with a low-pass filter, as the
-  // window's pages are.
-  easel.SetObjAntialias(true);
-  easel.SetBitmapResampleFilter(rfSmooth);
-  const uint64_t leave = RoomToLeave(pages);
-  const int pageWidth = settings.PageWidth();
-  const int pageHeight = settings.PageHeight();
+namespace {
 
-  bool skipped = false;
-  const int count = static_cast<int>(settings.pictures.size());
-  for (int n = 0; n < count; ++n) {
-    const std::string& name = settings.pictures[static_cast<size_t>(n)];
-    progress.Reading(n, count, name);
-    const std::string openError = OpenError(name);
-    if (!openError.empty()) {
-      progress.Skipped(name, openError);
-      skipped = true;
-      continue;
-    }
+// The album's side of the pictures: the pages of each picture, as its
+// thread hands them over, join the Pages Palette in the order of the
+// pictures, and what happened to each picture is told in that order.
+class TAlbumPages {
+ public:
+  TAlbumPages(const TAlbumSettings& settings, TAlbumProgress& progress) : progress_(progress) {
+    ConfigureAlbumPalette(pages_);
+    // The fit leaves a strip of at most a point beside each page image: it
+    // takes the page's colour too, not the viewer's white.
+    pages_.MultiIO().SetPdfPageFill(settings.pageColor);
+    leave_ = RoomToLeave(pages_);
+  }
+
+  TPxMultiView& Pages() { return pages_; }
+  bool Skipped() const { return skipped_; }
+
+  // Takes the pages of picture `n` of `count` from `job`, to the last, and
+  // tells what became of the picture.
+  void Take(int n, int count, TPictureJob& job) {
+    progress_.Reading(n, count, job.Name());
     int made = 0;
-    // The frames the file holds, and why not all of them made pages.
-    int frames = 0;
+    // Why the turns ended before the file's last frame.
     std::string cutShort;
-    try {
-      images.ClearSelection();
-      TPxMultiIO& io = images.MultiIO();
-      io.InsertFromFile(name);
-      // A file that could not be read adds nothing, or only the placeholder
-      // of a picture that could not be decoded; either way it is skipped.
-      if (io.Aborting() || images.EntryCount() == 0) {
-        images.RemoveAllEntries();
-        progress.Skipped(name, io.ShortRead() ? kNoRoom : "not a readable picture");
-        skipped = true;
-        continue;
+    TPageTurn turn;
+    while (job.NextTurn(turn)) {
+      // The page waits in the Pages Palette's store until the album is
+      // written: a page that would not fit there ends the file's pages.
+      if (turn.newPage && !HasRoomFor(pages_, turn.storeBytes, leave_)) {
+        cutShort = kNoRoom;
+        job.Stop();
+        break;
       }
-      frames = io.ShortRead() ? io.ShortRead()->Frames : images.EntryCount();
-      if (io.ShortRead()) cutShort = kNoRoom;
-      while (images.EntryCount() > 0) {
-        NewAlbumPage(easel, pageWidth, pageHeight, settings.pageColor);
-        // The page waits in the Pages Palette's store until the album is
-        // written: a page that would not fit there ends the file's pages.
-        if (!HasRoomFor(pages, easel.ViewBitmap(), leave)) {
-          cutShort = kNoRoom;
-          images.RemoveAllEntries();
-          break;
-        }
-        const int entries = images.EntryCount();
-        const int h = AddImageToPage(easel, images, 0);
-        if (h >= 0) {
-          FitObjectsToPage(easel);
-          CentreObjectOnPage(easel, h);
-          const int page = AddPageToPalette(easel, pages);
-          TIOParamsVals* params = pages.MultiIO().EntryParams(page);
-          // Photographs go into the document as JPEG, as cameras keep them:
-          // an A4 page stored raw would weigh 18 MB.
-          params->PdfImageCompression = TPdfCompression::PdfJpeg;
-          params->JpegQuality = kAlbumJpegQuality;
-          ++made;
-        } else if (images.EntryCount() == entries) {
-          images.RemoveEntry(0);  // an entry without a picture
-        }
+      if (!turn.failure.empty()) {
+        cutShort = turn.failure;
+        break;
       }
-    } catch (const std::exception& error) {
-      easel.RemoveAllObjects();
-      images.RemoveAllEntries();
-      cutShort = error.what();
+      if (!turn.page) continue;
+      try {
+        AppendPhotographPage(*turn.page);
+        ++made;
+      } catch (const std::exception& error) {
+        cutShort = error.what();
+        job.Stop();
+        break;
+      }
+    }
+    // The picture's thread set what it read before its first turn, which
+    // the loop has taken (or it has finished).
+    if (cutShort.empty() && job.ReadShort()) cutShort = kNoRoom;
+    Tell(job, made, cutShort);
+  }
+
+ private:
+  void AppendPhotographPage(const TPxBitmap& page) {
+    const int index = AppendPageToPalette(page, pages_);
+    TIOParamsVals* params = pages_.MultiIO().EntryParams(index);
+    // Photographs go into the document as JPEG, as cameras keep them: an
+    // A4 page stored raw would weigh 18 MB.
+    params->PdfImageCompression = TPdfCompression::PdfJpeg;
+    params->JpegQuality = kAlbumJpegQuality;
+  }
+
+  void Tell(const TPictureJob& job, int made, const std::string& cutShort) {
+    const std::string& name = job.Name();
+    if (!job.OpenError().empty() || !job.Unreadable().empty()) {
+      progress_.Skipped(name, !job.OpenError().empty() ? job.OpenError() : job.Unreadable());
+      skipped_ = true;
+      return;
     }
     // Pages made of a file are written, so the file is not called skipped:
     // the message says how many of its frames made pages.
     if (made == 0 && !cutShort.empty()) {
-      progress.Skipped(name, cutShort);
-      skipped = true;
-      continue;
+      progress_.Skipped(name, cutShort);
+      skipped_ = true;
+      return;
     }
     if (!cutShort.empty()) {
-      progress.CutShort(name, made, frames, cutShort);
-      skipped = true;
+      progress_.CutShort(name, made, job.Frames(), cutShort);
+      skipped_ = true;
     }
-    progress.Read(made);
+    progress_.Read(made);
   }
 
-  return WritePagesMade(settings, pages, skipped, progress);
+  TAlbumProgress& progress_;
+  TPxMultiView pages_;
+  uint64_t leave_ = 0;
+  bool skipped_ = false;
+};
+
+}  // namespace
+
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress, int cores) {
+  if (settings.fromDocuments) return WriteDocumentPages(settings, progress);
+  if (!OutputWritable(settings, progress)) return kExitCannotWrite;
+
+  TAlbumPages album(settings, progress);
+  const TAlbumPageDesign design{settings.PageWidth(), settings.PageHeight(), settings.pageColor};
+  const int count = static_cast<int>(settings.pictures.size());
+  // As many pictures are under way as there are cores, the oldest being
+  // the one whose pages the album takes.
+  std::deque<std::shared_ptr<TPictureJob>> jobs;
+  TWorkAhead<void> threads(cores);
+  int next = 0;
+  for (int n = 0; n < count; ++n) {
+    for (; next < count && threads.HasRoom(); ++next) {
+      auto job = std::make_shared<TPictureJob>(settings.pictures[static_cast<size_t>(next)], design);
+      jobs.push_back(job);
+      threads.Give([job] { job->Run(); });
+    }
+    album.Take(n, count, *jobs.front());
+    threads.TakeFirst();
+    jobs.pop_front();
+  }
+  return WritePagesMade(settings, album.Pages(), album.Skipped(), progress);
 }
 
 // --- the pages of album documents ---------------------------------------------------------

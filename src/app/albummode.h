@@ -6,13 +6,20 @@
 // flattened with antialiasing and appended to a Pages Palette as "Add" does;
 // then the pages are written as one PDF document or as numbered image files.
 //
-// Memory holds about one page and one picture whatever their number: each
-// picture leaves the Images Palette once its page is made, and the pages
-// wait in the Pages Palette's store, a temporary file.
+// The pictures are made into pages on every core, each picture on a thread
+// of its own with a palette and an easel of its own (albumpictures.h); the
+// pages join the album's Pages Palette in the order of the pictures, and
+// every message comes in that order too, so the album is the same to the
+// byte whatever the number of cores.
+//
+// Memory holds about one picture and one page per core whatever their
+// number: each picture leaves its Images Palette once its page is made, and
+// the pages wait in the Pages Palette's store, a temporary file.
 #include <cstdio>
 #include <string>
 
 #include "app/commandline.h"
+#include "common/pxbitmap.h"
 #include "common/pxioparams.h"
 
 namespace quill {
@@ -84,13 +91,26 @@ void DescribePaperPage(TIOParamsVals& record, int width, int height);
 // "Add" beside the Pages Palette: flattens the objects into the page with
 // antialiasing, appends the page to `pages` with its size described
 // (DescribePaperPage), removes the objects and numbers the pages. Returns
-// the new page's index.
+// the new page's index. The two halves follow: the easel's, then the
+// palette's.
 int AddPageToPalette(TPxVectView& easel, TPxMultiView& pages);
+// Flattens the easel's objects into its page with antialiasing (they stay
+// on the easel).
+void FlattenObjectsIntoPage(TPxVectView& easel);
+// Appends `page`, flattened, to `pages` with its size described, numbers
+// the pages and selects the new one, whose index is returned.
+int AppendPageToPalette(const TPxBitmap& page, TPxMultiView& pages);
+
+// A palette as the window has it, less what only shows on screen; it keeps
+// one full image mapped, so its other entries wait in its store's file.
+void ConfigureAlbumPalette(TPxMultiView& palette);
 
 // Makes the album `settings` describes and writes it; returns the exit
 // status (kExitDone, kExitSkipped or kExitCannotWrite). Album documents
 // among the inputs (settings.fromDocuments) go to WriteDocumentPages.
 int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress);
+// The same with at most `cores` pictures made at once (at least one).
+int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress, int cores);
 
 // Writes the pages of the album documents `settings` names, in order, as
 // one PDF document or numbered image files, as the window's Pages Palette

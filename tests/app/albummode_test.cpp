@@ -22,6 +22,7 @@
 #include "easel/pxvectview.h"
 #include "output/pximagewriter.h"
 #include "imageformats/imageio.h"
+#include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
 #include "system/stagedfiles.h"
 #include "pdftesting.h"
@@ -517,6 +518,112 @@ TEST_F(AlbumProgram, AFailedAlbumLeavesExistingOutputsAsTheyWere) {
   EXPECT_NE(output.find("Cannot create file \"nofolder/album.pdf\""), std::string::npos) << output;
   EXPECT_EQ(Listing(), (std::set<std::string>{"landscape.jpg", "portrait.png", "two pages.tif", "notes.jpg", "old.pdf",
                                                "old_1.png"}));
+}
+
+// --- pictures made on every core ------------------------------------------------------
+
+// A picture with detail everywhere, so that any change in how it is reduced
+// shows in the page's bytes.
+QImage Patterned(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y / 5) % 256, (x ^ y) % 256));
+  return image;
+}
+
+// The album one picture after another with the window's page steps on one
+// palette and one easel: every frame of `pictures` (all readable) on a page
+// of its own, written as one PDF or as numbered image files.
+void WriteAlbumStepByStep(const TAlbumSettings& settings, const std::vector<std::string>& pictures,
+                          const std::string& output) {
+  TPxMultiView images;
+  TPxMultiView pages;
+  ConfigureAlbumPalette(images);
+  ConfigureAlbumPalette(pages);
+  pages.MultiIO().SetPdfPageFill(settings.pageColor);
+  TPxVectView easel;
+  easel.SetObjAntialias(true);
+  easel.SetBitmapResampleFilter(rfSmooth);
+  for (const std::string& name : pictures) {
+    images.MultiIO().InsertFromFile(name);
+    while (images.EntryCount() > 0) {
+      NewAlbumPage(easel, settings.PageWidth(), settings.PageHeight(), settings.pageColor);
+      const int h = AddImageToPage(easel, images, 0);
+      ASSERT_GE(h, 0) << name;
+      FitObjectsToPage(easel);
+      CentreObjectOnPage(easel, h);
+      TIOParamsVals* params = pages.MultiIO().EntryParams(AddPageToPalette(easel, pages));
+      params->PdfImageCompression = TPdfCompression::PdfJpeg;
+      params->JpegQuality = 90;
+    }
+  }
+  if (ImageFileExtension(output) == ".pdf") {
+    pages.MultiIO().WritePdfFile(output);
+    return;
+  }
+  for (int i = 0; i < pages.EntryCount(); ++i) {
+    TPxBitmap page;
+    pages.CopyEntryBitmap(i, page);
+    WriteImageFile(page, *pages.MultiIO().EntryParams(i), NumberedFileName(output, i + 1));
+  }
+}
+
+// The document's bytes with its creation time (to the second) blanked.
+std::string WithoutCreationDate(std::string pdf) {
+  const size_t at = pdf.find("/CreationDate (D:");
+  if (at != std::string::npos) pdf.replace(at + 17, 14, 14, '0');
+  return pdf;
+}
+
+// The pictures of an album are made into pages several at once, yet the
+// album is the one a single thread makes picture after picture: the same
+// pages to the byte in the same order, and the same messages in the same
+// order, a file that cannot be opened and one that cannot be read among
+// them.
+TEST_F(AlbumProgram, PicturesMadeSeveralAtOnceGiveTheAlbumOfOneAfterAnother) {
+  ASSERT_TRUE(Patterned(900, 600).save(QString::fromStdString(Path("wide.jpg")), "JPEG", 90));
+  ASSERT_TRUE(Patterned(350, 520).save(QString::fromStdString(Path("tall.png")), "PNG"));
+  TAlbumSettings settings;
+  settings.paper = QPageSize(QPageSize::A5);
+  settings.pageColor = RGBColor(0xF0, 0xE8, 0xD8);
+  settings.pictures = {Path("wide.jpg"), Path("missing.jpg"), Path("two pages.tif"), Path("notes.jpg"),
+                       Path("tall.png"), Path("landscape.jpg")};
+  const std::vector<std::string> readable = {Path("wide.jpg"), Path("two pages.tif"), Path("tall.png"),
+                                             Path("landscape.jpg")};
+  const std::string expectedMessages =
+      "[1/6] " + Path("wide.jpg") + ": 1 page\n" +                                        //
+      "quillmere: " + Path("missing.jpg") + ": No such file or directory; skipped\n" +    //
+      "[3/6] " + Path("two pages.tif") + ": 2 pages\n" +                                  //
+      "quillmere: " + Path("notes.jpg") + ": not a readable picture; skipped\n" +        //
+      "[5/6] " + Path("tall.png") + ": 1 page\n" +                                        //
+      "[6/6] " + Path("landscape.jpg") + ": 1 page\n";
+  for (const char* kind : {"pdf", "bmp"}) {
+    const std::string reference = Path(std::string("reference.") + kind);
+    WriteAlbumStepByStep(settings, readable, reference);
+    for (const int cores : {1, 3}) {
+      settings.output = Path("album" + std::to_string(cores) + "." + kind);
+      char* text = nullptr;
+      size_t size = 0;
+      FILE* stream = ::open_memstream(&text, &size);
+      ASSERT_NE(stream, nullptr);
+      TAlbumProgress progress(stream, "quillmere", false);
+      EXPECT_EQ(MakeAlbum(settings, progress, cores), kExitSkipped);
+      std::fclose(stream);
+      const std::string messages(text, size);
+      std::free(text);
+      const std::string what = std::string(kind) + " on " + std::to_string(cores) + " cores";
+      EXPECT_EQ(messages, expectedMessages + "Writing 5 pages to " + settings.output + "\n") << what;
+      if (std::string(kind) == "pdf") {
+        EXPECT_EQ(WithoutCreationDate(ReadFile(settings.output)), WithoutCreationDate(ReadFile(reference))) << what;
+        continue;
+      }
+      for (int page = 1; page <= 5; ++page)
+        EXPECT_EQ(ReadFile(NumberedFileName(settings.output, page)), ReadFile(NumberedFileName(reference, page)))
+            << what << ", page " << page;
+      EXPECT_FALSE(std::filesystem::exists(NumberedFileName(settings.output, 6))) << what;
+    }
+  }
 }
 
 // --- interrupted albums ------------------------------------------------------------------

@@ -304,6 +304,98 @@ TEST(PdfWriter, BadPagesAndSizesAreRefused) {
   EXPECT_THROW(WriteToMemory(noSize), EInOutError);
 }
 
+// A picture with detail everywhere, so that its coded bytes depend on every
+// pixel.
+TPxBitmap Detailed(int width, int height, int seed) {
+  TPxBitmap page(width, height, pxpf24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) page.Scanline(y)[x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y * seed) % 251);
+  return page;
+}
+
+// The document's bytes with its creation time (to the second) blanked.
+std::string WithoutCreationDate(std::string pdf) {
+  const size_t at = pdf.find("/CreationDate (D:");
+  if (at != std::string::npos) pdf.replace(at + 17, 14, 14, '0');
+  return pdf;
+}
+
+// The same document built one page after another with the collector's
+// steps, each page copied and coded in its turn.
+std::string WrittenPageByPage(const TPdfPageSource& source) {
+  TPxBitmap work;
+  auto pdf = BeginPdf(source, work);
+  for (int i = 0; i < source.PageCount(); ++i) AddPdfPage(*pdf, i, source.PageParams(i));
+  TPdfMemoryStream stream;
+  EndPdf(std::move(pdf), stream, source.PageParams(0));
+  return std::string(stream.Text());
+}
+
+// Pages are coded on every core ahead of the page being added, and the
+// document is the one coded a page at a time, to the byte: JPEG pages of
+// both colour spaces and qualities, LZW pages and raw pages mixed.
+TEST(PdfWriter, PagesCodedAheadGiveTheDocumentOfOnePageAtATime) {
+  TTestPages pages;
+  TIOParamsVals jpeg;
+  jpeg.PdfImageCompression = TPdfCompression::PdfJpeg;
+  jpeg.JpegQuality = 90;
+  TIOParamsVals rough = jpeg;
+  rough.JpegQuality = 40;
+  TIOParamsVals grey = jpeg;
+  grey.JpegColorSpace = 1;
+  TIOParamsVals lzw;
+  lzw.PdfImageCompression = TPdfCompression::PdfLzw;
+  const TIOParamsVals raw;
+  const TIOParamsVals records[] = {jpeg, lzw, rough, raw, grey, jpeg, lzw};
+  int seed = 1;
+  for (const TIOParamsVals& record : records) {
+    pages.Add(Detailed(300 + 17 * seed, 200 + 31 * seed, seed), record);
+    ++seed;
+  }
+  pages.fill = RGBColor(10, 20, 30);
+  TPdfMemoryStream stream;
+  WritePdfStream(pages, stream);
+  EXPECT_EQ(WithoutCreationDate(std::string(stream.Text())), WithoutCreationDate(WrittenPageByPage(pages)));
+}
+
+// A source that cannot copy one of its pages.
+class TUnreadablePage : public TTestPages {
+ public:
+  explicit TUnreadablePage(int unreadable) : unreadable_(unreadable) {}
+  void CopyPage(int index, TPxBitmap& bitmap) const override {
+    if (index == unreadable_) throw EInOutError("page " + std::to_string(index + 1) + " cannot be read");
+    TTestPages::CopyPage(index, bitmap);
+  }
+
+ private:
+  int unreadable_;
+};
+
+// A page copied and coded ahead of its turn fails in its turn: the error
+// told is that of the first bad page, as when pages are written one by one.
+TEST(PdfWriter, AFailureAheadIsRaisedInItsTurn) {
+  TIOParamsVals jpeg;
+  jpeg.PdfImageCompression = TPdfCompression::PdfJpeg;
+  TIOParamsVals noMedia = jpeg;
+  noMedia.PdfMediaWidth = 0;
+  TUnreadablePage pages(2);
+  pages.Add(Detailed(40, 30, 1), jpeg);
+  pages.Add(Detailed(40, 30, 2), noMedia);
+  pages.Add(Detailed(40, 30, 3), jpeg);
+  TPdfMemoryStream stream;
+  try {
+    WritePdfStream(pages, stream);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(std::string(error.what()), "The PDF page size 0 x 842 points is not valid");
+  }
+  TUnreadablePage third(2);
+  third.Add(Detailed(40, 30, 1), jpeg);
+  third.Add(Detailed(40, 30, 2), jpeg);
+  third.Add(Detailed(40, 30, 3), jpeg);
+  EXPECT_THROW(WritePdfStream(third, stream), EInOutError);
+}
+
 // A source whose pages change size between the two readings.
 class TShiftingPages : public TTestPages {
  public:

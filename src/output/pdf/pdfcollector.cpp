@@ -154,37 +154,17 @@ class TPdfSpooledData : public TPxPDFStreamData {
   uint64_t size_;
 };
 
-// Codes the work bitmap with LZW, rows top to bottom in red, green, blue
-// order, into the spool.
-std::unique_ptr<TPxPDFStreamData> SpoolLzw(TPxPDFPageCollector& pdf) {
-  const TPxBitmap& page = pdf.Work();
-  uint64_t start = 0;
-  uint64_t size = 0;
-  TPdfLzwEncoder encoder([&](std::span<const uint8_t> block) {
-    const uint64_t at = pdf.Spool(block);
-    if (size == 0) start = at;
-    size += block.size();
-  });
+// Codes `page` with LZW, rows top to bottom in red, green, blue order.
+std::vector<uint8_t> CodeLzw(const TPxBitmap& page) {
+  std::vector<uint8_t> coded;
+  TPdfLzwEncoder encoder([&](std::span<const uint8_t> block) { coded.insert(coded.end(), block.begin(), block.end()); });
   std::vector<uint8_t> row(size_t{3} * static_cast<size_t>(page.Width()));
   for (int y = 0; y < page.Height(); ++y) {
     RowToRGB(page.Scanline(y), row.data(), page.Width());
     encoder.Write(row.data(), row.size());
   }
   encoder.Finish();
-  return std::make_unique<TPdfSpooledData>(pdf, start, size);
-}
-
-// Codes the work bitmap as a JPEG file, with the record's JPEG settings,
-// into the spool.
-std::unique_ptr<TPxPDFStreamData> SpoolJpeg(TPxPDFPageCollector& pdf, const TIOParamsVals& params) {
-  uint64_t start = 0;
-  uint64_t size = 0;
-  EncodeJpeg(pdf.Work(), params, [&](const uint8_t* data, size_t count) {
-    const uint64_t at = pdf.Spool({data, count});
-    if (size == 0) start = at;
-    size += count;
-  });
-  return std::make_unique<TPdfSpooledData>(pdf, start, size);
+  return coded;
 }
 
 std::string CreationDate() {
@@ -256,42 +236,87 @@ std::unique_ptr<TPxPDFPageCollector> BeginPdf(const TPdfPageSource& source, TPxB
   return pdf;
 }
 
-void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params) {
-  const int mediaWidth = params.PdfMediaWidth;
-  const int mediaHeight = params.PdfMediaHeight;
-  if (mediaWidth <= 0 || mediaHeight <= 0)
-    throw EInOutError("The PDF page size " + std::to_string(mediaWidth) + " x " +
-                      std::to_string(mediaHeight) + " points is not valid");
+namespace {
 
-  // An uncompressed page needs only its size now; the others are coded now.
-  const TPdfCompression compression = params.PdfImageCompression;
-  const bool coded =
-      compression == TPdfCompression::PdfJpeg || compression == TPdfCompression::PdfLzw;
+void CheckMediaSize(const TIOParamsVals& params) {
+  if (params.PdfMediaWidth <= 0 || params.PdfMediaHeight <= 0)
+    throw EInOutError("The PDF page size " + std::to_string(params.PdfMediaWidth) + " x " +
+                      std::to_string(params.PdfMediaHeight) + " points is not valid");
+}
+
+void CheckHasPixels(int index, int width, int height) {
+  if (width <= 0 || height <= 0) throw EInOutError("Page " + std::to_string(index + 1) + " has no pixels");
+}
+
+// Registers page `index`: its image stream (`image`, its dictionary holding
+// the filter and colour space already), the content stream drawing it, its
+// resource name and the page itself.
+void RegisterPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params,
+                  std::unique_ptr<TPxPDFStreamObject> image, int width, int height);
+
+}  // namespace
+
+bool IsCodedPdfImage(const TIOParamsVals& params) {
+  return params.PdfImageCompression == TPdfCompression::PdfJpeg ||
+         params.PdfImageCompression == TPdfCompression::PdfLzw;
+}
+
+TCodedPdfImage CodePdfImage(const TPxBitmap& page, const TIOParamsVals& params) {
+  TCodedPdfImage image;
+  if (page.IsEmpty()) return image;
+  image.Width = page.Width();
+  image.Height = page.Height();
+  image.Data = params.PdfImageCompression == TPdfCompression::PdfJpeg ? EncodeJpeg(page, params) : CodeLzw(page);
+  return image;
+}
+
+void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params) {
+  CheckMediaSize(params);
+  if (IsCodedPdfImage(params)) {
+    CopyPage(pdf.Source(), index, pdf.Work());
+    AddPdfPage(pdf, index, params, CodePdfImage(pdf.Work(), params));
+    return;
+  }
+  // An uncompressed page needs only its size now.
   int width = 0;
   int height = 0;
-  if (coded || !pdf.Source().PageSize(index, width, height)) {
+  if (!pdf.Source().PageSize(index, width, height)) {
     CopyPage(pdf.Source(), index, pdf.Work());
     width = pdf.Work().Width();
     height = pdf.Work().Height();
   }
-  if (width <= 0 || height <= 0)
-    throw EInOutError("Page " + std::to_string(index + 1) + " has no pixels");
+  CheckHasPixels(index, width, height);
+  auto image = std::make_unique<TPxPDFStreamObject>();
+  image->SetData(std::make_unique<TPdfPagePixels>(pdf.Source(), pdf.Work(), index, width, height));
+  image->Dictionary().Add("ColorSpace", Name("DeviceRGB"));
+  RegisterPage(pdf, index, params, std::move(image), width, height);
+}
 
-  // 1. The image stream.
+void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params, TCodedPdfImage coded) {
+  CheckMediaSize(params);
+  CheckHasPixels(index, coded.Width, coded.Height);
   auto image = std::make_unique<TPxPDFStreamObject>();
   TPxPDFDictionaryObject& imageDict = image->Dictionary();
-  if (compression == TPdfCompression::PdfJpeg) {
-    image->SetData(SpoolJpeg(pdf, params));
+  const uint64_t size = coded.Data.size();
+  const uint64_t at = pdf.Spool(coded.Data);
+  image->SetData(std::make_unique<TPdfSpooledData>(pdf, at, size));
+  if (params.PdfImageCompression == TPdfCompression::PdfJpeg) {
     imageDict.Add("Filter", Name("DCTDecode"));
     imageDict.Add("ColorSpace", Name(params.JpegColorSpace == 1 ? "DeviceGray" : "DeviceRGB"));
-  } else if (compression == TPdfCompression::PdfLzw) {
-    image->SetData(SpoolLzw(pdf));
+  } else {
     imageDict.Add("Filter", Name("LZWDecode"));
     imageDict.Add("ColorSpace", Name("DeviceRGB"));
-  } else {
-    image->SetData(std::make_unique<TPdfPagePixels>(pdf.Source(), pdf.Work(), index, width, height));
-    imageDict.Add("ColorSpace", Name("DeviceRGB"));
   }
+  RegisterPage(pdf, index, params, std::move(image), coded.Width, coded.Height);
+}
+
+namespace {
+
+void RegisterPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params,
+                  std::unique_ptr<TPxPDFStreamObject> image, int width, int height) {
+  const int mediaWidth = params.PdfMediaWidth;
+  const int mediaHeight = params.PdfMediaHeight;
+  TPxPDFDictionaryObject& imageDict = image->Dictionary();
   // 2. Its remaining keys.
   imageDict.Add("BitsPerComponent", Number(8));
   imageDict.Insert(0, "Type", Name("XObject"));
@@ -300,8 +325,8 @@ void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params
   imageDict.Add("Height", Number(height));
   // 3. Registered as the next image.
   TPxPDFStreamObject& imageObject = pdf.Register(std::move(image));
-  pdf.images_.push_back(&imageObject);
-  const auto k = pdf.images_.size();
+  pdf.AddImage(imageObject);
+  const auto k = pdf.Images().size();
 
   // 4. The fit and 5. the content stream drawing the image there.
   const TPdfFit fit = PdfFitImage(width, height, mediaWidth, mediaHeight);
@@ -312,16 +337,16 @@ void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params
                    " 0 " + std::to_string(mediaHeight - fit.Height) + " cm\n/lm" +
                    std::to_string(k) + " Do\nQ");
   TPxPDFStreamObject& contentObject = pdf.Register(std::move(content));
-  pdf.contents_.push_back(&contentObject);
+  pdf.AddContent(contentObject);
 
   // 6. The image's resource name.
-  auto* xobjects = static_cast<TPxPDFDictionaryObject*>(pdf.resources_->Find("XObject"));
+  auto* xobjects = static_cast<TPxPDFDictionaryObject*>(pdf.Resources()->Find("XObject"));
   xobjects->Add("lm" + std::to_string(k), Ref(imageObject));
 
   // 7. The page.
   auto page = std::make_unique<TPxPDFDictionaryObject>();
   page->Add("Type", Name("Page"));
-  page->Add("Resources", Ref(*pdf.resources_));
+  page->Add("Resources", Ref(*pdf.Resources()));
   auto mediaBox = std::make_unique<TPxPDFArrayObject>();
   mediaBox->Add(Number(0));
   mediaBox->Add(Number(0));
@@ -329,8 +354,10 @@ void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params
   mediaBox->Add(Number(mediaHeight));
   page->Add("MediaBox", std::move(mediaBox));
   page->Add("Contents", Ref(contentObject));
-  pdf.pages_.push_back(&pdf.Register(std::move(page)));
+  pdf.AddPage(pdf.Register(std::move(page)));
 }
+
+}  // namespace
 
 // --- writing -----------------------------------------------------------------
 

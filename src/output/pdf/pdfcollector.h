@@ -10,14 +10,15 @@
 //   EndPdf     registers the page tree (3n + 3) and the Info dictionary
 //              (3n + 4), writes the whole document and frees it.
 //
-// Memory holds one page at a time whatever the number of pages: the
+// Memory holds a few pages at a time whatever the number of pages: the
 // document is only written by EndPdf, once the number of pages (which the
 // catalog and the resources written first depend on) is known, and page
 // images are not kept meanwhile. An uncompressed page keeps only its size
 // and is copied from the page source, into the one work bitmap, when its
 // stream is written (also earlier, for its size, when the source cannot tell
-// the size without a copy); a JPEG or LZW page is coded once and its coded
-// bytes wait in a temporary file that vanishes with the collector.
+// the size without a copy); a JPEG or LZW page is coded once (on any thread:
+// CodePdfImage) and its coded bytes wait in a temporary file that vanishes
+// with the collector.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,11 @@ class TPxPDFPageCollector {
   const std::vector<TPxPDFStreamObject*>& Contents() const { return contents_; }
   TPxPDFDictionaryObject* Catalog() const { return catalog_; }
   TPxPDFDictionaryObject* Resources() const { return resources_; }
+  // A page's registered image stream, content stream and dictionary join
+  // the document's lists.
+  void AddImage(TPxPDFStreamObject& image) { images_.push_back(&image); }
+  void AddContent(TPxPDFStreamObject& content) { contents_.push_back(&content); }
+  void AddPage(TPxPDFDictionaryObject& page) { pages_.push_back(&page); }
 
   const TPdfPageSource& Source() const { return source_; }
   TPxBitmap& Work() { return work_; }
@@ -69,7 +75,6 @@ class TPxPDFPageCollector {
 
  private:
   friend std::unique_ptr<TPxPDFPageCollector> BeginPdf(const TPdfPageSource&, TPxBitmap&);
-  friend void AddPdfPage(TPxPDFPageCollector&, int, const TIOParamsVals&);
 
   const TPdfPageSource& source_;
   TPxBitmap& work_;
@@ -91,6 +96,25 @@ std::unique_ptr<TPxPDFPageCollector> BeginPdf(const TPdfPageSource& source, TPxB
 // PdfMediaWidth x PdfMediaHeight page, coded as PdfImageCompression says.
 // Throws EInOutError for an empty page or a page size that is not positive.
 void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params);
+
+// A page image coded as JPEG or LZW, not yet in a document.
+struct TCodedPdfImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Data;
+};
+
+// Whether the record's pages are stored coded (JPEG or LZW) rather than as
+// raw pixels.
+bool IsCodedPdfImage(const TIOParamsVals& params);
+
+// Codes `page` (24-bit colour) as the record says, the same bytes AddPdfPage
+// writes; any thread may code pages at once. An empty page gives an empty
+// image.
+TCodedPdfImage CodePdfImage(const TPxBitmap& page, const TIOParamsVals& params);
+
+// AddPdfPage for a page whose image is coded already (IsCodedPdfImage).
+void AddPdfPage(TPxPDFPageCollector& pdf, int index, const TIOParamsVals& params, TCodedPdfImage image);
 
 // Completes the document with the page tree and the Info dictionary (its
 // strings from `firstParams`, plus /CreationDate in local time), writes it
