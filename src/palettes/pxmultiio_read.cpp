@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "common/numbers.h"
 #include "common/picturehash.h"
@@ -452,8 +453,12 @@ void TPxReadAhead::ReadAhead() {
       auto decoded = std::make_unique<TPxMultiIO::TDecoded>();
       decoded->Record = io_.NextRecord();
       decoded->Background = view->Background();
-      decoded->Read = std::async(std::launch::async, ReadSingle, fileName, decoded->Record, decoded->Background);
-      pending->Decoded = std::move(decoded);
+      try {
+        decoded->Read = std::async(std::launch::async, ReadSingle, fileName, decoded->Record, decoded->Background);
+        pending->Decoded = std::move(decoded);
+      } catch (const std::system_error&) {
+        // No thread to be had: the file is read in its turn.
+      }
     }
     pending_.push_back(std::move(pending));
   }
