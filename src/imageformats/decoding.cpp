@@ -38,6 +38,13 @@ bool AllocateImage(TPxBitmap& bitmap, int64_t width, int64_t height, TPxPixelFor
   return true;
 }
 
+bool AllocateImageToFill(TPxBitmap& bitmap, int64_t width, int64_t height, TPxPixelFormat format) {
+  if (!AcceptImageSize(width, height)) return false;
+  bitmap.RemoveAlphaChannel();
+  bitmap.AllocateForOverwrite(static_cast<int>(width), static_cast<int>(height), format);
+  return true;
+}
+
 void SettleAlpha(TPxBitmap& bitmap) {
   if (!bitmap.HasAlphaChannel()) return;
   TPxBitmap& alpha = bitmap.AlphaChannel();

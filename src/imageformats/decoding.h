@@ -62,6 +62,9 @@ bool AcceptImageSize(int64_t width, int64_t height);
 // Allocates `bitmap` as width × height of `format` after AcceptImageSize;
 // false when the size is refused.
 bool AllocateImage(TPxBitmap& bitmap, int64_t width, int64_t height, TPxPixelFormat format);
+// The same for a decoder that writes every pixel before it succeeds (and
+// frees the bitmap when it fails): the memory is not cleared first.
+bool AllocateImageToFill(TPxBitmap& bitmap, int64_t width, int64_t height, TPxPixelFormat format);
 
 // Sets the fully-opaque flag of the bitmap's alpha channel from its pixels.
 void SettleAlpha(TPxBitmap& bitmap);

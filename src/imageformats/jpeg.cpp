@@ -163,7 +163,7 @@ void SetRowsAsideIfLarge(Job& job, int width, int height, int batch) {
 
 // The picture from the rows set aside, once the decoder is gone.
 bool TakeRowsSetAside(Job& job, TPxBitmap& bitmap, const TIOParamsVals& params) {
-  if (!AllocateImage(bitmap, params.Width, params.Height, pxpf24RGB)) return false;
+  if (!AllocateImageToFill(bitmap, params.Width, params.Height, pxpf24RGB)) return false;
   const size_t rowBytes = 3 * static_cast<size_t>(params.Width);
   for (int y = 0; y < params.Height; ++y)
     job.setAside->ReadAt(static_cast<uint64_t>(y) * rowBytes, bitmap.Scanline(y), rowBytes);
@@ -216,7 +216,7 @@ bool Decode(Job& job, TPxReadStream& stream, TPxBitmap& bitmap, TIOParamsVals& p
   const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
   const int batch = info.rec_outbuf_height > 0 ? info.rec_outbuf_height : 1;
   SetRowsAsideIfLarge(job, width, height, batch);
-  if (!job.setAside && !AllocateImage(bitmap, width, height, pxpf24RGB)) return false;
+  if (!job.setAside && !AllocateImageToFill(bitmap, width, height, pxpf24RGB)) return false;
   params.Width = width;
   params.Height = height;
 
