@@ -13,51 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
 
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "support/photosample.h"
 #include "system/heaptuning.h"
 
-namespace {
-int MakeSample(const char* name) {
-  FILE* out = std::fopen(name, "wb");
-  if (!out) return 1;
-  jpeg_compress_struct info{};
-  jpeg_error_mgr err{};
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, out);
-  const int w = 4000, h = 3000;
-  info.image_width = w;
-  info.image_height = h;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(3 * w);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int t = (x * 7 + y * 13) & 15;
-      row[3 * x] = static_cast<unsigned char>(x * 255 / w + t);
-      row[3 * x + 1] = static_cast<unsigned char>(y * 255 / h + 2 * t);
-      row[3 * x + 2] = static_cast<unsigned char>((x + y) * 255 / (w + h));
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(out) == 0 ? 0 : 1;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quill;
-  if (argc == 3 && std::strcmp(argv[1], "--make-sample") == 0) return MakeSample(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--make-sample") == 0) return bench::WritePhotoSample(argv[2], 0) ? 0 : 1;
   // As the program does at its start.
   platform::KeepPictureBlocksInHeap();
   TPxMultiView palette;
