@@ -68,6 +68,7 @@ struct TSavedPage;
 class TImageSaveDialog;
 class TOpenImageDialog;
 struct TPxShortRead;
+class TPxReadAhead;
 class TPdfSaveDialog;
 class TCaptionStrip;
 class TColorSwatch;
@@ -411,9 +412,9 @@ class TForm1 : public QWidget {
   // "Frame N" at the top of every entry and "W x H" as its info caption;
   // all on white.
   void RenumberImages();
-  // Reads one file into new entries at the end of the Images Palette; they
-  // are captioned with the file's name.
-  void AddImageFile(const std::string& path);
+  // Reads the next file of `files` into new entries at the end of the
+  // Images Palette; they are captioned with the file's name.
+  void AddNextImageFile(TPxReadAhead& files);
   void ShowShortRead(const TPxShortRead& cut, const std::string& name);
   // Takes the files handed over so far, or tries again shortly while the
   // window could not take a drop.

@@ -27,6 +27,7 @@
 #include "palettes/pxmultiio.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/unicodetext.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -107,7 +108,8 @@ void TForm1::RenumberImages() {
   }
 }
 
-void TForm1::AddImageFile(const std::string& path) {
+void TForm1::AddNextImageFile(TPxReadAhead& files) {
+  const std::string path = files.NextFile();
   TPxMultiView& palette = *MultiView1;
   const int first = palette.EntryCount();
   // With nothing selected the new entries go to the end of the palette.
@@ -133,7 +135,7 @@ void TForm1::AddImageFile(const std::string& path) {
       window.ProgressBar2->setValue(value);
     }
   } end{*this, palette, fileMaximum, fileValue};
-  io.InsertFromFile(path);
+  files.InsertNext();
   // Names are bytes; they are shown as UTF-8, whatever the locale, with
   // U+FFFD for each byte that is not.
   const std::string name = ValidUtf8(FileNameOf(path));
@@ -173,6 +175,8 @@ void TForm1::HideLoading() {
 // entries are found and captioned right after its read, and the rest reads
 // the palette as it is then. Closing the window ends the load at the next
 // file; if the window is destroyed the command returns without touching it.
+// The pictures of the next files are decoded on the other cores meanwhile;
+// they go into the palette in the files' order all the same.
 void TForm1::btnOpenImageClick() {
   if (loadingImages_) return;
   if (OpenImageDialog1->exec() != QDialog::Accepted) return;
@@ -193,6 +197,10 @@ void TForm1::btnOpenImageClick() {
   } end{alive};
 
   ShowLoading(static_cast<int>(files.size()));
+  std::vector<std::string> paths;
+  for (const QString& file : files)
+    if (!file.isEmpty()) paths.push_back(QFile::encodeName(file).toStdString());
+  TPxReadAhead reading(MultiView1->MultiIO(), std::move(paths), platform::ProcessorCount());
   bool closed = false;
   for (int j = 1; j <= files.size(); ++j) {
     QCoreApplication::processEvents();
@@ -202,9 +210,8 @@ void TForm1::btnOpenImageClick() {
       break;
     }
     ProgressBar2->setValue(j);
-    const QString& file = files[j - 1];
-    if (file.isEmpty()) continue;
-    AddImageFile(QFile::encodeName(file).toStdString());
+    if (files[j - 1].isEmpty()) continue;
+    AddNextImageFile(reading);
   }
   if (!closed) {
     // The size lines too, as a drop writes them: a picture's size is worth
@@ -216,8 +223,8 @@ void TForm1::btnOpenImageClick() {
   }
 }
 
-// Reads the dropped files in one go, without letting messages through; the
-// drop is one step.
+// Reads the dropped files in one go, without letting messages through (the
+// next pictures decoding on the other cores); the drop is one step.
 void TForm1::WMDropFiles(const std::vector<std::string>& paths) {
   // An album among the files is opened (the last one, when there are
   // several), as "Open Album..." opens it; the pictures join the Images
@@ -242,13 +249,17 @@ void TForm1::DropImageFiles(const std::vector<std::string>& paths) {
     ~TDropEnd() { window.HideLoading(); }
   } end{*this};
 
+  std::vector<std::string> pictures;
+  for (const std::string& path : paths)
+    if (IsDroppablePicture(path) && !path.empty()) pictures.push_back(path);
+  TPxReadAhead reading(MultiView1->MultiIO(), std::move(pictures), platform::ProcessorCount());
   for (size_t j = 1; j <= paths.size(); ++j) {
     ProgressBar2->setValue(static_cast<int>(j));
     const std::string& path = paths[j - 1];
     if (!IsDroppablePicture(path)) continue;
     Panel5Caption->setText(kLoadingText);
     Panel5->repaint();
-    if (!path.empty()) AddImageFile(path);
+    if (!path.empty()) AddNextImageFile(reading);
   }
   if (MultiView1->EntryCount() > 0) {
     RenumberImages();

@@ -4,8 +4,10 @@
 // parameter record (TIOParamsVals) per entry, at the entry's index, in step
 // with the palette's inserts, deletes, moves and swaps.
 //
-// Reading lives in pxmultiio_read.cpp, writing the PDF document in
-// pxmultiio_pdf.cpp.
+// Reading lives in pxmultiio_read.cpp (with TPxReadAhead, which reads a
+// list of files with their pictures decoded on other threads), writing the
+// PDF document in pxmultiio_pdf.cpp.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,8 +115,17 @@ class TPxMultiIO {
   // and j). The palette calls it through its change listeners.
   void FollowChange(int kind, const std::vector<int>& indexes);
 
+  // A picture decoded ahead of its turn by TPxReadAhead.
+  struct TDecoded;
+
  private:
+  friend class TPxReadAhead;
   void Detach();
+  // InsertFromFile, with the file's picture already decoded when `decoded`
+  // is given (see TPxReadAhead).
+  void InsertFile(const std::string& fileName, TDecoded* decoded);
+  // The record a new entry appended now would start with.
+  TIOParamsVals NextRecord() const;
 
   TPxMultiView* view_ = nullptr;
   std::vector<std::unique_ptr<TIOParamsVals>> params_;
@@ -123,6 +134,41 @@ class TPxMultiIO {
   std::optional<TColor> pdfPageFill_;
   int loadingFrames_ = 0;
   bool loadingFilm_ = false;
+};
+
+// Reads a list of files into the palette of a TPxMultiIO one after another,
+// exactly as InsertFromFile would read each of them then, while the
+// pictures of the next files are decoded on other threads. The caller
+// inserts the files in their order, doing what it likes between two (the
+// palette may change meanwhile: a picture is decoded again, in turn, if its
+// entry would not start as it was decoded for). Files of one picture in the
+// formats whose decoders may run on any thread are decoded ahead; the
+// others (several frames, films, metafiles, camera raw, HD Photo) are read
+// in turn. At most `threads` files are read ahead of the one inserted.
+class TPxReadAhead {
+ public:
+  TPxReadAhead(TPxMultiIO& io, std::vector<std::string> fileNames, int threads);
+  // Waits for the decodings under way and drops them; it does not touch the
+  // palette, which may be gone by then.
+  ~TPxReadAhead();
+  TPxReadAhead(const TPxReadAhead&) = delete;
+  TPxReadAhead& operator=(const TPxReadAhead&) = delete;
+
+  bool AtEnd() const { return next_ >= fileNames_.size(); }
+  // The file the next InsertNext reads.
+  const std::string& NextFile() const { return fileNames_[next_]; }
+  // Reads NextFile into the palette as InsertFromFile does, and moves on.
+  void InsertNext();
+
+ private:
+  struct TPending;
+  void ReadAhead();
+
+  TPxMultiIO& io_;
+  std::vector<std::string> fileNames_;
+  size_t threads_;
+  size_t next_ = 0;
+  std::deque<std::unique_ptr<TPending>> pending_;  // files next_, next_ + 1, ...
 };
 
 }  // namespace quill

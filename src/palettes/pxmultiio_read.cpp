@@ -1,12 +1,15 @@
 // TPxMultiIO: reading picture files into the attached palette. The format is
 // found by the file test, then by the extension; multi-frame formats go
-// through one shared loop, everything else through the single-image read.
+// through one shared loop, everything else through the single-image read,
+// whose decoding TPxReadAhead may run ahead on threads of their own.
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "common/numbers.h"
 #include "common/picturehash.h"
@@ -253,70 +256,223 @@ std::shared_ptr<const TPxOriginalFile> OriginalOf(const std::string& fileName, i
   return std::make_shared<const TPxOriginalFile>(TPxOriginalFile{fileName, *before, PictureHash(picture)});
 }
 
-// The single-image read into a new entry; a file that cannot be decoded keeps
-// its entry with the placeholder picture.
-void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName) {
-  const int k = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
-  view.InsertEntry(k);
+// What the single-image read makes of a file: the picture (empty when it
+// could not be decoded), the reading parameters, the colour behind it, and
+// the file it came from while that file stayed as it was.
+struct TSingleRead {
+  TPxBitmap Bitmap;
+  TIOParamsVals Params;
+  TColor Background = clWhite;
+  bool Ok = false;
+  std::shared_ptr<const TPxOriginalFile> Original;
+};
+
+// The reading parameters a new entry's record starts from: its own,
+// but always frame 0 at full size in the common pixel formats.
+TIOParamsVals ReadingRecord(TIOParamsVals record) {
+  record.ImageIndex = 0;
+  record.JpegScale = 1;
+  record.IsNativePixelFormat = false;
+  return record;
+}
+
+// Decodes the file as the single-image read does for an entry whose record
+// is `record` and whose background is `background`. Touches no palette, so
+// it may run on any thread.
+TSingleRead ReadSingle(const std::string& fileName, const TIOParamsVals& record, TColor background) {
+  TSingleRead read;
   TPxImageIO reader;
-  TPxBitmap bitmap;
-  reader.SetBitmap(&bitmap);
-  if (const TIOParamsVals* params = io.EntryParams(k)) reader.Params() = *params;
-  reader.SetBackground(view.EntryBackground(k));
-  reader.Params().ImageIndex = 0;
-  reader.Params().JpegScale = 1;
-  reader.Params().IsNativePixelFormat = false;
+  reader.SetBitmap(&read.Bitmap);
+  reader.Params() = ReadingRecord(record);
+  reader.SetBackground(background);
   const std::optional<platform::TFileIdentity> before = platform::IdentityOfFile(fileName);
-  const bool ok = reader.LoadFromFile(fileName);
-  std::shared_ptr<const TPxOriginalFile> original = ok ? OriginalOf(fileName, reader.Params().FileType, bitmap, before) : nullptr;
-  if (!ok) DrawPlaceholder(bitmap, view.ThumbWidth(), view.ThumbHeight());
-  io.SetAborting(!ok);
+  read.Ok = reader.LoadFromFile(fileName);
+  if (read.Ok) read.Original = OriginalOf(fileName, reader.Params().FileType, read.Bitmap, before);
   reader.Params().FileName = fileName;
-  if (TIOParamsVals* params = io.EntryParams(k)) *params = reader.Params();
-  view.SetEntryBackground(k, reader.Background());
-  view.StoreBitmap(k, std::move(bitmap));
-  view.SetEntryOriginal(k, std::move(original));
-  view.DropThumbnail(k);
-  view.Update();
-  if (io.OnFinishWork) io.OnFinishWork(&io);
+  read.Params = reader.Params();
+  read.Background = reader.Background();
+  return read;
 }
 
 }  // namespace
 
-void TPxMultiIO::InsertFromFile(const std::string& fileName) {
+// A picture decoded ahead of its turn, with what its entry's record and
+// background were expected to be when it was decoded.
+struct TPxMultiIO::TDecoded {
+  TIOParamsVals Record;
+  TColor Background = clWhite;
+  std::future<TSingleRead> Read;
+};
+
+namespace {
+
+// The single-image read into a new entry; a file that cannot be decoded keeps
+// its entry with the placeholder picture. A picture decoded ahead is taken
+// when the new entry starts as it was decoded for, else the file is read now.
+void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, TPxMultiIO::TDecoded* decoded) {
+  const int k = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
+  view.InsertEntry(k);
+  const TIOParamsVals* params = io.EntryParams(k);
+  const TIOParamsVals record = params ? *params : TIOParamsVals{};
+  const TColor background = view.EntryBackground(k);
+  const bool asDecoded = decoded && decoded->Background == background &&
+                         ReadingRecord(decoded->Record) == ReadingRecord(record);
+  TSingleRead read = asDecoded ? decoded->Read.get() : ReadSingle(fileName, record, background);
+  // A picture that failed beside others may have lacked only the memory
+  // they held: it is read again alone.
+  if (asDecoded && !read.Ok) read = ReadSingle(fileName, record, background);
+  if (!read.Ok) DrawPlaceholder(read.Bitmap, view.ThumbWidth(), view.ThumbHeight());
+  io.SetAborting(!read.Ok);
+  if (TIOParamsVals* entryParams = io.EntryParams(k)) *entryParams = std::move(read.Params);
+  view.SetEntryBackground(k, read.Background);
+  view.StoreBitmap(k, std::move(read.Bitmap));
+  view.SetEntryOriginal(k, std::move(read.Original));
+  // Only the new entry's thumbnail is new: the others stay, so that a
+  // palette painted between files does not make them all again each time.
+  view.DropThumbnail(k);
+  view.LayOut();
+  if (io.OnFinishWork) io.OnFinishWork(&io);
+}
+
+// How a file is to be read, as InsertFromFile decides it: by its content,
+// else by its extension. `row` is the format's registry row where the
+// loader needs one.
+struct TReadPlan {
+  TLoader Loader = TLoader::Single;
+  const TPxFileFormatInfo* Row = nullptr;
+  bool Nothing = false;  // a blank name: nothing is read
+};
+
+TReadPlan PlanRead(const std::string& fileName) {
+  TReadPlan plan;
+  const int32_t code = FindFileFormat(fileName);
+  plan.Loader = LoaderOfCode(code, plan.Row);
+  // The extension decides only what the content could not: a file whose
+  // content names a readable format is read as that format whatever its
+  // name (a camera-raw file named .tif, a JPEG named .gif).
+  const bool contentDecides = plan.Row && plan.Row->ReadAble;
+  if (plan.Loader == TLoader::Single && !contentDecides) {
+    if (IsBlank(fileName)) {
+      plan.Nothing = true;
+      return plan;
+    }
+    const std::string ext = Lower(ExtractFileExt(fileName));
+    plan.Row = FileFormatByExtension(ext);
+    if (plan.Row && plan.Row->Frames)
+      plan.Loader = TLoader::Frames;
+    else if (ext == "avi")
+      plan.Loader = TLoader::Avi;
+    else if (!plan.Row || !plan.Row->ReadAble)
+      plan.Loader = TLoader::Video;
+  }
+  return plan;
+}
+
+// The formats of one picture whose decoders keep nothing between calls and
+// call nothing of the window system, so that several may run at once on
+// threads of their own: our own decoders and libjpeg, libpng and OpenJPEG.
+// Metafiles draw through the window system's painter and fonts, camera raw
+// goes through a library built without thread safety, HD Photo through a
+// child process; those are read in turn.
+bool DecodesOnAnyThread(int32_t fileType) {
+  switch (fileType) {
+    case ioJPEG:
+    case ioPNG:
+    case ioBMP:
+    case ioPCX:
+    case ioTGA:
+    case ioPXM:
+    case ioWBMP:
+    case ioJP2:
+    case ioJ2K:
+    case ioPSD:
+    case ioCUR: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TPxMultiIO::InsertFromFile(const std::string& fileName) { InsertFile(fileName, nullptr); }
+
+void TPxMultiIO::InsertFile(const std::string& fileName, TDecoded* decoded) {
   aborting_ = false;
   shortRead_.reset();
   if (view_ == nullptr) {
     aborting_ = true;
     return;
   }
-  const int32_t code = FindFileFormat(fileName);
-  const TPxFileFormatInfo* row = nullptr;
-  TLoader loader = LoaderOfCode(code, row);
-  // The extension decides only what the content could not: a file whose
-  // content names a readable format is read as that format whatever its
-  // name (a camera-raw file named .tif, a JPEG named .gif).
-  const bool contentDecides = row && row->ReadAble;
-  if (loader == TLoader::Single && !contentDecides) {
-    if (IsBlank(fileName)) {
-      aborting_ = true;
-      return;
-    }
-    const std::string ext = Lower(ExtractFileExt(fileName));
-    row = FileFormatByExtension(ext);
-    if (row && row->Frames)
-      loader = TLoader::Frames;
-    else if (ext == "avi")
-      loader = TLoader::Avi;
-    else if (!row || !row->ReadAble)
-      loader = TLoader::Video;
+  const TReadPlan plan = PlanRead(fileName);
+  if (plan.Nothing) {
+    aborting_ = true;
+    return;
   }
-  switch (loader) {
-    case TLoader::Frames: LoadFileFrames(*this, *view_, fileName, row->FileType, row->Frames); break;
+  switch (plan.Loader) {
+    case TLoader::Frames: LoadFileFrames(*this, *view_, fileName, plan.Row->FileType, plan.Row->Frames); break;
     case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
     case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
-    case TLoader::Single: LoadSingle(*this, *view_, fileName); break;
+    case TLoader::Single: LoadSingle(*this, *view_, fileName, decoded); break;
   }
+}
+
+TIOParamsVals TPxMultiIO::NextRecord() const {
+  TIOParamsVals record;
+  if (!params_.empty()) record.CopyEncodingOptionsFrom(*params_.back());
+  return record;
+}
+
+// --- reading ahead ------------------------------------------------------------------
+
+// One file of the list: its picture under way on a thread of its own, or
+// nothing when it is read in turn.
+struct TPxReadAhead::TPending {
+  std::unique_ptr<TPxMultiIO::TDecoded> Decoded;
+};
+
+TPxReadAhead::TPxReadAhead(TPxMultiIO& io, std::vector<std::string> fileNames, int threads)
+    : io_(io), fileNames_(std::move(fileNames)), threads_(static_cast<size_t>(std::max(1, threads))) {
+  ReadAhead();
+}
+
+TPxReadAhead::~TPxReadAhead() {
+  for (const std::unique_ptr<TPending>& pending : pending_)
+    if (pending->Decoded && pending->Decoded->Read.valid()) pending->Decoded->Read.wait();
+}
+
+// Starts the files after the one to insert next until `threads_` are under
+// way or planned. Each is planned as InsertFromFile would plan it now; one
+// to be read as a single picture, in a format decoded on any thread, is
+// decoded for a record and background such as an entry appended now gets.
+void TPxReadAhead::ReadAhead() {
+  while (pending_.size() < threads_ && next_ + pending_.size() < fileNames_.size()) {
+    const std::string& fileName = fileNames_[next_ + pending_.size()];
+    auto pending = std::make_unique<TPending>();
+    TPxMultiView* view = io_.AttachedMView();
+    const TReadPlan plan = view ? PlanRead(fileName) : TReadPlan{};
+    if (view && !plan.Nothing && plan.Loader == TLoader::Single && plan.Row && DecodesOnAnyThread(plan.Row->FileType)) {
+      auto decoded = std::make_unique<TPxMultiIO::TDecoded>();
+      decoded->Record = io_.NextRecord();
+      decoded->Background = view->Background();
+      try {
+        decoded->Read = std::async(std::launch::async, ReadSingle, fileName, decoded->Record, decoded->Background);
+        pending->Decoded = std::move(decoded);
+      } catch (const std::system_error&) {
+        // No thread to be had: the file is read in its turn.
+      }
+    }
+    pending_.push_back(std::move(pending));
+  }
+}
+
+void TPxReadAhead::InsertNext() {
+  if (AtEnd()) return;
+  std::unique_ptr<TPending> pending = std::move(pending_.front());
+  pending_.pop_front();
+  const std::string& fileName = fileNames_[next_++];
+  // The next files start before this one goes in, so that they decode
+  // while the window thread stores it.
+  ReadAhead();
+  io_.InsertFile(fileName, pending->Decoded.get());
 }
 
 }  // namespace quill

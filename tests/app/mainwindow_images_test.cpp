@@ -421,6 +421,25 @@ TEST_F(ImagesCommands, DroppedCapitalExtensionsAreTakenAndTextFilesSkipped) {
   ExpectStatusIdle();
 }
 
+// Photographs, a file of several frames, a damaged file and files that
+// are skipped, dropped together: whatever is decoded ahead on other cores,
+// the entries come in the order of the files, each captioned with its own
+// file's name and its picture's size, the damaged file with its placeholder.
+TEST_F(ImagesCommands, DroppedFilesComeInTheirOrderWithTheirOwnCaptions) {
+  const fx::Bytes jpeg = fx::Jpeg(6, 4, fx::Pattern);
+  const QStringList files = ThreeFiles();
+  ASSERT_TRUE(Drop({Write("a.jpg", jpeg), files[1], Write("readme.txt", {'h', 'i'}),
+                    Write("damaged.jpg", fx::Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))),
+                    files[0], Write("shot.tga", fx::Targa(3, 2, false)), files[2], Write("b.png", fx::Png(9, 2, 2, 8))}));
+  EXPECT_EQ(Bottoms(), (std::vector<std::string>{"a.jpg", "anim.gif", "anim.gif", "anim.gif", "anim.gif", "damaged.jpg",
+                                                 "first.png", "shot.tga", "last.jpg", "b.png"}));
+  const std::string placeholder = std::to_string(Palette().ThumbWidth()) + " x " + std::to_string(Palette().ThumbHeight());
+  EXPECT_EQ(Infos(), (std::vector<std::string>{"6 x 4", "8 x 6", "8 x 6", "8 x 6", "8 x 6", placeholder, "5 x 4", "3 x 2",
+                                               "7 x 3", "9 x 2"}));
+  EXPECT_EQ(Tops().back(), "Frame 10");
+  ExpectStatusIdle();
+}
+
 // A file of which only some frames fit the temporary folder: the window
 // says so in the help strip.
 TEST_F(ImagesCommands, AFileCutShortForWantOfRoomIsNamedInTheHelpStrip) {

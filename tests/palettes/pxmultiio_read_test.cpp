@@ -18,8 +18,10 @@
 #include "insertfixture.h"
 #include "imageformats/decoding.h"
 #include "imageformats/registry.h"
+#include "common/picturehash.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
+#include "palettes/pxoriginalfile.h"
 #include "platform/control/testhost.h"
 
 namespace quill {
@@ -336,6 +338,207 @@ TEST_F(InsertFromFile, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     // any file that cannot be read does.
     EXPECT_EQ(view_.EntryCount() - before, name == "pipe.jpg" ? 1 : 0);
   }
+}
+
+// --- reading a list of files with the pictures decoded ahead --------------------
+
+// What an entry holds, everything the reading gives it.
+struct TReadEntry {
+  int Width = 0, Height = 0;
+  TPxPixelFormat Format = pxpf24RGB;
+  uint64_t Pixels = 0;
+  TIOParamsVals Params;
+  TColor Background = clBlack;
+  int Delay = 0;
+  std::string OriginalPath;
+  uint64_t OriginalPixels = 0;
+  friend bool operator==(const TReadEntry&, const TReadEntry&) = default;
+};
+
+std::vector<TReadEntry> EntriesOf(TPxMultiView& view) {
+  std::vector<TReadEntry> entries;
+  for (int i = 0; i < view.EntryCount(); ++i) {
+    TPxBitmap bitmap;
+    view.CopyEntryBitmap(i, bitmap);
+    TReadEntry e;
+    e.Width = bitmap.Width();
+    e.Height = bitmap.Height();
+    e.Format = bitmap.PixelFormat();
+    e.Pixels = PictureHash(bitmap);
+    e.Params = *view.MultiIO().EntryParams(i);
+    e.Background = view.EntryBackground(i);
+    e.Delay = view.EntryDelay(i);
+    if (const std::shared_ptr<const TPxOriginalFile> original = view.EntryOriginal(i)) {
+      e.OriginalPath = original->Path;
+      e.OriginalPixels = original->PixelHash;
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  ReadAhead() : folder_("readahead") {
+    for (TPxMultiView* view : {&oneByOne_, &ahead_}) {
+      view->SetThumbWidth(110);
+      view->SetThumbHeight(110);
+    }
+  }
+
+  // A mix of what a user may choose at once: photographs, multi-frame
+  // files, files that fail, one that adds nothing, names that lie about
+  // their content. Returns their paths in order.
+  std::vector<std::string> WriteMix() {
+    const std::vector<fixtures::GifFrame> gifFrames = {
+        {0, 0, 4, 4, 1, 10, 1}, {0, 0, 4, 4, 1, 0, 2}, {0, 0, 4, 4, 1, 20, 3}, {0, 0, 4, 4, 1, 10, 4}};
+    const Bytes jpeg = fixtures::Jpeg(24, 16, fixtures::Pattern);
+    const auto shade = [](int x, int y) { return TRGB{static_cast<uint8_t>(9 * x), static_cast<uint8_t>(5 * y), 77}; };
+    std::vector<std::string> paths = {
+        folder_.Write("first.jpg", jpeg),
+        folder_.Write("alpha.png", fixtures::PalettePngWithTransparency(9, 7)),
+        folder_.Write("frames.gif", fixtures::Gif(4, 4, 0, gifFrames)),
+        folder_.Write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))),
+        folder_.Path("missing.png"),
+        folder_.Write("pages.tif", fixtures::Tiff(6, 5, 3)),
+        folder_.Write("noise.bin", Bytes(200, 3)),
+        folder_.Write("photo.gif", fixtures::Jpeg(30, 20, shade, 2, 40)),
+        folder_.Write("bilevel.bmp", fixtures::Bmp(9, 4, 1)),
+        folder_.Write("two.ico", fixtures::Icon({16, 32})),
+        folder_.Write("grey.pgm", fixtures::Pnm(5, 7, 3)),
+        folder_.Write("vector.wmf", Bytes(100, 0)),
+        folder_.Write("last.jpg", fixtures::Jpeg(17, 33, shade)),
+    };
+    return paths;
+  }
+
+  // Reads the files into `view`, as the window does: each with nothing
+  // selected, after `between` has run for its index. Returns whether each
+  // read failed.
+  static std::vector<bool> OneByOne(TPxMultiView& view, const std::vector<std::string>& paths,
+                                    const std::function<void(TPxMultiView&, size_t)>& between) {
+    std::vector<bool> failed;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      between(view, i);
+      view.ClearSelection();
+      view.MultiIO().InsertFromFile(paths[i]);
+      failed.push_back(view.MultiIO().Aborting());
+    }
+    return failed;
+  }
+  static std::vector<bool> Ahead(TPxMultiView& view, const std::vector<std::string>& paths, int threads,
+                                 const std::function<void(TPxMultiView&, size_t)>& between) {
+    std::vector<bool> failed;
+    TPxReadAhead reading(view.MultiIO(), paths, threads);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      between(view, i);
+      EXPECT_EQ(reading.NextFile(), paths[i]);
+      view.ClearSelection();
+      reading.InsertNext();
+      failed.push_back(view.MultiIO().Aborting());
+    }
+    EXPECT_TRUE(reading.AtEnd());
+    return failed;
+  }
+
+  fixtures::ScratchFolder folder_;
+  TPxMultiView oneByOne_;
+  TPxMultiView ahead_;
+};
+
+// The entries after reading ahead are those of reading the files one after
+// another: the same order, pictures, records, backgrounds, delays and
+// original files, and the same failures, on any number of threads, also
+// when the palette changes between files in ways that change how the next
+// pictures are read.
+TEST_F(ReadAhead, EntriesAreThoseOfReadingTheFilesOneAfterAnother) {
+  const std::vector<std::string> paths = WriteMix();
+  const auto nothing = [](TPxMultiView&, size_t) {};
+  const std::vector<bool> failed = OneByOne(oneByOne_, paths, nothing);
+  const std::vector<TReadEntry> expected = EntriesOf(oneByOne_);
+  ASSERT_EQ(expected.size(), 1u + 1 + 4 + 1 + 1 + 3 + 1 + 1 + 2 + 1 + 1 + 1);
+  EXPECT_EQ(failed, (std::vector<bool>{false, false, false, true, true, false, true, false, false, false, false, true, false}));
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    ahead_.RemoveAllEntries();
+    EXPECT_EQ(Ahead(ahead_, paths, threads, nothing), failed);
+    EXPECT_EQ(EntriesOf(ahead_), expected);
+  }
+
+  // Midway the palette's colour changes, which new entries take as the
+  // colour behind their pictures, and an entry is removed.
+  const auto change = [](TPxMultiView& view, size_t file) {
+    if (file == 1) view.SetBackground(clYellow);
+    if (file == 8) view.RemoveEntry(0);
+  };
+  TPxMultiView changedOneByOne, changedAhead;
+  for (TPxMultiView* view : {&changedOneByOne, &changedAhead}) {
+    view->SetThumbWidth(110);
+    view->SetThumbHeight(110);
+  }
+  OneByOne(changedOneByOne, paths, change);
+  const std::vector<TReadEntry> changed = EntriesOf(changedOneByOne);
+  ASSERT_NE(changed, expected);
+  Ahead(changedAhead, paths, 2, change);
+  EXPECT_EQ(EntriesOf(changedAhead), changed);
+}
+
+// Esc between the frames of a file in the middle of the list ends that
+// file, keeping its frames read so far; the files after it follow in order,
+// as when the files are read one after another.
+TEST_F(ReadAhead, EscMidwayKeepsTheEntriesReadSoFarInOrder) {
+  const std::vector<std::string> paths = WriteMix();
+  TTestHost oneByOneHost(oneByOne_, 300, 200), aheadHost(ahead_, 300, 200);
+  const auto escInTheGif = [](TTestHost& host) {
+    return [&host](TPxMultiView&, size_t file) {
+      host.escapeAtPoll = file == 2 ? host.escapePolls + 2 : 0;
+    };
+  };
+  OneByOne(oneByOne_, paths, escInTheGif(oneByOneHost));
+  Ahead(ahead_, paths, 2, escInTheGif(aheadHost));
+  const std::vector<TReadEntry> expected = EntriesOf(oneByOne_);
+  EXPECT_EQ(EntriesOf(ahead_), expected);
+  // The first two files, two of the GIF's four frames, then the rest.
+  ASSERT_EQ(expected.size(), 2u + 2 + 1 + 1 + 3 + 1 + 1 + 2 + 1 + 1 + 1);
+  EXPECT_EQ(expected[0].Params.FileName, paths[0]);
+  EXPECT_EQ(expected[2].Params.FileName, paths[2]);
+  EXPECT_EQ(expected[3].Params.FileName, paths[2]);
+  EXPECT_EQ(expected[3].Params.ImageIndex, 1);
+  EXPECT_EQ(expected[4].Params.FileName, paths[3]);
+  EXPECT_EQ(expected.back().Params.FileName, paths.back());
+}
+
+// A picture whose decoding ahead failed is read again in its turn (it may
+// have failed only for want of the memory the others held): a damaged file
+// made whole before its turn comes in whole, as when read in turn.
+TEST_F(ReadAhead, APictureThatFailedAheadIsReadAgainInItsTurn) {
+  const Bytes jpeg = fixtures::Jpeg(24, 16, fixtures::Pattern);
+  const std::vector<std::string> paths = {folder_.Write("one.jpg", jpeg), folder_.Write("two.jpg", jpeg),
+                                          folder_.Write("mended.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40))};
+  const auto mend = [&](TPxMultiView&, size_t file) {
+    if (file != 2) return;
+    // Replaced whole, so a reader sees the old file or the new one.
+    folder_.Write("mended.new", jpeg);
+    std::filesystem::rename(folder_.Path("mended.new"), paths[2]);
+  };
+  EXPECT_EQ(Ahead(ahead_, paths, 3, mend), (std::vector<bool>{false, false, false}));
+  ASSERT_EQ(ahead_.EntryCount(), 3);
+  EXPECT_EQ(ahead_.EntryWidth(2), 24);
+}
+
+// Leaving a list part-way waits for the pictures under way and touches the
+// palette no more, even when the palette has gone first.
+TEST_F(ReadAhead, LeavingPartWayTouchesNothingMore) {
+  const std::vector<std::string> paths = WriteMix();
+  auto view = std::make_unique<TPxMultiView>();
+  {
+    TPxReadAhead reading(view->MultiIO(), paths, 3);
+    view->ClearSelection();
+    reading.InsertNext();
+    EXPECT_EQ(view->EntryCount(), 1);
+    view.reset();
+  }
+  SUCCEED();
 }
 
 }  // namespace
