@@ -17,6 +17,8 @@
 #include "common/numbers.h"
 #include "common/workahead.h"
 #include "easel/pxvectview.h"
+#include "output/pdf/pdfcollector.h"
+#include "output/pdf/pdfwriter.h"
 #include "output/pximagewriter.h"
 #include "palettes/pxmultiio.h"
 #include "palettes/pxmultiview.h"
@@ -119,9 +121,70 @@ bool HasRoomFor(TPxMultiView& palette, const TPxBitmap& page, uint64_t leave) {
 // output that cannot be written is known before the pictures are read.
 void CheckWritable(const std::string& fileName) { platform::TAtomicFile probe(fileName); }
 
-void WriteAlbum(const TAlbumSettings& settings, TPxMultiView& pages) {
+// The PDF document of an album of pictures, its pages coded one to a core
+// as they join the Pages Palette, so that coding overlaps the making of the
+// next pages. Coded pages wait in the document's temporary file; the
+// document is the one the palette would write, to the byte. A failure is
+// kept and raised when the document is written, as when the palette wrote
+// it.
+class TAlbumPdf : public TPdfPageSource {
+ public:
+  TAlbumPdf(TPxMultiView& pages, TColor fill)
+      : pages_(pages), fill_(fill), coders_(platform::ProcessorCount()), pdf_(BeginPdf(*this, work_)) {}
+
+  // The pages as the palette holds them; a coded page only asks for its fill.
+  int PageCount() const override { return pages_.EntryCount(); }
+  void CopyPage(int index, TPxBitmap& bitmap) const override { pages_.CopyEntryBitmap(index, bitmap); }
+  TIOParamsVals PageParams(int index) const override { return *pages_.MultiIO().EntryParams(index); }
+  std::optional<TColor> PageFill(int) const override { return fill_; }
+
+  // Codes `page`, entry `index` of the palette just added, on a thread of
+  // its own.
+  void Code(int index, std::unique_ptr<TPxBitmap> page) {
+    if (failed_) return;
+    while (!coders_.HasRoom()) AddFirstCoded();
+    std::shared_ptr<const TPxBitmap> coded(std::move(page));
+    const TIOParamsVals params = PageParams(index);
+    coders_.Give([coded, params] { return CodePdfImage(*coded, params); });
+    waiting_.push_back(index);
+  }
+
+  // Writes the document, or raises the first failure.
+  void Write(const std::string& fileName) {
+    while (!coders_.Empty()) AddFirstCoded();
+    if (failed_) std::rethrow_exception(failed_);
+    WritePdfFile(std::move(pdf_), fileName, PageParams(0));
+  }
+
+ private:
+  void AddFirstCoded() {
+    const int index = waiting_.front();
+    waiting_.pop_front();
+    try {
+      TCodedPdfImage coded = coders_.TakeFirst();
+      if (!failed_) AddPdfPage(*pdf_, index, PageParams(index), std::move(coded));
+    } catch (...) {
+      if (!failed_) failed_ = std::current_exception();
+    }
+  }
+
+  TPxMultiView& pages_;
+  TColor fill_;
+  TPxBitmap work_;
+  TWorkAhead<TCodedPdfImage> coders_;
+  std::deque<int> waiting_;
+  std::unique_ptr<TPxPDFPageCollector> pdf_;
+  std::exception_ptr failed_;
+};
+
+// Writes the pages as the album's output; a PDF document of pages coded
+// already is `coded`.
+void WriteAlbum(const TAlbumSettings& settings, TPxMultiView& pages, TAlbumPdf* coded) {
   if (ImageFileExtension(settings.output) == ".pdf") {
-    pages.MultiIO().WritePdfFile(settings.output);
+    if (coded)
+      coded->Write(settings.output);
+    else
+      pages.MultiIO().WritePdfFile(settings.output);
     return;
   }
   TStagedPages staged(settings.output);
@@ -331,14 +394,15 @@ bool OutputWritable(const TAlbumSettings& settings, TAlbumProgress& progress) {
 
 // Writes the pages made as the album and returns the exit status: pages
 // made of only some of the files are written, and the status says so.
-int WritePagesMade(const TAlbumSettings& settings, TPxMultiView& pages, bool skipped, TAlbumProgress& progress) {
+int WritePagesMade(const TAlbumSettings& settings, TPxMultiView& pages, bool skipped, TAlbumProgress& progress,
+                   TAlbumPdf* coded = nullptr) {
   if (pages.EntryCount() == 0) {
     progress.Failed("no page was made; nothing written");
     return kExitSkipped;
   }
   progress.Writing(settings.output, pages.EntryCount());
   try {
-    WriteAlbum(settings, pages);
+    WriteAlbum(settings, pages, coded);
   } catch (const std::exception& error) {
     progress.Failed(error.what());
     return kExitCannotWrite;
@@ -366,9 +430,12 @@ class TAlbumPages {
     // takes the page's colour too, not the viewer's white.
     pages_.MultiIO().SetPdfPageFill(settings.pageColor);
     leave_ = RoomToLeave(pages_);
+    if (ImageFileExtension(settings.output) == ".pdf") pdf_ = std::make_unique<TAlbumPdf>(pages_, settings.pageColor);
   }
 
   TPxMultiView& Pages() { return pages_; }
+  // The PDF document being coded, when the album is one.
+  TAlbumPdf* Pdf() { return pdf_.get(); }
   bool Skipped() const { return skipped_; }
 
   // Takes the pages of picture `n` of `count` from `job`, to the last, and
@@ -393,7 +460,8 @@ class TAlbumPages {
       }
       if (!turn.page) continue;
       try {
-        AppendPhotographPage(*turn.page);
+        const int index = AppendPhotographPage(*turn.page);
+        if (pdf_) pdf_->Code(index, std::move(turn.page));
         ++made;
       } catch (const std::exception& error) {
         cutShort = error.what();
@@ -408,13 +476,14 @@ class TAlbumPages {
   }
 
  private:
-  void AppendPhotographPage(const TPxBitmap& page) {
+  int AppendPhotographPage(const TPxBitmap& page) {
     const int index = AppendPageToPalette(page, pages_);
     TIOParamsVals* params = pages_.MultiIO().EntryParams(index);
     // Photographs go into the document as JPEG, as cameras keep them: an
     // A4 page stored raw would weigh 18 MB.
     params->PdfImageCompression = TPdfCompression::PdfJpeg;
     params->JpegQuality = kAlbumJpegQuality;
+    return index;
   }
 
   void Tell(const TPictureJob& job, int made, const std::string& cutShort) {
@@ -440,6 +509,7 @@ class TAlbumPages {
 
   TAlbumProgress& progress_;
   TPxMultiView pages_;
+  std::unique_ptr<TAlbumPdf> pdf_;
   uint64_t leave_ = 0;
   bool skipped_ = false;
 };
@@ -468,7 +538,7 @@ int MakeAlbum(const TAlbumSettings& settings, TAlbumProgress& progress, int core
     threads.TakeFirst();
     jobs.pop_front();
   }
-  return WritePagesMade(settings, album.Pages(), album.Skipped(), progress);
+  return WritePagesMade(settings, album.Pages(), album.Skipped(), progress, album.Pdf());
 }
 
 // --- the pages of album documents ---------------------------------------------------------

@@ -19,4 +19,6 @@ void KeepPictureBlocksInHeap() {
   mallopt(M_TRIM_THRESHOLD, kRetainedBytes);
 }
 
+void ShareOneHeapAmongThreads() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace quill::platform

@@ -11,4 +11,12 @@ namespace quill::platform {
 // stays with the process. Call once, first thing in main.
 void KeepPictureBlocksInHeap();
 
+// Makes every thread take its blocks from the one heap of the program. By
+// default a thread that allocates while another holds the heap gets a heap
+// of its own, and each such heap keeps the pictures freed in it; a program
+// whose threads each make pictures (the album mode) would then hold a few
+// pictures' worth of freed memory per thread, on top of the 128 MB above.
+// Call before the threads start.
+void ShareOneHeapAmongThreads();
+
 }  // namespace quill::platform

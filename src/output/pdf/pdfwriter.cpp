@@ -110,6 +110,15 @@ void WritePdfFile(const TPdfPageSource& source, const std::string& fileName,
   file.Commit();
 }
 
+void WritePdfFile(std::unique_ptr<TPxPDFPageCollector> pdf, const std::string& fileName,
+                  const TIOParamsVals& firstParams) {
+  platform::TAtomicFile file(fileName);
+  TPdfFileStream stream(file);
+  EndPdf(std::move(pdf), stream, firstParams);
+  stream.Flush();
+  file.Commit();
+}
+
 bool WritePdfFileUnlessAborted(const TPdfPageSource& source, const std::string& fileName,
                                const TPdfWriteEvents& events) {
   TPdfWriteEvents calledOff = events;

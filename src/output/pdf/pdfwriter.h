@@ -1,8 +1,11 @@
 #pragma once
 // Writing every page of a page source as one PDF document.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "common/pxioparams.h"
+#include "output/pdf/pdfcollector.h"
 #include "output/pdf/pdfpagesource.h"
 #include "output/pdf/pdfstream.h"
 
@@ -38,5 +41,11 @@ void WritePdfFile(const TPdfPageSource& source, const std::string& fileName,
 // the document was written.
 bool WritePdfFileUnlessAborted(const TPdfPageSource& source, const std::string& fileName,
                                const TPdfWriteEvents& events);
+
+// Writes the document `pdf` holds, its pages added already (by AddPdfPage),
+// into the file `fileName` as WritePdfFile does, the Info dictionary's
+// strings from `firstParams`.
+void WritePdfFile(std::unique_ptr<TPxPDFPageCollector> pdf, const std::string& fileName,
+                  const TIOParamsVals& firstParams);
 
 }  // namespace quill
