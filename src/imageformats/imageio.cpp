@@ -6,10 +6,10 @@ namespace quill {
 
 TPxImageIO::TPxImageIO() = default;
 
-bool TPxImageIO::LoadFromFile(const std::string& fileName) {
+bool TPxImageIO::LoadFromFile(const std::string& fileName, int32_t fileType) {
   aborting_ = false;
   params_.FileName = fileName;
-  int32_t fileType = FindFileFormat(fileName);
+  if (fileType == 0) fileType = FindFileFormat(fileName);
   if (fileType == 0) {
     const TPxFileFormatInfo* row = FileFormatByExtension(ExtractFileExt(fileName));
     if (!row) {

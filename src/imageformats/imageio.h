@@ -33,9 +33,9 @@ class TPxImageIO {
   bool Aborting() const { return aborting_; }
   void SetAborting(bool aborting) { aborting_ = aborting; }
 
-  // Reads the file: the file test names the format, else the extension does.
-  // Returns !Aborting().
-  bool LoadFromFile(const std::string& fileName);
+  // Reads the file in the format `fileType`; with 0 the file test names the
+  // format, else the extension does. Returns !Aborting().
+  bool LoadFromFile(const std::string& fileName, int32_t fileType = 0);
   // Reads a stream in the format `fileType` (0: found by the content test).
   bool LoadFromStream(TPxReadStream& stream, int32_t fileType = 0);
 

@@ -277,16 +277,18 @@ TIOParamsVals ReadingRecord(TIOParamsVals record) {
 }
 
 // Decodes the file as the single-image read does for an entry whose record
-// is `record` and whose background is `background`. Touches no palette, so
-// it may run on any thread.
-TSingleRead ReadSingle(const std::string& fileName, const TIOParamsVals& record, TColor background) {
+// is `record` and whose background is `background`, in the format
+// `fileType` (0: as the file test or the extension names it). Touches no
+// palette, so it may run on any thread.
+TSingleRead ReadSingle(const std::string& fileName, const TIOParamsVals& record, TColor background,
+                       int32_t fileType = 0) {
   TSingleRead read;
   TPxImageIO reader;
   reader.SetBitmap(&read.Bitmap);
   reader.Params() = ReadingRecord(record);
   reader.SetBackground(background);
   const std::optional<platform::TFileIdentity> before = platform::IdentityOfFile(fileName);
-  read.Ok = reader.LoadFromFile(fileName);
+  read.Ok = reader.LoadFromFile(fileName, fileType);
   if (read.Ok) read.Original = OriginalOf(fileName, reader.Params().FileType, read.Bitmap, before);
   reader.Params().FileName = fileName;
   read.Params = reader.Params();
@@ -341,6 +343,9 @@ struct TReadPlan {
   TLoader Loader = TLoader::Single;
   const TPxFileFormatInfo* Row = nullptr;
   bool Nothing = false;  // a blank name: nothing is read
+  // The readable format the file's content names; 0 when the extension
+  // decides.
+  int32_t ContentFormat = 0;
 };
 
 TReadPlan PlanRead(const std::string& fileName) {
@@ -351,6 +356,7 @@ TReadPlan PlanRead(const std::string& fileName) {
   // content names a readable format is read as that format whatever its
   // name (a camera-raw file named .tif, a JPEG named .gif).
   const bool contentDecides = plan.Row && plan.Row->ReadAble;
+  if (contentDecides) plan.ContentFormat = code;
   if (plan.Loader == TLoader::Single && !contentDecides) {
     if (IsBlank(fileName)) {
       plan.Nothing = true;
@@ -449,12 +455,17 @@ void TPxReadAhead::ReadAhead() {
     auto pending = std::make_unique<TPending>();
     TPxMultiView* view = io_.AttachedMView();
     const TReadPlan plan = view ? PlanRead(fileName) : TReadPlan{};
-    if (view && !plan.Nothing && plan.Loader == TLoader::Single && plan.Row && DecodesOnAnyThread(plan.Row->FileType)) {
+    // Read ahead in the format the content named when planned, so that a
+    // file changed since is not tested again off the window thread (the
+    // tests of some formats call libraries that must stay on it); it then
+    // fails ahead and is read again in its turn.
+    if (view && !plan.Nothing && plan.Loader == TLoader::Single && DecodesOnAnyThread(plan.ContentFormat)) {
       auto decoded = std::make_unique<TPxMultiIO::TDecoded>();
       decoded->Record = io_.NextRecord();
       decoded->Background = view->Background();
       try {
-        decoded->Read = std::async(std::launch::async, ReadSingle, fileName, decoded->Record, decoded->Background);
+        decoded->Read = std::async(std::launch::async, ReadSingle, fileName, decoded->Record, decoded->Background,
+                                   plan.ContentFormat);
         pending->Decoded = std::move(decoded);
       } catch (const std::system_error&) {
         // No thread to be had: the file is read in its turn.
