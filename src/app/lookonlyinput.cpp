@@ -47,6 +47,9 @@ bool IsInput(const QEvent& event) {
   }
 }
 
+// Whether `widget` is `root` or lies inside it.
+bool IsWithin(const QWidget& widget, const QWidget& root) { return &widget == &root || root.isAncestorOf(&widget); }
+
 }  // namespace
 
 TLookOnlyInput::TLookOnlyInput(QWidget& window, std::vector<QWidget*> scrollable)
@@ -60,14 +63,9 @@ TLookOnlyInput::~TLookOnlyInput() {
   QCoreApplication::instance()->removeEventFilter(this);
 }
 
-bool TLookOnlyInput::InWindow(const QWidget& widget) const {
-  return &widget == &window_ || window_.isAncestorOf(&widget);
-}
-
 bool TLookOnlyInput::Scrollable(const QWidget& widget) const {
-  return std::any_of(scrollable_.begin(), scrollable_.end(), [&widget](const QWidget* view) {
-    return view != nullptr && (&widget == view || view->isAncestorOf(&widget));
-  });
+  return std::any_of(scrollable_.begin(), scrollable_.end(),
+                     [&widget](const QWidget* view) { return view != nullptr && IsWithin(widget, *view); });
 }
 
 bool TLookOnlyInput::OnlyLooks(const QEvent& event, const QWidget& widget) const {
@@ -97,7 +95,7 @@ bool TLookOnlyInput::eventFilter(QObject* target, QEvent* event) {
   // a key.
   if (event->type() == QEvent::Shortcut) return true;
   const auto* widget = qobject_cast<const QWidget*>(target);
-  if (widget == nullptr || !InWindow(*widget)) return false;
+  if (widget == nullptr || !IsWithin(*widget, window_)) return false;
   return !OnlyLooks(*event, *widget);
 }
 

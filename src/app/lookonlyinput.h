@@ -31,7 +31,6 @@ class TLookOnlyInput : public QObject {
   bool eventFilter(QObject* target, QEvent* event) override;
 
  private:
-  bool InWindow(const QWidget& widget) const;
   bool Scrollable(const QWidget& widget) const;
   bool OnlyLooks(const QEvent& event, const QWidget& widget) const;
 
