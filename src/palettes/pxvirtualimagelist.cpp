@@ -204,7 +204,13 @@ std::shared_ptr<const TPxBitmap> TPxVirtualImageList::ShareImage(const TPxImageR
   FinishWritingOf(*record);
   if (record->unwritten || record->width <= 0 || record->height <= 0) return nullptr;
   const TBlockLayout layout = LayoutOf(*record);
-  auto shared = std::make_shared<TSharedBlock>(pins_, record->position, buffer_.Map(record->position, record->size));
+  std::optional<TPxMappedBlock> block;
+  try {
+    block.emplace(buffer_.Map(record->position, record->size));
+  } catch (const EOutOfResources&) {
+    return nullptr;  // no address space for it: a copy may still be had
+  }
+  auto shared = std::make_shared<TSharedBlock>(pins_, record->position, std::move(*block));
   const uint8_t* bytes = shared->block.Data();
   // A fully opaque channel is as good as none; any other is read as a copy.
   if (layout.alpha && bytes[layout.OpaqueFlagOffset()] == 0) return nullptr;

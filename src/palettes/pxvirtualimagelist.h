@@ -99,8 +99,9 @@ class TPxVirtualImageList {
   // the last owner lets go of it (on any thread; the store may be gone by
   // then). Null when the image is not (or not only) in its block: an unknown
   // or empty record, an image kept in memory because its background write
-  // failed, or an alpha channel that is not fully opaque; ReadInto then
-  // gives a copy. Waits for the record's background write first.
+  // failed, an alpha channel that is not fully opaque, or a block that
+  // cannot be mapped; ReadInto then gives a copy. Waits for the record's
+  // background write first.
   std::shared_ptr<const TPxBitmap> ShareImage(const TPxImageRecord* record);
   // Lends the image as a bitmap owned by the store; lending the same record
   // again returns the same bitmap and counts up. Null for an unknown record.
