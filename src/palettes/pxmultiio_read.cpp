@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/picturehash.h"
 #include "imageformats/imageio.h"
+#include "imageformats/readstream.h"
 #include "imageformats/registry.h"
 #include "imageformats/video.h"
 #include "palettes/pxmultiio.h"
@@ -257,14 +258,16 @@ std::shared_ptr<const TPxOriginalFile> OriginalOf(const std::string& fileName, i
 }
 
 // What the single-image read makes of a file: the picture (empty when it
-// could not be decoded), the reading parameters, the colour behind it, and
-// the file it came from while that file stayed as it was.
+// could not be decoded), the reading parameters, the colour behind it, the
+// file it came from while that file stayed as it was, and for a JPEG file
+// the bytes the picture was decoded from.
 struct TSingleRead {
   TPxBitmap Bitmap;
   TIOParamsVals Params;
   TColor Background = clWhite;
   bool Ok = false;
   std::shared_ptr<const TPxOriginalFile> Original;
+  TPxEncodedImage Encoded;
 };
 
 // The reading parameters a new entry's record starts from: its own,
@@ -274,6 +277,32 @@ TIOParamsVals ReadingRecord(TIOParamsVals record) {
   record.JpegScale = 1;
   record.IsNativePixelFormat = false;
   return record;
+}
+
+// Decodes a JPEG file's bytes as the single-image read decodes the file:
+// the decoder takes nothing from the record or the background.
+bool DecodeJpegAsRead(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
+  TPxReadStream stream(bytes);
+  TPxImageIO reader;
+  reader.SetBitmap(&bitmap);
+  reader.Params() = ReadingRecord({});
+  return reader.LoadFromStream(stream, ioJPEG);
+}
+
+// The bytes of a JPEG photograph just decoded from `fileName`, for the store
+// to keep instead of its pixels (a tenth of them). They are the bytes
+// decoded only while the file kept its identity (`original`) since before
+// the read; nothing when it did not, or for other formats, whose decoding
+// is slower or their files not much smaller than the pixels.
+TPxEncodedImage EncodedOf(const std::string& fileName, const TPxOriginalFile* original, int32_t fileType) {
+  if (original == nullptr || fileType != ioJPEG) return {};
+  const std::unique_ptr<TPxReadStream> stream = TPxReadStream::OpenFile(fileName);
+  if (!stream) return {};
+  TPxEncodedImage encoded{.Bytes = {}, .Decode = DecodeJpegAsRead};
+  stream->AllBytes(encoded.Bytes);
+  if (encoded.Bytes.size() != original->Identity.Size || platform::IdentityOfFile(fileName) != original->Identity)
+    return {};
+  return encoded;
 }
 
 // Decodes the file as the single-image read does for an entry whose record
@@ -289,7 +318,10 @@ TSingleRead ReadSingle(const std::string& fileName, const TIOParamsVals& record,
   reader.SetBackground(background);
   const std::optional<platform::TFileIdentity> before = platform::IdentityOfFile(fileName);
   read.Ok = reader.LoadFromFile(fileName, fileType);
-  if (read.Ok) read.Original = OriginalOf(fileName, reader.Params().FileType, read.Bitmap, before);
+  if (read.Ok) {
+    read.Original = OriginalOf(fileName, reader.Params().FileType, read.Bitmap, before);
+    read.Encoded = EncodedOf(fileName, read.Original.get(), reader.Params().FileType);
+  }
   reader.Params().FileName = fileName;
   read.Params = reader.Params();
   read.Background = reader.Background();
@@ -327,7 +359,10 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   io.SetAborting(!read.Ok);
   if (TIOParamsVals* entryParams = io.EntryParams(k)) *entryParams = std::move(read.Params);
   view.SetEntryBackground(k, read.Background);
-  view.StoreBitmap(k, std::move(read.Bitmap));
+  if (!read.Encoded.Bytes.empty())
+    view.StoreBitmap(k, std::move(read.Bitmap), std::move(read.Encoded));
+  else
+    view.StoreBitmap(k, std::move(read.Bitmap));
   view.SetEntryOriginal(k, std::move(read.Original));
   // Only the new entry's thumbnail is new: the others stay, so that a
   // palette painted between files does not make them all again each time.

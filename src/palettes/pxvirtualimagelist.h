@@ -27,6 +27,15 @@
 // borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
 // optionally writing its changes into the store.
 //
+// A picture read from a file whose bytes decode to it again (a JPEG
+// photograph) may be stored as those bytes instead: its block then holds the
+// encoded bytes, about a tenth of the pixels, and the pixels are decoded when
+// they are wanted. The picture handed over stays in memory as the decoded
+// pixels of the block, and the decoded pixels of at most DecodedLimit() such
+// records are held at a time; a record whose pixels were let go decodes its
+// bytes again when next read. Storing changed pixels into such a record
+// gives it a block of pixels like any other.
+//
 // Records are handles owned by the store; a record that is not (or no longer)
 // the store's, or a null record, is ignored and reading queries then answer
 // 0 or null. The store has no lock: its owner serialises the calls.
@@ -35,6 +44,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,10 +63,21 @@ struct TPxFreeBlock {
   friend bool operator==(const TPxFreeBlock&, const TPxFreeBlock&) = default;
 };
 
+// The bytes a picture decodes from, and the decoder that does so. Decoding
+// must give the picture exactly and touch nothing else, so that it may run
+// whenever (and on whichever thread) the store's owner reads.
+struct TPxEncodedImage {
+  using TDecode = bool (*)(std::span<const uint8_t> bytes, TPxBitmap& bitmap);
+  std::vector<uint8_t> Bytes;
+  TDecode Decode = nullptr;
+};
+
 class TPxVirtualImageList {
  public:
   static constexpr uint64_t kInitialFileSize = 262144;
   static constexpr int kDefaultCacheLimit = 10;
+  // Records stored as encoded bytes whose decoded pixels are held at once.
+  static constexpr int kDecodedLimit = 2;
 
   // Creates the store and its temporary file "<prefix>-XXXXXXXX.tmp" of
   // kInitialFileSize bytes. Without `useDisk`, or when the file cannot be
@@ -79,6 +100,12 @@ class TPxVirtualImageList {
   // never lost. A bitmap over someone else's pixels (Wrap) is written at
   // once, as above.
   TPxImageRecord* Add(TPxBitmap&& bitmap);
+  // Stores `bitmap`, which `encoded` decodes to, as the encoded bytes and
+  // keeps the bitmap as their decoded pixels. Throws EInOutError when the
+  // file cannot grow, with the store as before. Reading the record's pixels
+  // once they were let go decodes the bytes again and throws EInOutError
+  // when that fails (the record stays as it was, to be read again).
+  TPxImageRecord* Add(TPxBitmap&& bitmap, TPxEncodedImage encoded);
   // Waits until the background write, if one is under way, has ended.
   void FinishWriting();
   // Copies the stored image into `bitmap`, which takes the stored size and
@@ -133,6 +160,11 @@ class TPxVirtualImageList {
   int SecondUserValue(const TPxImageRecord* record) const;
   void SetSecondUserValue(const TPxImageRecord* record, int value);
 
+  // Whether the record's block holds encoded bytes, and whether their
+  // decoded pixels are in memory.
+  bool IsEncoded(const TPxImageRecord* record) const;
+  bool IsDecoded(const TPxImageRecord* record) const;
+
   // Where the block is, and what it was last mapped for (pxmmWrite when it
   // was stored, pxmmRead once read).
   uint64_t BlockPosition(const TPxImageRecord* record) const;
@@ -149,6 +181,8 @@ class TPxVirtualImageList {
   int CacheLimit() const { return cacheLimit_; }
   void SetCacheLimit(int limit);
 
+  static constexpr int DecodedLimit() { return kDecodedLimit; }
+  int DecodedCount() const { return decodedCount_; }
   int RecordCount() const { return static_cast<int>(records_.size()); }
   int MappedCount() const { return static_cast<int>(mapped_.size()); }
   uint64_t FileSize() const { return buffer_.Size(); }
@@ -189,8 +223,8 @@ class TPxVirtualImageList {
   TLoan* FindLoan(const TPxBitmap* bitmap);
   const TPxBitmap* LentBitmap(const TPxImageRecord* record) const;
   // The image the record is read from in memory rather than from its
-  // block: the lent bitmap, else its UnwrittenImage. Null when the block is
-  // to be read.
+  // block: the lent bitmap, else its UnwrittenImage, else the decoded pixels
+  // of an encoded record. Null when the block is to be read.
   const TPxBitmap* ImageInMemory(TPxImageRecord& record);
   // The image being written in the background (pinned until the next call
   // that stores, reads or frees), or the image whose background write
@@ -206,10 +240,10 @@ class TPxVirtualImageList {
   // in it; on failure the record and the allocation are as before. The old
   // block is left to the caller.
   void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
-  // The same, with `write` putting the bitmap into the new block and giving
-  // the record the bitmap's shape.
+  // The same, with `write` putting `size` bytes into the new block and
+  // giving the record its shape.
   template <typename Write>
-  void PlaceInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap, const Write& write);
+  void PlaceInNewBlock(TPxImageRecord& record, uint64_t size, const Write& write);
   // Hands the bitmap to a background thread that writes it at `position`.
   void StartWriting(TPxImageRecord& record, uint64_t position, TPxBitmap&& bitmap);
   // Waits for the background write when it is the record's.
@@ -218,7 +252,13 @@ class TPxVirtualImageList {
   // background write when it has ended.
   void Settle();
 
+  // Maps the record's block; an encoded record's bytes are decoded then,
+  // unless their pixels are held already.
   void Map(TPxImageRecord& record, TPxMapMode mode);
+  void Decode(TPxImageRecord& record);
+  // Lets go of decoded pixels, least recently used first, until fewer than
+  // kDecodedLimit are held.
+  void MakeRoomToDecode();
   void Unmap(TPxImageRecord& record);
   void UnmapDownTo(int count);
 
@@ -236,6 +276,7 @@ class TPxVirtualImageList {
   // Records whose block is mapped, least recently used first.
   std::list<TPxImageRecord*> mapped_;
   int cacheLimit_ = kDefaultCacheLimit;
+  int decodedCount_ = 0;
   std::vector<TLoan> loans_;
   std::optional<TBackgroundWrite> writing_;
   std::shared_ptr<const TPxBitmap> pinned_;
