@@ -452,6 +452,20 @@ void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitm
   ReadImage(buffer_, *record, bitmap);
 }
 
+const TPxBitmap* TPxVirtualImageList::StoredImageInMemory(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  Settle();
+  const TPxBitmap* image = UnwrittenImage(*record);
+  if (image == nullptr && record->decode) {
+    Map(*record, pxmmRead);
+    image = record->decoded.get();
+  }
+  // ReadInto drops a fully opaque alpha channel; such an image is copied.
+  const TPxBitmap* alpha = image != nullptr ? image->AlphaChannelOrNull() : nullptr;
+  return alpha != nullptr && alpha->Full() ? nullptr : image;
+}
+
 TPxBitmap* TPxVirtualImageList::CheckOut(const TPxImageRecord* handle) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return nullptr;

@@ -112,6 +112,12 @@ class TPxVirtualImageList {
   // format; its alpha channel is removed when the stored one is missing or
   // fully opaque.
   void ReadInto(const TPxImageRecord* record, TPxBitmap& bitmap);
+  // The stored image itself when the store holds it in memory (the decoded
+  // pixels of an encoded record, or an image not yet written) and it reads
+  // the same as ReadInto gives it, so that a caller may read it without a
+  // copy; valid until the next call that stores, reads or frees. Null when
+  // it is to be read with ReadInto.
+  const TPxBitmap* StoredImageInMemory(const TPxImageRecord* record);
   // Lends the image as a bitmap owned by the store; lending the same record
   // again returns the same bitmap and counts up. Null for an unknown record.
   TPxBitmap* CheckOut(const TPxImageRecord* record);

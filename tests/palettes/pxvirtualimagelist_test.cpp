@@ -657,8 +657,15 @@ TEST_F(EncodedStore, ThePictureIsKeptAsItsBytesAndReadWithoutDecodingWhileHeld) 
   EXPECT_EQ(std::memcmp(store->PixelPointer(record, 7), expected.Scanline(7), expected.RowLength()), 0);
   ExpectSameImage(*store->CheckOut(record), expected);
   store->CheckIn(record, false);
+  ASSERT_NE(store->StoredImageInMemory(record), nullptr);
+  ExpectSameImage(*store->StoredImageInMemory(record), expected);
   EXPECT_EQ(decodings, 0);
   EXPECT_TRUE(store->IsEncoded(record));
+
+  // Pixels in a block are read, not shown in place.
+  const TPxBitmap copied = Picture(30, 20, pxpf24RGB, 4);
+  const TPxImageRecord* inBlock = store->Add(copied);
+  EXPECT_EQ(store->StoredImageInMemory(inBlock), nullptr);
 }
 
 // Only the decoded pixels of the last pictures used are held; the others
