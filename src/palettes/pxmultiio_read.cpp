@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/picturehash.h"
 #include "imageformats/imageio.h"
+#include "imageformats/readstream.h"
 #include "imageformats/registry.h"
 #include "imageformats/video.h"
 #include "palettes/pxmultiio.h"
@@ -257,14 +258,16 @@ std::shared_ptr<const TPxOriginalFile> OriginalOf(const std::string& fileName, i
 }
 
 // What the single-image read makes of a file: the picture (empty when it
-// could not be decoded), the reading parameters, the colour behind it, and
-// the file it came from while that file stayed as it was.
+// could not be decoded), the reading parameters, the colour behind it, the
+// file it came from while that file stayed as it was, and for a JPEG file
+// the bytes the picture was decoded from.
 struct TSingleRead {
   TPxBitmap Bitmap;
   TIOParamsVals Params;
   TColor Background = clWhite;
   bool Ok = false;
   std::shared_ptr<const TPxOriginalFile> Original;
+  TPxEncodedImage Encoded;
 };
 
 // The reading parameters a new entry's record starts from: its own,
@@ -276,20 +279,52 @@ TIOParamsVals ReadingRecord(TIOParamsVals record) {
   return record;
 }
 
+// Decodes a JPEG file's bytes as the single-image read decodes the file:
+// the decoder takes nothing from the record or the background.
+bool DecodeJpegAsRead(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
+  TPxReadStream stream(bytes);
+  TPxImageIO reader;
+  reader.SetBitmap(&bitmap);
+  reader.Params() = ReadingRecord({});
+  return reader.LoadFromStream(stream, ioJPEG);
+}
+
+// JPEG files up to this size are read whole before decoding.
+constexpr int64_t kLargestJpegReadWhole = 256 << 20;
+
+// Reads the file into `reader`'s bitmap. A JPEG file is read whole first
+// and decoded from memory, and its bytes are kept in `bytes` for the store,
+// which keeps them instead of the pixels (a tenth of them); other formats,
+// whose decoding is slower or whose files are not much smaller than the
+// pixels, are decoded from the file.
+bool LoadPicture(TPxImageIO& reader, const std::string& fileName, int32_t fileType, std::vector<uint8_t>& bytes) {
+  if (fileType != ioJPEG) return reader.LoadFromFile(fileName, fileType);
+  const std::unique_ptr<TPxReadStream> file = TPxReadStream::OpenFile(fileName);
+  if (!file || file->Size() > kLargestJpegReadWhole) return reader.LoadFromFile(fileName, fileType);
+  file->AllBytes(bytes);
+  TPxReadStream memory(bytes);
+  reader.Params().FileName = fileName;
+  return reader.LoadFromStream(memory, fileType);
+}
+
 // Decodes the file as the single-image read does for an entry whose record
 // is `record` and whose background is `background`, in the format
 // `fileType` (0: as the file test or the extension names it). Touches no
-// palette, so it may run on any thread.
+// palette, so it may run on any thread. A JPEG file's bytes come with the
+// picture while the file stayed as it was, so that they are the bytes
+// decoded.
 TSingleRead ReadSingle(const std::string& fileName, const TIOParamsVals& record, TColor background,
-                       int32_t fileType = 0) {
+                       int32_t fileType) {
   TSingleRead read;
   TPxImageIO reader;
   reader.SetBitmap(&read.Bitmap);
   reader.Params() = ReadingRecord(record);
   reader.SetBackground(background);
   const std::optional<platform::TFileIdentity> before = platform::IdentityOfFile(fileName);
-  read.Ok = reader.LoadFromFile(fileName, fileType);
+  std::vector<uint8_t> bytes;
+  read.Ok = LoadPicture(reader, fileName, fileType, bytes);
   if (read.Ok) read.Original = OriginalOf(fileName, reader.Params().FileType, read.Bitmap, before);
+  if (read.Original && !bytes.empty()) read.Encoded = {.Bytes = std::move(bytes), .Decode = DecodeJpegAsRead};
   reader.Params().FileName = fileName;
   read.Params = reader.Params();
   read.Background = reader.Background();
@@ -308,10 +343,12 @@ struct TPxMultiIO::TDecoded {
 
 namespace {
 
-// The single-image read into a new entry; a file that cannot be decoded keeps
-// its entry with the placeholder picture. A picture decoded ahead is taken
-// when the new entry starts as it was decoded for, else the file is read now.
-void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, TPxMultiIO::TDecoded* decoded) {
+// The single-image read into a new entry, in the format `fileType` (0: as
+// the extension names it); a file that cannot be decoded keeps its entry
+// with the placeholder picture. A picture decoded ahead is taken when the
+// new entry starts as it was decoded for, else the file is read now.
+void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName, int32_t fileType,
+                TPxMultiIO::TDecoded* decoded) {
   const int k = view.SelectedIndex() == -1 ? view.EntryCount() : view.SelectedIndex();
   view.InsertEntry(k);
   const TIOParamsVals* params = io.EntryParams(k);
@@ -319,15 +356,18 @@ void LoadSingle(TPxMultiIO& io, TPxMultiView& view, const std::string& fileName,
   const TColor background = view.EntryBackground(k);
   const bool asDecoded = decoded && decoded->Background == background &&
                          ReadingRecord(decoded->Record) == ReadingRecord(record);
-  TSingleRead read = asDecoded ? decoded->Read.get() : ReadSingle(fileName, record, background);
+  TSingleRead read = asDecoded ? decoded->Read.get() : ReadSingle(fileName, record, background, fileType);
   // A picture that failed beside others may have lacked only the memory
   // they held: it is read again alone.
-  if (asDecoded && !read.Ok) read = ReadSingle(fileName, record, background);
+  if (asDecoded && !read.Ok) read = ReadSingle(fileName, record, background, fileType);
   if (!read.Ok) DrawPlaceholder(read.Bitmap, view.ThumbWidth(), view.ThumbHeight());
   io.SetAborting(!read.Ok);
   if (TIOParamsVals* entryParams = io.EntryParams(k)) *entryParams = std::move(read.Params);
   view.SetEntryBackground(k, read.Background);
-  view.StoreBitmap(k, std::move(read.Bitmap));
+  if (!read.Encoded.Bytes.empty())
+    view.StoreBitmap(k, std::move(read.Bitmap), std::move(read.Encoded));
+  else
+    view.StoreBitmap(k, std::move(read.Bitmap));
   view.SetEntryOriginal(k, std::move(read.Original));
   // Only the new entry's thumbnail is new: the others stay, so that a
   // palette painted between files does not make them all again each time.
@@ -417,7 +457,7 @@ void TPxMultiIO::InsertFile(const std::string& fileName, TDecoded* decoded) {
     case TLoader::Frames: LoadFileFrames(*this, *view_, fileName, plan.Row->FileType, plan.Row->Frames); break;
     case TLoader::Avi: LoadVideo(*this, *view_, fileName, ioAVI); break;
     case TLoader::Video: LoadVideo(*this, *view_, fileName, 0); break;
-    case TLoader::Single: LoadSingle(*this, *view_, fileName, decoded); break;
+    case TLoader::Single: LoadSingle(*this, *view_, fileName, plan.ContentFormat, decoded); break;
   }
 }
 

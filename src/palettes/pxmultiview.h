@@ -289,6 +289,9 @@ class TPxMultiView : public TPxView {
   // The same, taking the bitmap over: the store writes it to its file in
   // the background while the caller goes on (reading the next picture).
   void StoreBitmap(int index, TPxBitmap&& bitmap);
+  // The same for a picture that `encoded` decodes to: the store keeps the
+  // encoded bytes instead of the pixels (see TPxVirtualImageList).
+  void StoreBitmap(int index, TPxBitmap&& bitmap, TPxEncodedImage encoded);
   // The same for a platform bitmap, read in place without an extra copy.
   void StoreVclBitmap(int index, const TPlatformBitmap& bitmap);
   // Removes one entry and selects again (see the .cpp for which).

@@ -85,6 +85,12 @@ void TPxMultiView::StoreBitmap(int index, TPxBitmap&& bitmap) {
                [&](TPxVirtualImageList& store) { return store.Add(std::move(bitmap)); });
 }
 
+void TPxMultiView::StoreBitmap(int index, TPxBitmap&& bitmap, TPxEncodedImage encoded) {
+  if (storeType_ != pxtNormal) return;
+  StoreInEntry(index, bitmap.Width(), bitmap.Height(),
+               [&](TPxVirtualImageList& store) { return store.Add(std::move(bitmap), std::move(encoded)); });
+}
+
 void TPxMultiView::StoreVclBitmap(int index, const TPlatformBitmap& bitmap) {
   if (bitmap.IsEmpty() || Entry(index) == nullptr) return;
   TPxPixelFormat format;

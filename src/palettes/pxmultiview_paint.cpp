@@ -210,9 +210,15 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   const bool bilevelReduced = imageStore_->PixelFormat(entry.image) == pxpf1Bit && reduced;
   TPxBitmap source;
   if (thumbnailFilter_ == rfSmooth && reduced) {
-    imageStore_->ReadInto(entry.image, source);
+    // A picture the store holds in memory (one just read) is reduced where
+    // it lies rather than copied first.
+    const TPxBitmap* picture = imageStore_->StoredImageInMemory(entry.image);
+    if (picture == nullptr) {
+      imageStore_->ReadInto(entry.image, source);
+      picture = &source;
+    }
     thumbnail.Allocate(w, h, pxpf24RGB);
-    SmoothResample(source, thumbnail);
+    SmoothResample(*picture, thumbnail);
   } else {
     if (bilevelReduced)
       imageStore_->ReadInto(entry.image, source);

@@ -1,6 +1,7 @@
 #include "palettes/pxvirtualimagelist.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,10 @@ class TPxImageRecord {
   bool hasAlpha = false;
   // The image, kept in memory because its background write failed.
   std::shared_ptr<const TPxBitmap> unwritten;
+  // Set when the block holds encoded bytes; their pixels while decoded
+  // (only while the block is mapped).
+  TPxEncodedImage::TDecode decode = nullptr;
+  std::unique_ptr<TPxBitmap> decoded;
 };
 
 namespace {
@@ -202,7 +207,7 @@ std::shared_ptr<const TPxBitmap> TPxVirtualImageList::ShareImage(const TPxImageR
   if (record == nullptr) return nullptr;
   Settle();
   FinishWritingOf(*record);
-  if (record->unwritten || record->width <= 0 || record->height <= 0) return nullptr;
+  if (record->unwritten || record->decode || record->width <= 0 || record->height <= 0) return nullptr;
   const TBlockLayout layout = LayoutOf(*record);
   std::optional<TPxMappedBlock> block;
   try {
@@ -308,23 +313,25 @@ void TPxVirtualImageList::RestoreAllocationState(TAllocationState state) {
 }
 
 void TPxVirtualImageList::StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap) {
-  PlaceInNewBlock(record, bitmap, [&] {
+  PlaceInNewBlock(record, RequiredBlockSize(bitmap), [&] {
     WriteImage(buffer_, record.position, bitmap);
     TakeShape(record, bitmap);
   });
 }
 
 template <typename Write>
-void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap, const Write& write) {
+void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, uint64_t size, const Write& write) {
   // The old block is released by the caller: its write must have ended.
   FinishWritingOf(record);
   ReleaseUnpinned();
   TAllocationState saved = SaveAllocationState();
   const uint64_t oldPosition = record.position, oldSize = record.size;
-  // A mapping of the old block must not stand for the new one.
+  const TPxEncodedImage::TDecode oldDecode = record.decode;
+  // A mapping of the old block must not stand for the new one, nor must its
+  // decoder: the new block holds pixels unless `write` says otherwise.
   Unmap(record);
+  record.decode = nullptr;
   try {
-    const uint64_t size = RequiredBlockSize(bitmap);
     record.position = Allocate(size);
     record.size = size;
     Map(record, pxmmWrite);
@@ -334,6 +341,7 @@ void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, const TPxBitma
     RestoreAllocationState(std::move(saved));
     record.position = oldPosition;
     record.size = oldSize;
+    record.decode = oldDecode;
     throw;
   }
   record.unwritten.reset();
@@ -391,19 +399,44 @@ void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
   record.mode = mode;
   if (record.block) {
     mapped_.splice(mapped_.end(), mapped_, record.mappedEntry);
-    return;
+  } else {
+    UnmapDownTo(cacheLimit_);
+    TPxMappedBlock block = buffer_.Map(record.position, record.size);
+    record.mappedEntry = mapped_.insert(mapped_.end(), &record);
+    record.block.emplace(std::move(block));
   }
-  UnmapDownTo(cacheLimit_);
-  TPxMappedBlock block = buffer_.Map(record.position, record.size);
-  record.mappedEntry = mapped_.insert(mapped_.end(), &record);
-  record.block.emplace(std::move(block));
+  if (record.decode && !record.decoded) Decode(record);
+}
+
+void TPxVirtualImageList::Decode(TPxImageRecord& record) {
+  MakeRoomToDecode();
+  auto decoded = std::make_unique<TPxBitmap>();
+  const std::span<const uint8_t> bytes(record.block->Data(), record.size);
+  // The pixels must be the very picture stored; anything else is a failed
+  // read, and the record stays as it was.
+  if (!record.decode(bytes, *decoded) || decoded->Width() != record.width || decoded->Height() != record.height ||
+      decoded->PixelFormat() != record.format || decoded->HasAlphaChannel() != record.hasAlpha)
+    throw EInOutError("A stored picture could not be decoded again.");
+  record.decoded = std::move(decoded);
+  ++decodedCount_;
+}
+
+void TPxVirtualImageList::MakeRoomToDecode() {
+  for (auto it = mapped_.begin(); it != mapped_.end() && decodedCount_ >= kDecodedLimit;) {
+    TPxImageRecord& oldest = **it++;
+    if (oldest.decoded) Unmap(oldest);
+  }
 }
 
 void TPxVirtualImageList::Unmap(TPxImageRecord& record) {
   if (!record.block) return;
   // Nothing to write: the block's bytes went to the file when they were
-  // stored.
+  // stored, and decoded pixels come from them again.
   record.block.reset();
+  if (record.decoded) {
+    record.decoded.reset();
+    --decodedCount_;
+  }
   mapped_.erase(record.mappedEntry);
 }
 
@@ -441,9 +474,33 @@ TPxImageRecord* TPxVirtualImageList::Add(TPxBitmap&& bitmap) {
   TPxImageRecord* record = owned.get();
   records_.emplace(record, std::move(owned));
   try {
-    PlaceInNewBlock(*record, bitmap, [&] {
+    PlaceInNewBlock(*record, RequiredBlockSize(bitmap), [&] {
       TakeShape(*record, bitmap);
       StartWriting(*record, record->position, std::move(bitmap));
+    });
+  } catch (...) {
+    records_.erase(record);
+    throw;
+  }
+  return record;
+}
+
+TPxImageRecord* TPxVirtualImageList::Add(TPxBitmap&& bitmap, TPxEncodedImage encoded) {
+  if (encoded.Bytes.empty() || encoded.Decode == nullptr) return Add(std::move(bitmap));
+  Settle();
+  auto owned = std::make_unique<TPxImageRecord>();
+  TPxImageRecord* record = owned.get();
+  records_.emplace(record, std::move(owned));
+  try {
+    PlaceInNewBlock(*record, encoded.Bytes.size(), [&] {
+      buffer_.Write(record->position, std::array{TWritePiece{encoded.Bytes.data(), encoded.Bytes.size()}});
+      TakeShape(*record, bitmap);
+      // The picture handed over is what the bytes decode to: it is kept as
+      // their pixels rather than decoded again.
+      MakeRoomToDecode();
+      record->decode = encoded.Decode;
+      record->decoded = std::make_unique<TPxBitmap>(std::move(bitmap));
+      ++decodedCount_;
     });
   } catch (...) {
     records_.erase(record);
@@ -458,10 +515,25 @@ void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitm
   Settle();
   if (const TPxBitmap* image = UnwrittenImage(*record)) return CopyImage(*image, bitmap);
   Map(*record, pxmmRead);
+  if (record->decoded) return CopyImage(*record->decoded, bitmap);
   if (bitmap.Width() != record->width || bitmap.Height() != record->height ||
       bitmap.PixelFormat() != record->format)
     bitmap.Allocate(record->width, record->height, record->format);
   ReadImage(buffer_, *record, bitmap);
+}
+
+const TPxBitmap* TPxVirtualImageList::StoredImageInMemory(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  Settle();
+  const TPxBitmap* image = UnwrittenImage(*record);
+  if (image == nullptr && record->decode) {
+    Map(*record, pxmmRead);
+    image = record->decoded.get();
+  }
+  // ReadInto drops a fully opaque alpha channel; such an image is copied.
+  const TPxBitmap* alpha = image != nullptr ? image->AlphaChannelOrNull() : nullptr;
+  return alpha != nullptr && alpha->Full() ? nullptr : image;
 }
 
 TPxBitmap* TPxVirtualImageList::CheckOut(const TPxImageRecord* handle) {
@@ -567,7 +639,10 @@ const TPxBitmap* TPxVirtualImageList::LentBitmap(const TPxImageRecord* record) c
 
 const TPxBitmap* TPxVirtualImageList::ImageInMemory(TPxImageRecord& record) {
   if (const TPxBitmap* lent = LentBitmap(&record)) return lent;
-  return UnwrittenImage(record);
+  if (const TPxBitmap* unwritten = UnwrittenImage(record)) return unwritten;
+  if (!record.decode) return nullptr;
+  Map(record, pxmmRead);
+  return record.decoded.get();
 }
 
 const TPxBitmap* TPxVirtualImageList::UnwrittenImage(TPxImageRecord& record) {
@@ -676,6 +751,16 @@ uint64_t TPxVirtualImageList::BlockPosition(const TPxImageRecord* handle) const 
 uint64_t TPxVirtualImageList::BlockSize(const TPxImageRecord* handle) const {
   const TPxImageRecord* record = Find(handle);
   return record != nullptr ? record->size : 0;
+}
+
+bool TPxVirtualImageList::IsEncoded(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr && record->decode != nullptr;
+}
+
+bool TPxVirtualImageList::IsDecoded(const TPxImageRecord* handle) const {
+  const TPxImageRecord* record = Find(handle);
+  return record != nullptr && record->decoded != nullptr;
 }
 
 bool TPxVirtualImageList::IsMapped(const TPxImageRecord* handle) const {

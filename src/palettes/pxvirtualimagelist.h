@@ -27,6 +27,15 @@
 // borrows it as a TPxBitmap (CheckOut) and gives it back (CheckIn),
 // optionally writing its changes into the store.
 //
+// A picture read from a file whose bytes decode to it again (a JPEG
+// photograph) may be stored as those bytes instead: its block then holds the
+// encoded bytes, about a tenth of the pixels, and the pixels are decoded when
+// they are wanted. The picture handed over stays in memory as the decoded
+// pixels of the block, and the decoded pixels of at most DecodedLimit() such
+// records are held at a time; a record whose pixels were let go decodes its
+// bytes again when next read. Storing changed pixels into such a record
+// gives it a block of pixels like any other.
+//
 // A stored image may also be shared, read-only, with another thread
 // (ShareImage): the bitmap handed out reads the block in a mapping of its
 // own, and the block is pinned until that bitmap is let go. A pinned block is
@@ -44,6 +53,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,10 +72,21 @@ struct TPxFreeBlock {
   friend bool operator==(const TPxFreeBlock&, const TPxFreeBlock&) = default;
 };
 
+// The bytes a picture decodes from, and the decoder that does so. Decoding
+// must give the picture exactly and touch nothing else, so that it may run
+// whenever (and on whichever thread) the store's owner reads.
+struct TPxEncodedImage {
+  using TDecode = bool (*)(std::span<const uint8_t> bytes, TPxBitmap& bitmap);
+  std::vector<uint8_t> Bytes;
+  TDecode Decode = nullptr;
+};
+
 class TPxVirtualImageList {
  public:
   static constexpr uint64_t kInitialFileSize = 262144;
   static constexpr int kDefaultCacheLimit = 10;
+  // Records stored as encoded bytes whose decoded pixels are held at once.
+  static constexpr int kDecodedLimit = 2;
 
   // Creates the store and its temporary file "<prefix>-XXXXXXXX.tmp" of
   // kInitialFileSize bytes. Without `useDisk`, or when the file cannot be
@@ -88,18 +109,30 @@ class TPxVirtualImageList {
   // never lost. A bitmap over someone else's pixels (Wrap) is written at
   // once, as above.
   TPxImageRecord* Add(TPxBitmap&& bitmap);
+  // Stores `bitmap`, which `encoded` decodes to, as the encoded bytes and
+  // keeps the bitmap as their decoded pixels. Throws EInOutError when the
+  // file cannot grow, with the store as before. Reading the record's pixels
+  // once they were let go decodes the bytes again and throws EInOutError
+  // when that fails (the record stays as it was, to be read again).
+  TPxImageRecord* Add(TPxBitmap&& bitmap, TPxEncodedImage encoded);
   // Waits until the background write, if one is under way, has ended.
   void FinishWriting();
   // Copies the stored image into `bitmap`, which takes the stored size and
   // format; its alpha channel is removed when the stored one is missing or
   // fully opaque.
   void ReadInto(const TPxImageRecord* record, TPxBitmap& bitmap);
+  // The stored image itself when the store holds it in memory (the decoded
+  // pixels of an encoded record, or an image not yet written) and it reads
+  // the same as ReadInto gives it, so that a caller may read it without a
+  // copy; valid until the next call that stores, reads or frees. Null when
+  // it is to be read with ReadInto.
+  const TPxBitmap* StoredImageInMemory(const TPxImageRecord* record);
   // The stored image as it is now, for reading on any thread, without a copy:
   // a bitmap over a mapping of the record's block that pins the block until
   // the last owner lets go of it (on any thread; the store may be gone by
   // then). Null when the image is not (or not only) in its block: an unknown
   // or empty record, an image kept in memory because its background write
-  // failed, an alpha channel that is not fully opaque, or a block that
+  // failed, a picture kept as encoded bytes, an alpha channel that is not fully opaque, or a block that
   // cannot be mapped; ReadInto then gives a copy. Waits for the record's
   // background write first.
   std::shared_ptr<const TPxBitmap> ShareImage(const TPxImageRecord* record);
@@ -151,6 +184,11 @@ class TPxVirtualImageList {
   int SecondUserValue(const TPxImageRecord* record) const;
   void SetSecondUserValue(const TPxImageRecord* record, int value);
 
+  // Whether the record's block holds encoded bytes, and whether their
+  // decoded pixels are in memory.
+  bool IsEncoded(const TPxImageRecord* record) const;
+  bool IsDecoded(const TPxImageRecord* record) const;
+
   // Where the block is, and what it was last mapped for (pxmmWrite when it
   // was stored, pxmmRead once read).
   uint64_t BlockPosition(const TPxImageRecord* record) const;
@@ -167,6 +205,8 @@ class TPxVirtualImageList {
   int CacheLimit() const { return cacheLimit_; }
   void SetCacheLimit(int limit);
 
+  static constexpr int DecodedLimit() { return kDecodedLimit; }
+  int DecodedCount() const { return decodedCount_; }
   int RecordCount() const { return static_cast<int>(records_.size()); }
   int MappedCount() const { return static_cast<int>(mapped_.size()); }
   uint64_t FileSize() const { return buffer_.Size(); }
@@ -214,8 +254,8 @@ class TPxVirtualImageList {
   TLoan* FindLoan(const TPxBitmap* bitmap);
   const TPxBitmap* LentBitmap(const TPxImageRecord* record) const;
   // The image the record is read from in memory rather than from its
-  // block: the lent bitmap, else its UnwrittenImage. Null when the block is
-  // to be read.
+  // block: the lent bitmap, else its UnwrittenImage, else the decoded pixels
+  // of an encoded record. Null when the block is to be read.
   const TPxBitmap* ImageInMemory(TPxImageRecord& record);
   // The image being written in the background (pinned until the next call
   // that stores, reads or frees), or the image whose background write
@@ -231,10 +271,10 @@ class TPxVirtualImageList {
   // in it; on failure the record and the allocation are as before. The old
   // block is left to the caller.
   void StoreInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap);
-  // The same, with `write` putting the bitmap into the new block and giving
-  // the record the bitmap's shape.
+  // The same, with `write` putting `size` bytes into the new block and
+  // giving the record its shape.
   template <typename Write>
-  void PlaceInNewBlock(TPxImageRecord& record, const TPxBitmap& bitmap, const Write& write);
+  void PlaceInNewBlock(TPxImageRecord& record, uint64_t size, const Write& write);
   // Hands the bitmap to a background thread that writes it at `position`.
   void StartWriting(TPxImageRecord& record, uint64_t position, TPxBitmap&& bitmap);
   // Waits for the background write when it is the record's.
@@ -243,7 +283,13 @@ class TPxVirtualImageList {
   // background write when it has ended.
   void Settle();
 
+  // Maps the record's block; an encoded record's bytes are decoded then,
+  // unless their pixels are held already.
   void Map(TPxImageRecord& record, TPxMapMode mode);
+  void Decode(TPxImageRecord& record);
+  // Lets go of decoded pixels, least recently used first, until fewer than
+  // kDecodedLimit are held.
+  void MakeRoomToDecode();
   void Unmap(TPxImageRecord& record);
   void UnmapDownTo(int count);
 
@@ -267,6 +313,7 @@ class TPxVirtualImageList {
   // Records whose block is mapped, least recently used first.
   std::list<TPxImageRecord*> mapped_;
   int cacheLimit_ = kDefaultCacheLimit;
+  int decodedCount_ = 0;
   std::vector<TLoan> loans_;
   std::optional<TBackgroundWrite> writing_;
   std::shared_ptr<const TPxBitmap> pinned_;

@@ -340,6 +340,34 @@ TEST_F(InsertFromFile, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   }
 }
 
+// A JPEG photograph is kept in the store as its file's bytes; its pixels,
+// let go as more pictures come in, decode again to the picture read (the
+// hash taken when it was read). Other formats keep their pixels.
+TEST_F(InsertFromFile, AJpegIsKeptAsItsFileBytesAndDecodesAgainToThePictureRead) {
+  std::vector<Bytes> jpegs;
+  for (int i = 0; i < 4; ++i) {
+    jpegs.push_back(fixtures::Jpeg(40 + i, 30, [i](int x, int y) {
+      return TRGB{static_cast<uint8_t>(7 * x + i), static_cast<uint8_t>(9 * y), static_cast<uint8_t>(60 * i)};
+    }));
+    Insert(Write("photo" + std::to_string(i) + ".jpg", jpegs.back()));
+  }
+  Insert(Write("alpha.png", fixtures::PalettePngWithTransparency(9, 7)));
+  ASSERT_EQ(view_.EntryCount(), 5);
+  TPxVirtualImageList& store = view_.ImageStore();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(store.IsEncoded(view_.EntryImage(i)));
+    EXPECT_EQ(store.BlockSize(view_.EntryImage(i)), jpegs[i].size());
+  }
+  EXPECT_FALSE(store.IsEncoded(view_.EntryImage(4)));
+  EXPECT_FALSE(store.IsDecoded(view_.EntryImage(0)));
+  for (int i = 0; i < 4; ++i) {
+    const TPxBitmap picture = Entry(i);
+    EXPECT_EQ(picture.Width(), 40 + i);
+    EXPECT_EQ(PictureHash(picture), view_.EntryOriginal(i)->PixelHash) << i;
+  }
+}
+
 // --- reading a list of files with the pictures decoded ahead --------------------
 
 // What an entry holds, everything the reading gives it.

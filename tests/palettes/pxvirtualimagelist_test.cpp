@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -749,6 +751,138 @@ TEST_F(Store, PagesSharedWithABackgroundSaveAreSavedAsTheyWereWhenItBegan) {
     }
   }
 }
+
+// --- pictures kept as the bytes they decode from ------------------------------
+
+// A codec for the tests: five bytes name a picture of Picture(): its seed,
+// width and height. It counts its decodings and fails when told to.
+int decodings = 0;
+bool decodingFails = false;
+
+std::vector<uint8_t> Encode(int seed, int width, int height) {
+  return {static_cast<uint8_t>(seed), static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+          static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+}
+
+bool DecodeTestBytes(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
+  ++decodings;
+  if (decodingFails || bytes.size() != 5) return false;
+  bitmap = Picture(bytes[1] | bytes[2] << 8, bytes[3] | bytes[4] << 8, pxpf24RGB, bytes[0]);
+  return true;
+}
+
+class EncodedStore : public Store {
+ protected:
+  void SetUp() override {
+    Store::SetUp();
+    decodings = 0;
+    decodingFails = false;
+    store = std::make_unique<TPxVirtualImageList>("ILIST");
+  }
+  void TearDown() override {
+    store.reset();
+    Store::TearDown();
+  }
+  // Stores the picture of `seed` as its bytes.
+  const TPxImageRecord* AddEncoded(int seed, int width = 300, int height = 200) {
+    return store->Add(Picture(width, height, pxpf24RGB, seed), {Encode(seed, width, height), DecodeTestBytes});
+  }
+  std::unique_ptr<TPxVirtualImageList> store;
+};
+
+// The block holds the bytes, not the pixels; the picture handed over is
+// read as it is, without decoding, by every way of reading.
+TEST_F(EncodedStore, ThePictureIsKeptAsItsBytesAndReadWithoutDecodingWhileHeld) {
+  const TPxImageRecord* record = AddEncoded(3);
+  const TPxBitmap expected = Picture(300, 200, pxpf24RGB, 3);
+  EXPECT_TRUE(store->IsEncoded(record));
+  EXPECT_TRUE(store->IsDecoded(record));
+  EXPECT_EQ(store->BlockSize(record), 5u);
+  EXPECT_EQ(store->EndOfData(), 5u);
+  EXPECT_EQ(store->Width(record), 300);
+  EXPECT_EQ(store->PixelFormat(record), pxpf24RGB);
+  ExpectStored(*store, record, expected);
+  EXPECT_EQ(std::memcmp(store->PixelPointer(record, 7), expected.Scanline(7), expected.RowLength()), 0);
+  ExpectSameImage(*store->CheckOut(record), expected);
+  store->CheckIn(record, false);
+  ASSERT_NE(store->StoredImageInMemory(record), nullptr);
+  ExpectSameImage(*store->StoredImageInMemory(record), expected);
+  EXPECT_EQ(decodings, 0);
+  EXPECT_TRUE(store->IsEncoded(record));
+
+  // Pixels in a block are read, not shown in place.
+  const TPxBitmap copied = Picture(30, 20, pxpf24RGB, 4);
+  const TPxImageRecord* inBlock = store->Add(copied);
+  EXPECT_EQ(store->StoredImageInMemory(inBlock), nullptr);
+}
+
+// Only the decoded pixels of the last pictures used are held; the others
+// decode their bytes again when read, once, and come back the same.
+TEST_F(EncodedStore, OnlyTheLastPicturesUsedStayDecodedAndTheOthersDecodeAgain) {
+  std::vector<const TPxImageRecord*> records;
+  for (int seed = 1; seed <= 4; ++seed) records.push_back(AddEncoded(seed));
+  ASSERT_EQ(TPxVirtualImageList::DecodedLimit(), 2);
+  EXPECT_EQ(store->DecodedCount(), 2);
+  EXPECT_FALSE(store->IsDecoded(records[0]));
+  EXPECT_FALSE(store->IsDecoded(records[1]));
+  EXPECT_TRUE(store->IsDecoded(records[3]));
+
+  ExpectStored(*store, records[0], Picture(300, 200, pxpf24RGB, 1));
+  EXPECT_EQ(decodings, 1);
+  EXPECT_TRUE(store->IsDecoded(records[0]));
+  EXPECT_FALSE(store->IsDecoded(records[2]));  // the least recently used let go
+  for (int row : {0, 100, 199}) store->PixelPointer(records[0], row);
+  store->PixelPointer(records[3], 5);
+  EXPECT_EQ(decodings, 1);
+  EXPECT_EQ(std::memcmp(store->PixelPointer(records[1], 9), Picture(300, 200, pxpf24RGB, 2).Scanline(9), 900), 0);
+  EXPECT_EQ(decodings, 2);
+  EXPECT_EQ(store->DecodedCount(), 2);
+
+  // Unmapping lets go of the pixels too, and freeing a record its block.
+  store->SetCacheLimit(0);
+  EXPECT_EQ(store->DecodedCount(), 1);
+  store->Free(records[1]);
+  EXPECT_EQ(store->DecodedCount(), 0);
+  EXPECT_EQ(store->FreeBlocks(), (std::vector<TPxFreeBlock>{{5, 5}}));
+}
+
+// Changed pixels written back go to a block of pixels like any other; the
+// bytes' block is released and nothing decodes them any more.
+TEST_F(EncodedStore, ChangesWrittenBackMakeItAnOrdinaryRecord) {
+  const TPxImageRecord* record = AddEncoded(5);
+  TPxBitmap* lent = store->CheckOut(record);
+  lent->Scanline(10)[20] ^= 0xFF;
+  const TPxBitmap changed = *lent;
+  store->CheckIn(record, true);
+  EXPECT_FALSE(store->IsEncoded(record));
+  EXPECT_EQ(store->BlockSize(record), TPxVirtualImageList::RequiredBlockSize(changed));
+  EXPECT_EQ(store->FreeBlocks(), (std::vector<TPxFreeBlock>{{0, 5}}));
+  for (int seed = 6; seed <= 8; ++seed) AddEncoded(seed);
+  ExpectStored(*store, record, changed);
+  EXPECT_EQ(decodings, 0);
+}
+
+// Bytes that no longer decode, or decode to another picture, fail the read
+// with an error and leave the record as it was, to be read again later.
+TEST_F(EncodedStore, ADecodingThatFailsRaisesAndLeavesTheRecord) {
+  const TPxImageRecord* record = AddEncoded(1);
+  const TPxImageRecord* otherShape =
+      store->Add(Picture(300, 200, pxpf24RGB, 2), {Encode(2, 300, 201), DecodeTestBytes});
+  AddEncoded(3);
+  AddEncoded(4);
+  decodingFails = true;
+  TPxBitmap back;
+  EXPECT_THROW(store->ReadInto(record, back), EInOutError);
+  EXPECT_THROW(store->PixelPointer(record, 0), EInOutError);
+  decodingFails = false;
+  EXPECT_THROW(store->CheckOut(otherShape), EInOutError);
+  EXPECT_FALSE(store->IsOnLoan(otherShape));
+  EXPECT_TRUE(store->IsEncoded(record));
+  ExpectStored(*store, record, Picture(300, 200, pxpf24RGB, 1));
+}
+
+// Its block holds no pixels to share: the image is copied instead.
+TEST_F(EncodedStore, IsNotShared) { EXPECT_EQ(store->ShareImage(AddEncoded(4)), nullptr); }
 
 }  // namespace
 }  // namespace quill
