@@ -16,7 +16,6 @@
 #include "app/help/helpdocument.h"
 #include "common/numbers.h"
 #include "output/pximagewriter.h"
-#include "system/heaptuning.h"
 #include "system/stagedfiles.h"
 
 #ifndef QUILL_VERSION
@@ -443,9 +442,6 @@ int RunCommandLine(int argc, char** argv) {
   // thread starts, so that every one of them leaves the signals to the one
   // that cleans up.
   platform::RemoveStagedFilesOnSignals();
-  // The album's pictures are made on threads of their own: they share one
-  // heap, so that memory stays that of a picture and a page per core.
-  platform::ShareOneHeapAmongThreads();
   // No window is shown, so no display is needed: fonts and bitmaps work on
   // the offscreen platform, over SSH and in scripts alike.
   qputenv("QT_QPA_PLATFORM", "offscreen");

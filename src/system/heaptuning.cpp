@@ -17,8 +17,7 @@ void KeepPictureBlocksInHeap() {
   // threshold, so both are set.
   mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   mallopt(M_TRIM_THRESHOLD, kRetainedBytes);
+  mallopt(M_ARENA_MAX, 1);
 }
-
-void ShareOneHeapAmongThreads() { mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace quill::platform
