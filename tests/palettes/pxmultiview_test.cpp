@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,30 @@ TEST_F(MultiView, RemovingAnEntryKeepsTheSamePictureOrItsSuccessorCurrent) {
   EXPECT_EQ(view.SelectedIndex(), -1);
   view.RemoveEntry(7);
   EXPECT_EQ(view.EntryCount(), 3);
+}
+
+// A page shared for a save is read where the store keeps it, and stays as it
+// was when the entry is changed or removed afterwards.
+TEST_F(MultiView, AnEntrySharedForASaveStaysAsItWasWhateverBecomesOfTheEntry) {
+  view.AddEntryFromBitmap(Solid(30, 20, clRed));
+  view.AddEntry();
+  view.StoreBitmap(1, Solid(30, 20, clLime));
+  const std::shared_ptr<const TPxBitmap> first = view.ShareEntryBitmap(0);
+  const std::shared_ptr<const TPxBitmap> second = view.ShareEntryBitmap(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->Storage(), pxstExternal) << "not a copy";
+  EXPECT_EQ(view.ShareEntryBitmap(5), nullptr);
+
+  view.CheckOutBitmap(0)->Fill(clBlue);
+  view.CheckInBitmap(0);
+  view.RemoveEntry(1);
+  view.AddEntryFromBitmap(Solid(30, 20, clWhite));
+  view.AddEntryFromBitmap(Solid(30, 20, clWhite));
+  for (int y : {0, 19}) {
+    EXPECT_EQ(first->PixelRGB(29, y), ToRGB(clRed));
+    EXPECT_EQ(second->PixelRGB(0, y), ToRGB(clLime));
+  }
 }
 
 TEST_F(MultiView, AddingSelectsTheNewEntryAloneWhileInsertingLeavesTheSelectionAsItWas) {
