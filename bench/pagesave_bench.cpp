@@ -1,9 +1,10 @@
 // Saving 8 A4 pages (2100 x 2970, 24-bit album pages, support/albumpage.h)
 // as image files: one after the other on one core, as the window once did,
-// against the background save that encodes them on every core. The save is
-// timed from the copies of the pages it takes to the last file written; each
-// of its runs reports "x_one_core", its time over the one-core run's in the
-// same process, and "cores".
+// against the background save that encodes them on every core. The pages
+// live in an image store, as the Pages Palette keeps them; the save is timed
+// from taking them from the store, as the window does, to the last file
+// written. Each of its runs reports "x_one_core", its time over the one-core
+// run's in the same process, and "cores".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "output/pagesaving.h"
 #include "output/pximagewriter.h"
+#include "palettes/pxvirtualimagelist.h"
 #include "support/albumpage.h"
 #include "system/heaptuning.h"
 #include "system/sysfacts.h"
@@ -41,6 +43,33 @@ const std::vector<TPxBitmap>& Pages() {
   return pages;
 }
 
+// The same pages in an image store, written to its file as the palette
+// writes them.
+struct TStoredPages {
+  TPxVirtualImageList store{"QBENCH"};
+  std::vector<const TPxImageRecord*> records;
+
+  TStoredPages() {
+    for (const TPxBitmap& page : Pages()) records.push_back(store.Add(page));
+  }
+
+  // The pages as the window hands them to a save: shared where the store
+  // can share them, else copied.
+  std::vector<TSavedPage> Take() {
+    std::vector<TSavedPage> pages;
+    for (const TPxImageRecord* record : records) {
+      std::shared_ptr<const TPxBitmap> page = store.ShareImage(record);
+      if (!page) {
+        auto copy = std::make_shared<TPxBitmap>();
+        store.ReadInto(record, *copy);
+        page = std::move(copy);
+      }
+      pages.push_back({std::move(page), TIOParamsVals{}});
+    }
+    return pages;
+  }
+};
+
 std::vector<std::string> FileNames(const char* extension) {
   std::vector<std::string> names;
   const std::string stem = platform::TemporaryDirectory() + "/quill-pagesave-" + std::to_string(::getpid());
@@ -60,6 +89,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // background save's, beside "one_core_ms" and their ratio "x_one_core".
 void BM_SaveEightPages(benchmark::State& state, const char* extension) {
   const std::vector<std::string> names = FileNames(extension);
+  TStoredPages stored;
   double oneCore = 0, background = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -68,9 +98,7 @@ void BM_SaveEightPages(benchmark::State& state, const char* extension) {
     Remove(names);
 
     start = std::chrono::steady_clock::now();
-    std::vector<TSavedPage> pages;
-    for (const TPxBitmap& page : Pages()) pages.push_back({std::make_shared<TPxBitmap>(page), TIOParamsVals{}});
-    auto save = TPageSave::Images(std::move(pages), names, platform::ProcessorCount());
+    auto save = TPageSave::Images(stored.Take(), names, platform::ProcessorCount());
     save->Start();
     save->Wait();
     const double seconds = SecondsSince(start);

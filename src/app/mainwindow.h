@@ -494,6 +494,9 @@ class TForm1 : public QWidget {
   void bt_SaveToPdfClick();
   // The pages as they are now, for a save that runs in the background.
   std::vector<TSavedPage> TakePages();
+  // A copy of page `index` for a save, for a page the palette cannot share;
+  // `inMemory` counts the bytes of the copies kept in memory so far.
+  std::shared_ptr<const TPxBitmap> CopyPage(int index, uint64_t& inMemory);
   // While pages are being saved another save is refused, with a word why.
   bool RefusedWhileSaving();
   // The save of pages running in the background, if any.

@@ -145,19 +145,28 @@ std::vector<TSavedPage> TForm1::TakePages() {
   TPxMultiIO& io = MultiView2->MultiIO();
   uint64_t inMemory = 0;
   for (int i = 0; i < MultiView2->EntryCount(); ++i) {
-    auto bitmap = std::make_shared<TPxBitmap>();
-    // The first pages are copied into memory, the rest into temporary files,
-    // as the palette keeps them: many pages do not fill the memory.
-    const uint64_t bytes = RowStride(MultiView2->EntryWidth(i), 24) * static_cast<uint64_t>(MultiView2->EntryHeight(i));
-    if (inMemory + bytes > kSavedPagesInMemory)
-      bitmap->SetMemoryBudget(0);
-    else
-      inMemory += bytes;
-    MultiView2->CopyEntryBitmap(i, *bitmap);
+    // The save reads each page where the palette keeps it, pinned there
+    // until the save lets go, so the window thread copies nothing.
+    std::shared_ptr<const TPxBitmap> page = MultiView2->ShareEntryBitmap(i);
+    if (!page) page = CopyPage(i, inMemory);
     const TIOParamsVals* params = io.EntryParams(i);
-    pages.push_back({std::move(bitmap), params != nullptr ? *params : TIOParamsVals{}});
+    pages.push_back({std::move(page), params != nullptr ? *params : TIOParamsVals{}});
   }
   return pages;
+}
+
+std::shared_ptr<const TPxBitmap> TForm1::CopyPage(int index, uint64_t& inMemory) {
+  auto bitmap = std::make_shared<TPxBitmap>();
+  // The first pages copied go into memory, the rest into temporary files, as
+  // the palette keeps them: many pages do not fill the memory.
+  const uint64_t bytes =
+      RowStride(MultiView2->EntryWidth(index), 24) * static_cast<uint64_t>(MultiView2->EntryHeight(index));
+  if (inMemory + bytes > kSavedPagesInMemory)
+    bitmap->SetMemoryBudget(0);
+  else
+    inMemory += bytes;
+  MultiView2->CopyEntryBitmap(index, *bitmap);
+  return bitmap;
 }
 
 void TForm1::BindPagesCommands() {

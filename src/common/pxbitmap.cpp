@@ -131,6 +131,7 @@ void TPxBitmap::TakeFrom(TPxBitmap& other) noexcept {
   height_ = std::exchange(other.height_, 0);
   format_ = std::exchange(other.format_, pxpfNone);
   stride_ = std::exchange(other.stride_, 0);
+  step_ = std::exchange(other.step_, 0);
   data_ = std::exchange(other.data_, nullptr);
   storage_ = std::exchange(other.storage_, pxstNone);
   pixels_ = std::move(other.pixels_);
@@ -144,6 +145,7 @@ void TPxBitmap::Release() noexcept {
   data_ = nullptr;
   width_ = height_ = 0;
   stride_ = 0;
+  step_ = 0;
   format_ = pxpfNone;
   storage_ = pxstNone;
 }
@@ -202,6 +204,7 @@ void TPxBitmap::AllocatePixels(int width, int height, TPxPixelFormat format, boo
   height_ = height;
   format_ = format;
   stride_ = stride;
+  step_ = static_cast<ptrdiff_t>(stride);
   storage_ = storage;
   FillGreyRamp(palette_);
 
@@ -223,7 +226,17 @@ TPxBitmap TPxBitmap::Wrap(uint8_t* bits, int width, int height, TPxPixelFormat f
   bitmap.height_ = height;
   bitmap.format_ = format;
   bitmap.stride_ = RowStride(width, BitsPerPixel(format));
+  bitmap.step_ = static_cast<ptrdiff_t>(bitmap.stride_);
   bitmap.storage_ = pxstExternal;
+  return bitmap;
+}
+
+TPxBitmap TPxBitmap::WrapBottomUp(const uint8_t* bits, int width, int height, TPxPixelFormat format) {
+  // Never written through: the const is the caller's promise, kept by the
+  // const bitmaps this is handed out as.
+  TPxBitmap bitmap = Wrap(const_cast<uint8_t*>(bits), width, height, format);
+  bitmap.data_ += bitmap.stride_ * static_cast<size_t>(height - 1);
+  bitmap.step_ = -bitmap.step_;
   return bitmap;
 }
 
@@ -264,7 +277,11 @@ void TPxBitmap::Assign(const TPxBitmap& source) {
   if (this == &source) return;
   // Every byte is copied, the rows' padding too: nothing to clear first.
   AllocatePixels(source.width_, source.height_, source.format_, false);
-  if (ByteSize() > 0) std::memcpy(data_, source.data_, ByteSize());
+  if (source.step_ == step_) {
+    if (ByteSize() > 0) std::memcpy(data_, source.data_, ByteSize());
+  } else {
+    for (int y = 0; y < height_; ++y) std::memcpy(Scanline(y), source.Scanline(y), stride_);
+  }
   palette_ = source.palette_;
   full_ = source.full_;
   if (source.alpha_)
@@ -288,7 +305,7 @@ void TPxBitmap::Fill(TColor color) {
         bestDistance = distance;
       }
     }
-    std::memset(data_, best, ByteSize());
+    for (int y = 0; y < height_; ++y) std::memset(Scanline(y), best, stride_);
     return;
   }
   // One row is converted, the others copied from it.

@@ -96,6 +96,11 @@ class TPxBitmap {
   // owner's and must outlive the bitmap's use of it; Allocate and Free let
   // go of it without touching it, and copies of the bitmap own their pixels.
   static TPxBitmap Wrap(uint8_t* bits, int width, int height, TPxPixelFormat format);
+  // The same over rows laid out from the bottom row to the top row, as
+  // image stores keep them, `bits` being the bottom row: Scanline(0) is then
+  // the last row in memory and RowStep() is negative. For reading only; a
+  // bitmap over memory mapped read-only must never be written.
+  static TPxBitmap WrapBottomUp(const uint8_t* bits, int width, int height, TPxPixelFormat format);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -105,8 +110,13 @@ class TPxBitmap {
   size_t ByteSize() const { return stride_ * static_cast<size_t>(height_); }
   bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
 
-  uint8_t* Scanline(int row) { return data_ + stride_ * static_cast<size_t>(row); }
-  const uint8_t* Scanline(int row) const { return data_ + stride_ * static_cast<size_t>(row); }
+  // From one row to the next below it: RowLength(), or its negative for a
+  // bitmap made by WrapBottomUp.
+  ptrdiff_t RowStep() const { return step_; }
+  uint8_t* Scanline(int row) { return data_ + step_ * static_cast<ptrdiff_t>(row); }
+  const uint8_t* Scanline(int row) const { return data_ + step_ * static_cast<ptrdiff_t>(row); }
+  // The top row, followed by the others in ByteSize() bytes, except in a
+  // bitmap made by WrapBottomUp, whose rows go by RowStep().
   uint8_t* Bits() { return data_; }
   const uint8_t* Bits() const { return data_; }
 
@@ -177,6 +187,7 @@ class TPxBitmap {
   int height_ = 0;
   TPxPixelFormat format_ = pxpfNone;
   size_t stride_ = 0;
+  ptrdiff_t step_ = 0;
   uint8_t* data_ = nullptr;
   TPxStorage storage_ = pxstNone;
   std::unique_ptr<Pixels> pixels_;

@@ -163,7 +163,7 @@ void WriteWebp(const TPxBitmap& source, const TIOParamsVals& params, TAtomicFile
     throw ECodecError("A WebP picture is at most 16383 pixels wide and high");
   const float quality = static_cast<float>(std::clamp(params.JpegQuality, 1, 100));
   uint8_t* output = nullptr;
-  const size_t size = WebPEncodeBGR(page.Bits(), page.Width(), page.Height(), static_cast<int>(page.RowLength()),
+  const size_t size = WebPEncodeBGR(page.Scanline(0), page.Width(), page.Height(), static_cast<int>(page.RowStep()),
                                     quality, &output);
   if (size == 0 || output == nullptr) {
     WebPFree(output);

@@ -370,6 +370,11 @@ class TPxMultiView : public TPxView {
   // Copies the full image into `bitmap` without a loan; an entry without an
   // image leaves it unchanged.
   void CopyEntryBitmap(int index, TPxBitmap& bitmap);
+  // The full image as it is now, shared without a copy for reading on any
+  // thread (TPxVirtualImageList::ShareImage); it stays as it is whatever
+  // becomes of the entry. Null when the store cannot share it: the caller
+  // then copies it.
+  std::shared_ptr<const TPxBitmap> ShareEntryBitmap(int index);
   // Takes entry `index` out of the palette: its full image, read from the
   // store once, becomes the caller's, and the entry is removed. A picture
   // of any size is then held once: the copy the store wrote from is let go

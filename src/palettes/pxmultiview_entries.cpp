@@ -368,6 +368,13 @@ void TPxMultiView::CopyEntryBitmap(int index, TPxBitmap& bitmap) {
   imageStore_->ReadInto(entry->image, bitmap);
 }
 
+std::shared_ptr<const TPxBitmap> TPxMultiView::ShareEntryBitmap(int index) {
+  std::lock_guard guard(lock_);
+  const TEntry* entry = Entry(index);
+  if (entry == nullptr || entry->image == nullptr) return nullptr;
+  return imageStore_->ShareImage(entry->image);
+}
+
 std::unique_ptr<TPxBitmap> TPxMultiView::TakeEntryBitmap(int index) {
   auto bitmap = std::make_unique<TPxBitmap>();
   {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -155,10 +156,78 @@ void TakeShape(TPxImageRecord& record, const TPxBitmap& bitmap) {
 
 }  // namespace
 
+// --- sharing ----------------------------------------------------------------
+
+// How many shared images read each block, by the block's position. Images
+// are shared on the owner's thread and let go on any.
+class TPxVirtualImageList::TPins {
+ public:
+  void Pin(uint64_t position) {
+    std::lock_guard guard(lock_);
+    ++counts_[position];
+  }
+  void Unpin(uint64_t position) {
+    std::lock_guard guard(lock_);
+    if (--counts_[position] == 0) counts_.erase(position);
+  }
+  bool IsPinned(uint64_t position) const {
+    std::lock_guard guard(lock_);
+    return counts_.contains(position);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::unordered_map<uint64_t, int> counts_;
+};
+
+// A shared image: the bitmap over its own mapping of the block, and the pin,
+// released once the mapping is gone.
+struct TPxVirtualImageList::TSharedBlock {
+  struct TPin {
+    TPin(std::shared_ptr<TPins> all, uint64_t at) : pins(std::move(all)), position(at) { pins->Pin(position); }
+    TPin(const TPin&) = delete;
+    TPin& operator=(const TPin&) = delete;
+    ~TPin() { pins->Unpin(position); }
+    std::shared_ptr<TPins> pins;
+    uint64_t position;
+  };
+
+  TSharedBlock(std::shared_ptr<TPins> pins, uint64_t position, TPxMappedBlock mapped)
+      : pin(std::move(pins), position), block(std::move(mapped)) {}
+  TSharedBlock(const TSharedBlock&) = delete;
+  TSharedBlock& operator=(const TSharedBlock&) = delete;
+
+  TPin pin;
+  TPxMappedBlock block;
+  TPxBitmap bitmap;
+};
+
+std::shared_ptr<const TPxBitmap> TPxVirtualImageList::ShareImage(const TPxImageRecord* handle) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return nullptr;
+  Settle();
+  FinishWritingOf(*record);
+  if (record->unwritten || record->decode || record->width <= 0 || record->height <= 0) return nullptr;
+  const TBlockLayout layout = LayoutOf(*record);
+  std::optional<TPxMappedBlock> block;
+  try {
+    block.emplace(buffer_.Map(record->position, record->size));
+  } catch (const EOutOfResources&) {
+    return nullptr;  // no address space for it: a copy may still be had
+  }
+  auto shared = std::make_shared<TSharedBlock>(pins_, record->position, std::move(*block));
+  const uint8_t* bytes = shared->block.Data();
+  // A fully opaque channel is as good as none; any other is read as a copy.
+  if (layout.alpha && bytes[layout.OpaqueFlagOffset()] == 0) return nullptr;
+  shared->bitmap = TPxBitmap::WrapBottomUp(bytes, record->width, record->height, record->format);
+  if (layout.palette) std::memcpy(shared->bitmap.Palette().data(), bytes + layout.PaletteOffset(), kPaletteBytes);
+  return std::shared_ptr<const TPxBitmap>(shared, &shared->bitmap);
+}
+
 // --- creation ---------------------------------------------------------------
 
 TPxVirtualImageList::TPxVirtualImageList(std::string prefix, bool useDisk)
-    : prefix_(std::move(prefix)), buffer_(prefix_, useDisk, kInitialFileSize) {}
+    : prefix_(std::move(prefix)), buffer_(prefix_, useDisk, kInitialFileSize), pins_(std::make_shared<TPins>()) {}
 
 // The background write uses the file, so it ends before the file is closed.
 TPxVirtualImageList::~TPxVirtualImageList() { FinishWriting(); }
@@ -254,6 +323,7 @@ template <typename Write>
 void TPxVirtualImageList::PlaceInNewBlock(TPxImageRecord& record, uint64_t size, const Write& write) {
   // The old block is released by the caller: its write must have ended.
   FinishWritingOf(record);
+  ReleaseUnpinned();
   TAllocationState saved = SaveAllocationState();
   const uint64_t oldPosition = record.position, oldSize = record.size;
   const TPxEncodedImage::TDecode oldDecode = record.decode;
@@ -502,7 +572,23 @@ void TPxVirtualImageList::WriteBack(TPxImageRecord& record, const TPxBitmap& bit
   // which writing over the old block could not.
   const uint64_t oldPosition = record.position, oldSize = record.size;
   StoreInNewBlock(record, bitmap);
-  if (oldSize > 0) freeBlocks_.push_back({oldPosition, oldSize});
+  Release(oldPosition, oldSize);
+}
+
+void TPxVirtualImageList::Release(uint64_t position, uint64_t size) {
+  if (size == 0) return;
+  if (pins_->IsPinned(position))
+    pinnedFree_.push_back({position, size});
+  else
+    freeBlocks_.push_back({position, size});
+}
+
+void TPxVirtualImageList::ReleaseUnpinned() {
+  std::erase_if(pinnedFree_, [&](const TPxFreeBlock& block) {
+    if (pins_->IsPinned(block.position)) return false;
+    freeBlocks_.push_back(block);
+    return true;
+  });
 }
 
 void TPxVirtualImageList::Free(const TPxImageRecord* handle) {
@@ -511,7 +597,7 @@ void TPxVirtualImageList::Free(const TPxImageRecord* handle) {
   // The block must not be reused, or the file cut back, under the write.
   Settle();
   FinishWritingOf(*record);
-  if (record->size > 0) freeBlocks_.push_back({record->position, record->size});
+  Release(record->position, record->size);
   EndLoan(record);
   Unmap(*record);
   records_.erase(record);
@@ -519,6 +605,10 @@ void TPxVirtualImageList::Free(const TPxImageRecord* handle) {
 }
 
 void TPxVirtualImageList::CutBack() {
+  // Blocks still read by shared images keep their place in the file; the
+  // file is cut back when the store next empties without them.
+  ReleaseUnpinned();
+  if (!pinnedFree_.empty()) return;
   freeBlocks_.clear();
   endOfData_ = 0;
   try {

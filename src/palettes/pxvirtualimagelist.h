@@ -36,9 +36,18 @@
 // bytes again when next read. Storing changed pixels into such a record
 // gives it a block of pixels like any other.
 //
+// A stored image may also be shared, read-only, with another thread
+// (ShareImage): the bitmap handed out reads the block in a mapping of its
+// own, and the block is pinned until that bitmap is let go. A pinned block is
+// never rewritten, so the shared image stays as it was when it was shared,
+// whatever the owner does to the record meanwhile; a pinned block that is
+// released waits aside, neither reused nor cut off the file, until it is
+// unpinned.
+//
 // Records are handles owned by the store; a record that is not (or no longer)
 // the store's, or a null record, is ignored and reading queries then answer
-// 0 or null. The store has no lock: its owner serialises the calls.
+// 0 or null. The store has no lock: its owner serialises the calls (the pins
+// alone have one, since a shared bitmap may be let go on any thread).
 #include <cstdint>
 #include <future>
 #include <list>
@@ -123,6 +132,15 @@ class TPxVirtualImageList {
   // copy; valid until the next call that stores, reads or frees. Null when
   // it is to be read with ReadInto.
   const TPxBitmap* StoredImageInMemory(const TPxImageRecord* record);
+  // The stored image as it is now, for reading on any thread, without a copy:
+  // a bitmap over a mapping of the record's block that pins the block until
+  // the last owner lets go of it (on any thread; the store may be gone by
+  // then). Null when the image is not (or not only) in its block: an unknown
+  // or empty record, an image kept in memory because its background write
+  // failed, a picture kept as encoded bytes, an alpha channel that is not fully opaque, or a block that
+  // cannot be mapped; ReadInto then gives a copy. Waits for the record's
+  // background write first.
+  std::shared_ptr<const TPxBitmap> ShareImage(const TPxImageRecord* record);
   // Lends the image as a bitmap owned by the store; lending the same record
   // again returns the same bitmap and counts up. Null for an unknown record.
   TPxBitmap* CheckOut(const TPxImageRecord* record);
@@ -200,6 +218,9 @@ class TPxVirtualImageList {
   uint64_t EndOfData() const { return endOfData_; }
   uint64_t GrowthStep() const { return growthStep_; }
   const std::vector<TPxFreeBlock>& FreeBlocks() const { return freeBlocks_; }
+  // Released blocks that shared images still read: they join FreeBlocks()
+  // once unpinned, when the store next allocates or empties.
+  const std::vector<TPxFreeBlock>& PinnedFreeBlocks() const { return pinnedFree_; }
   const std::string& Prefix() const { return prefix_; }
   const std::string& FileName() const { return buffer_.FileName(); }
   // False when the blocks are kept in memory; CreationError() then tells why
@@ -208,6 +229,10 @@ class TPxVirtualImageList {
   const std::string& CreationError() const { return buffer_.CreationError(); }
 
  private:
+  // The blocks shared images read, shared with their bitmaps, and one
+  // shared image.
+  class TPins;
+  struct TSharedBlock;
   struct TLoan {
     TPxImageRecord* record;
     std::unique_ptr<TPxBitmap> bitmap;
@@ -274,6 +299,10 @@ class TPxVirtualImageList {
   void UnmapDownTo(int count);
 
   void WriteBack(TPxImageRecord& record, const TPxBitmap& bitmap);
+  // Makes a block free, or sets it aside while it is pinned.
+  void Release(uint64_t position, uint64_t size);
+  // Frees the blocks set aside that are no longer pinned.
+  void ReleaseUnpinned();
   void CutBack();
 
   std::string prefix_;
@@ -284,6 +313,8 @@ class TPxVirtualImageList {
   uint64_t lastRequest_ = 0;
   std::unordered_map<const TPxImageRecord*, std::unique_ptr<TPxImageRecord>> records_;
   std::vector<TPxFreeBlock> freeBlocks_;
+  std::vector<TPxFreeBlock> pinnedFree_;
+  std::shared_ptr<TPins> pins_;
   // Records whose block is mapped, least recently used first.
   std::list<TPxImageRecord*> mapped_;
   int cacheLimit_ = kDefaultCacheLimit;

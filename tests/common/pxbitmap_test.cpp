@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "system/errors.h"
 #include "system/sysfacts.h"
@@ -120,6 +121,23 @@ TEST(PxBitmap, CopiesShareNothing) {
   copy.AlphaChannel().Scanline(0)[0] = 9;
   EXPECT_EQ(source.PixelRGB(0, 0), ToRGB(clRed));
   EXPECT_EQ(source.AlphaChannel().Scanline(0)[0], 7);
+}
+
+TEST(PxBitmap, RowsWrappedBottomUpReadTopFirstAndCopyTopFirst) {
+  // Three rows of 2 × 24-bit pixels, 8 bytes each with padding, stored
+  // bottom row first: row 2, row 1, row 0.
+  std::vector<uint8_t> rows(24);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i);
+  const TPxBitmap wrapped = TPxBitmap::WrapBottomUp(rows.data(), 2, 3, pxpf24RGB);
+  EXPECT_EQ(wrapped.Storage(), pxstExternal);
+  EXPECT_EQ(wrapped.RowStep(), -8);
+  EXPECT_EQ(wrapped.Scanline(0), rows.data() + 16);
+  EXPECT_EQ(wrapped.Scanline(2), rows.data());
+  EXPECT_EQ(wrapped.PixelRGB(0, 0), (TRGB{16, 17, 18}));
+
+  const TPxBitmap copy(wrapped);
+  EXPECT_EQ(copy.RowStep(), 8);
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(std::memcmp(copy.Scanline(y), rows.data() + 8 * (2 - y), 8), 0) << y;
 }
 
 // --- blending ---------------------------------------------------------------

@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "output/pagesaving.h"
+#include "output/pximagewriter.h"
 #include "system/errors.h"
 #include "system/tempfile.h"
 
@@ -604,6 +609,149 @@ TEST_F(Store, AnImageWhoseBackgroundWriteFailsIsKeptInMemory) {
   ExpectStored(store, record, expected);
 }
 
+// --- sharing with other threads ----------------------------------------------
+
+// A shared image is the block itself, read in place (rows bottom up), and
+// reads as ReadInto does, from a store on disk or in memory, in every format.
+TEST_F(Store, ASharedImageReadsItsBlockInPlaceInEveryFormat) {
+  for (const bool useDisk : {true, false}) {
+    TPxVirtualImageList store("ILIST", useDisk);
+    for (const TPxPixelFormat format : {pxpf1Bit, pxpf8Grey, pxpf8Palette, pxpf24RGB, pxpf32RGB}) {
+      const TPxBitmap picture = Picture(37, 11, format, format);
+      TPxBitmap opaque = picture;
+      opaque.AlphaChannel();  // fully opaque: as good as none
+      for (const TPxImageRecord* record : {store.Add(picture), store.Add(TPxBitmap(picture)), store.Add(opaque)}) {
+        const std::shared_ptr<const TPxBitmap> shared = store.ShareImage(record);
+        ASSERT_NE(shared, nullptr) << format;
+        EXPECT_EQ(shared->Storage(), pxstExternal);
+        EXPECT_LT(shared->RowStep(), 0);
+        ExpectSameImage(*shared, picture);
+      }
+    }
+  }
+}
+
+// Images that are not (only) in their block are not shared: the caller
+// copies them with ReadInto.
+TEST_F(Store, ImagesNotWhollyInTheirBlockAreNotShared) {
+  TPxVirtualImageList store("ILIST");
+  EXPECT_EQ(store.ShareImage(nullptr), nullptr);
+  EXPECT_EQ(store.ShareImage(store.Add(TPxBitmap())), nullptr) << "empty";
+  EXPECT_EQ(store.ShareImage(store.Add(Picture(20, 10, pxpf24RGB, 1, true))), nullptr) << "alpha, not opaque";
+  store.Reserve(200, 100, 2, 32);
+  const TPxImageRecord* unwritten;
+  {
+    FileSizeLimit broken(1024);
+    unwritten = store.Add(Picture(200, 100, pxpf24RGB, 2));
+    store.FinishWriting();
+  }
+  EXPECT_EQ(store.ShareImage(unwritten), nullptr) << "kept in memory";
+  const TPxImageRecord* freed = store.Add(Picture(20, 10, pxpf24RGB, 3));
+  store.Free(freed);
+  EXPECT_EQ(store.ShareImage(freed), nullptr);
+}
+
+// A record changed or freed while its image is shared leaves its block
+// pinned: no new image takes it until the shared image is let go, on
+// whatever thread.
+TEST_F(Store, ASharedImageKeepsItsBlockUntilLetGo) {
+  TPxVirtualImageList store("ILIST");
+  const TPxBitmap first = Picture(100, 100, pxpf24RGB, 1), second = Picture(100, 100, pxpf24RGB, 2);
+  const TPxImageRecord* a = store.Add(first);   // 0
+  const TPxImageRecord* b = store.Add(second);  // 30000
+  std::shared_ptr<const TPxBitmap> sharedA = store.ShareImage(a);
+  std::shared_ptr<const TPxBitmap> sharedB = store.ShareImage(b);
+  store.ShareImage(b);  // shared and let go at once: pins nothing
+
+  store.CheckOut(a)->Fill(clRed);
+  store.CheckIn(a, true);  // to 60000
+  store.Free(b);
+  EXPECT_EQ(store.PinnedFreeBlocks(), (std::vector<TPxFreeBlock>{{0, 30000}, {30000, 30000}}));
+  EXPECT_TRUE(store.FreeBlocks().empty());
+  const TPxImageRecord* c = store.Add(Picture(100, 100, pxpf24RGB, 3));
+  EXPECT_EQ(store.BlockPosition(c), 90000u);
+  ExpectSameImage(*sharedA, first);
+  ExpectSameImage(*sharedB, second);
+
+  std::thread([&] { sharedA.reset(); }).join();
+  const TPxImageRecord* d = store.Add(Picture(100, 100, pxpf24RGB, 4));
+  EXPECT_EQ(store.BlockPosition(d), 0u);
+  EXPECT_EQ(store.PinnedFreeBlocks(), (std::vector<TPxFreeBlock>{{30000, 30000}}));
+  ExpectSameImage(*sharedB, second);
+}
+
+// Emptied while an image is shared, the store keeps that block in its file;
+// the file is cut back when it empties without one. A shared image outlives
+// its store.
+TEST_F(Store, AStoreEmptiedWhileAnImageIsSharedKeepsTheBlockInItsFile) {
+  const TPxBitmap picture = Picture(1000, 1000, pxpf24RGB, 1);
+  std::shared_ptr<const TPxBitmap> outliving;
+  {
+    TPxVirtualImageList store("ILIST");
+    const TPxImageRecord* record = store.Add(picture);
+    std::shared_ptr<const TPxBitmap> shared = store.ShareImage(record);
+    store.Free(record);
+    EXPECT_EQ(store.EndOfData(), 3000000u);
+    const TPxImageRecord* small = store.Add(Picture(20, 10, pxpf8Grey, 2));
+    EXPECT_EQ(store.BlockPosition(small), 3000000u);
+    ExpectSameImage(*shared, picture);
+    shared.reset();
+    store.Free(small);
+    EXPECT_EQ(store.EndOfData(), 0u);
+    EXPECT_TRUE(store.FreeBlocks().empty());
+    EXPECT_TRUE(store.PinnedFreeBlocks().empty());
+    outliving = store.ShareImage(store.Add(picture));
+  }
+  ExpectSameImage(*outliving, picture);
+}
+
+std::vector<char> FileBytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Pages shared with a save on two threads are saved byte for byte as they
+// were when the save began, as writing them one after the other does, while
+// the store goes on changing, freeing and adding images.
+TEST_F(Store, PagesSharedWithABackgroundSaveAreSavedAsTheyWereWhenItBegan) {
+  std::vector<TPxBitmap> pictures;
+  for (int i = 0; i < 4; ++i) pictures.push_back(Picture(120 + 8 * i, 90, pxpf24RGB, i));
+  for (const std::string extension : {".png", ".jpg", ".webp", ".bmp", ".tif"}) {
+    std::vector<std::string> sequential, background;
+    for (int i = 0; i < 4; ++i) {
+      sequential.push_back(folder_ + "/one_" + std::to_string(i) + extension);
+      background.push_back(folder_ + "/many_" + std::to_string(i) + extension);
+      ASSERT_TRUE(WriteImageFile(pictures[i], TIOParamsVals{}, sequential[i]));
+    }
+    TPxVirtualImageList store("ILIST");
+    std::vector<const TPxImageRecord*> records;
+    std::vector<TSavedPage> pages;
+    for (const TPxBitmap& picture : pictures) {
+      records.push_back(store.Add(TPxBitmap(picture)));
+      pages.push_back({store.ShareImage(records.back()), TIOParamsVals{}});
+    }
+    // Changed before the save starts, and while it runs.
+    auto save = TPageSave::Images(std::move(pages), background, 2);
+    store.CheckOut(records[0])->Fill(clRed);
+    store.CheckIn(records[0], true);
+    store.Free(records[1]);
+    store.Free(records[3]);
+    for (int i = 0; i < 3; ++i) store.Add(Picture(120, 90, pxpf24RGB, 10 + i));
+    save->Start();
+    store.Free(records[2]);
+    store.Add(Picture(136, 90, pxpf24RGB, 20));
+    save->Wait();
+    EXPECT_TRUE(save->Complete()) << extension;
+    for (int i = 0; i < 4; ++i) {
+      const std::vector<char> expected = FileBytes(sequential[i]);
+      EXPECT_GT(expected.size(), 100u);
+      EXPECT_EQ(FileBytes(background[i]), expected) << background[i];
+      ::unlink(sequential[i].c_str());
+      ::unlink(background[i].c_str());
+    }
+  }
+}
+
 // --- pictures kept as the bytes they decode from ------------------------------
 
 // A codec for the tests: five bytes name a picture of Picture(): its seed,
@@ -739,6 +887,9 @@ TEST_F(EncodedStore, ADecodingThatFailsRaisesAndLeavesTheRecord) {
   EXPECT_TRUE(store->IsEncoded(record));
   ExpectStored(*store, record, Picture(300, 200, pxpf24RGB, 1));
 }
+
+// Its block holds no pixels to share: the image is copied instead.
+TEST_F(EncodedStore, IsNotShared) { EXPECT_EQ(store->ShareImage(AddEncoded(4)), nullptr); }
 
 }  // namespace
 }  // namespace quill
