@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -219,7 +220,8 @@ TWork ReadKeptManifest(const std::string& folder) {
   return WorkFromJson(manifest, TManifestRules{IsKeptImageName, version >= 2, version >= 3});
 }
 
-TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width, int height) {
+TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width, int height,
+                        std::vector<uint8_t>* jpeg) {
   if (!IsKeptImageName(name)) Damaged("\"" + name + "\" is not a file of the folder");
   const std::string path = folder + "/" + name;
   if (!IsPlainEntry(path, S_IFREG)) Damaged("the image \"" + name + "\" is missing or not a plain file");
@@ -227,13 +229,13 @@ TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int 
   if (!stream) Damaged("the image \"" + name + "\" is missing");
   TPxBitmap bitmap;
   bool read = false;
+  std::vector<uint8_t> bytes;
   if (IsKeptOriginalName(name)) {
     // The bytes of the picture's own file, decoded as they were at first.
     if (stream->Size() <= 0 || static_cast<uint64_t>(stream->Size()) > kMaxKeptOriginalBytes)
       Damaged("the image \"" + name + "\" is empty or too large");
-    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
-    read = stream->ReadExact(bytes.data(), bytes.size()) &&
-           DecodePicture(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bitmap);
+    bytes.resize(static_cast<size_t>(stream->Size()));
+    read = stream->ReadExact(bytes.data(), bytes.size()) && DecodePicture(bytes, bitmap);
   } else {
     TIOParamsVals params;
     try {
@@ -245,6 +247,10 @@ TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int 
   if (!read || bitmap.IsEmpty()) Damaged("the image \"" + name + "\" is damaged");
   if ((width > 0 && bitmap.Width() != width) || (height > 0 && bitmap.Height() != height))
     Damaged("the image \"" + name + "\" has the wrong size");
+  if (jpeg != nullptr) {
+    const bool isJpeg = bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    *jpeg = isJpeg ? std::move(bytes) : std::vector<uint8_t>{};
+  }
   return bitmap;
 }
 

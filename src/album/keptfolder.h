@@ -88,8 +88,11 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
 // EWorkDamaged for anything that is not kept work it can read.
 TWork ReadKeptManifest(const std::string& folder);
 // One image of the folder, checked against the size the manifest gives
-// (0 × 0 checks nothing). Raises EWorkDamaged.
-TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width = 0, int height = 0);
+// (0 × 0 checks nothing). Raises EWorkDamaged. `jpeg`, when given, receives
+// the bytes of an image kept as its original JPEG file, which DecodePicture
+// decodes to it again (and is left empty for any other).
+TPxBitmap ReadKeptImage(const std::string& folder, const std::string& name, int width = 0, int height = 0,
+                        std::vector<uint8_t>* jpeg = nullptr);
 
 // Whether `path` is an entry of the kind `type` (S_IFREG, S_IFDIR) itself,
 // not a symbolic link to one.

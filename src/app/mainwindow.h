@@ -229,9 +229,15 @@ class TForm1 : public QWidget {
                       std::vector<std::shared_ptr<const TPxBitmap>>* pictures) const;
   // The pressed tool button's name.
   QString ToolButtonName() const;
+  // An image a stored work names, with the encoded bytes it decodes from
+  // when the palette's store may keep those instead (see TPxEncodedImage).
+  struct TWorkImage {
+    TPxBitmap Bitmap;
+    TPxEncodedImage Encoded;
+  };
   // Reads an image a stored work names (checked against the size given,
   // when not 0). Raises EWorkDamaged.
-  using TWorkImageReader = std::function<TPxBitmap(const std::string& name, int width, int height)>;
+  using TWorkImageReader = std::function<TWorkImage(const std::string& name, int width, int height)>;
   // Replaces the window's work by `work`; `files`, when given, learns which
   // file each restored entry came from.
   void RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptWorkKeeper::TFileMap* files);

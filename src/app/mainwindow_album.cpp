@@ -233,7 +233,7 @@ bool TForm1::OpenAlbumFile(const QString& path) {
       TPxBitmap image = reader->Image(name);
       if ((width > 0 && image.Width() != width) || (height > 0 && image.Height() != height))
         throw EWorkDamaged("the image \"" + name + "\" has the wrong size");
-      return image;
+      return TWorkImage{std::move(image), {}};
     };
     const TEaselRecorder::TPause quiet(*easelRecorder_);
     RestoreKept(reader->Work(), read, nullptr);

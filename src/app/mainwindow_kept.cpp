@@ -12,6 +12,7 @@
 #include <map>
 
 #include "album/pagerender.h"
+#include "album/pictures.h"
 #include "app/albummode.h"
 #include "app/help/helprichview.h"
 #include "app/keptworkkeeper.h"
@@ -298,7 +299,11 @@ void TForm1::RestoreWork(const std::string& folder, TKeptWorkKeeper::TFileMap& f
   const TWork work = ReadKeptManifest(folder);
   try {
     const auto read = [folder](const std::string& name, int width, int height) {
-      return ReadKeptImage(folder, name, width, height);
+      TWorkImage image;
+      image.Bitmap = ReadKeptImage(folder, name, width, height, &image.Encoded.Bytes);
+      // A photograph kept as its JPEG file is kept so in the palette too.
+      if (!image.Encoded.Bytes.empty()) image.Encoded.Decode = DecodePicture;
+      return image;
     };
     RestoreKept(work, read, &files);
   } catch (...) {
@@ -326,7 +331,8 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
   // The pictures of the easel and of the pages' sources: a page kept as
   // its objects only is drawn from them.
   std::vector<std::shared_ptr<const TPxBitmap>> pictures;
-  for (const std::string& name : work.Easel.Pictures) pictures.push_back(std::make_shared<const TPxBitmap>(read(name, 0, 0)));
+  for (const std::string& name : work.Easel.Pictures)
+    pictures.push_back(std::make_shared<const TPxBitmap>(read(name, 0, 0).Bitmap));
 
   // The images are read on as many threads as there are cores, ahead of
   // the one going into its palette, and each goes into the store at once:
@@ -336,7 +342,7 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
   for (const TWorkPalette* palette : {&work.Images, &work.Pages})
     for (const TWorkEntry& e : palette->Entries) queue.push_back(&e);
   size_t next = 0;
-  const auto launch = [&]() -> std::future<TPxBitmap> {
+  const auto launch = [&]() -> std::future<TWorkImage> {
     if (next >= queue.size()) return {};
     const TWorkEntry& e = *queue[next++];
     if (e.File.empty()) {
@@ -344,13 +350,13 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
       return std::async(std::launch::deferred, [&e, &pictures] {
         TPxBitmap page = RenderPageSource(*e.Source, pictures);
         if (page.Width() != e.Width || page.Height() != e.Height) throw EWorkDamaged("a page has the wrong size");
-        return page;
+        return TWorkImage{std::move(page), {}};
       });
     }
     return std::async(std::launch::async, [&read, &e] { return read(e.File, e.Width, e.Height); });
   };
   const size_t ahead = static_cast<size_t>(std::max(2, platform::ProcessorCount()));
-  std::deque<std::future<TPxBitmap>> pending;
+  std::deque<std::future<TWorkImage>> pending;
   const auto readAhead = [&] {
     while (pending.size() < ahead && next < queue.size()) pending.push_back(launch());
   };
@@ -360,23 +366,24 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
   const TLookOnlyInput lookOnly(*this, {MultiView1Host.get(), MultiView2Host.get()});
   const unsigned closes = closeCount_;
   const auto nextImage = [&] {
-    std::future<TPxBitmap>& reading = pending.front();
+    std::future<TWorkImage>& reading = pending.front();
     for (;;) {
       if (closeCount_ != closes) throw EWorkCancelled("The window was closed");
       if (reading.wait_for(kAnswerEvery) != std::future_status::timeout) break;
       QCoreApplication::processEvents();
     }
-    TPxBitmap bitmap = reading.get();
+    TWorkImage image = reading.get();
     pending.pop_front();
-    return bitmap;
+    return image;
   };
   const auto fill = [&](TPxMultiView& view, const TWorkPalette& kept, int palette) {
     for (const TWorkEntry& e : kept.Entries) {
       QCoreApplication::processEvents();
-      TPxBitmap bitmap = nextImage();
+      TWorkImage image = nextImage();
       readAhead();
-      const int i = view.AddEntryFromBitmap(bitmap);
-      bitmap.Free();
+      const int i = image.Encoded.Bytes.empty() ? view.AddEntryFromBitmap(image.Bitmap)
+                                                : view.AddEntryFromBitmap(std::move(image.Bitmap), std::move(image.Encoded));
+      image.Bitmap.Free();
       ApplyCaption(view.TopCaption(i), e.Top);
       ApplyCaption(view.BottomCaption(i), e.Bottom);
       ApplyCaption(view.InfoCaption(i), e.Info);
@@ -395,7 +402,7 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
     fill(*MultiView1, work.Images, 0);
     fill(*MultiView2, work.Pages, 1);
   } catch (...) {
-    for (const std::future<TPxBitmap>& reading : pending)
+    for (const std::future<TWorkImage>& reading : pending)
       if (reading.valid()) reading.wait();
     throw;
   }
@@ -420,7 +427,7 @@ void TForm1::RestoreKept(const TWork& work, const TWorkImageReader& read, TKeptW
     MultiView2->SetEntryData(static_cast<int>(k), std::move(source));
   }
   // Without a page of its own the easel shows the blank page.
-  TPxBitmap page = work.Easel.PageFile.empty() ? TPxBitmap(blankPage_) : read(work.Easel.PageFile, 0, 0);
+  TPxBitmap page = work.Easel.PageFile.empty() ? TPxBitmap(blankPage_) : read(work.Easel.PageFile, 0, 0).Bitmap;
   if (page.PixelFormat() != pxpf24RGB || page.HasAlphaChannel()) {
     page.RemoveAlphaChannel();
     page.ConvertTo(pxpf24RGB);

@@ -283,6 +283,7 @@ class TPxMultiView : public TPxView {
   void InsertEntry(int index);
   // AddEntry, then StoreBitmap into it.
   int AddEntryFromBitmap(const TPxBitmap& bitmap);
+  int AddEntryFromBitmap(TPxBitmap&& bitmap, TPxEncodedImage encoded);
   // Stores a copy of `bitmap` as the entry's full image, replacing the old
   // one and its thumbnail.
   void StoreBitmap(int index, const TPxBitmap& bitmap);
@@ -537,6 +538,8 @@ class TPxMultiView : public TPxView {
   // the selection (`selected` before) mended, the entries laid out again.
   void EntryLeft(int index, int selected);
   void DropAllThumbnails();
+  // AddEntry, then `store` into it; the entry goes again when that fails.
+  int AddEntryStoring(const std::function<void(int index)>& store);
   // Stores the image `add` puts into the image store (`width` × `height`)
   // as the entry's full image.
   void StoreInEntry(int index, int width, int height,

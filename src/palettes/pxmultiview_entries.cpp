@@ -40,9 +40,17 @@ void TPxMultiView::InsertEntry(int index) {
 }
 
 int TPxMultiView::AddEntryFromBitmap(const TPxBitmap& bitmap) {
+  return AddEntryStoring([&](int index) { StoreBitmap(index, bitmap); });
+}
+
+int TPxMultiView::AddEntryFromBitmap(TPxBitmap&& bitmap, TPxEncodedImage encoded) {
+  return AddEntryStoring([&](int index) { StoreBitmap(index, std::move(bitmap), std::move(encoded)); });
+}
+
+int TPxMultiView::AddEntryStoring(const std::function<void(int index)>& store) {
   const int index = AddEntry();
   try {
-    StoreBitmap(index, bitmap);
+    store(index);
   } catch (...) {
     // No empty cell is left behind by an image the store could not take.
     RemoveEntry(index);

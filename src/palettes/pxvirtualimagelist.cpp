@@ -486,7 +486,8 @@ TPxImageRecord* TPxVirtualImageList::Add(TPxBitmap&& bitmap) {
 }
 
 TPxImageRecord* TPxVirtualImageList::Add(TPxBitmap&& bitmap, TPxEncodedImage encoded) {
-  if (encoded.Bytes.empty() || encoded.Decode == nullptr) return Add(std::move(bitmap));
+  if (encoded.Bytes.empty() || encoded.Decode == nullptr || RequiredBlockSize(bitmap) > kLargestDecodedImage)
+    return Add(std::move(bitmap));
   Settle();
   auto owned = std::make_unique<TPxImageRecord>();
   TPxImageRecord* record = owned.get();

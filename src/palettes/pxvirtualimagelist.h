@@ -87,6 +87,9 @@ class TPxVirtualImageList {
   static constexpr int kDefaultCacheLimit = 10;
   // Records stored as encoded bytes whose decoded pixels are held at once.
   static constexpr int kDecodedLimit = 2;
+  // The largest picture stored as encoded bytes: larger ones, whose pixels
+  // are not to be held in memory beside others, are stored as pixels.
+  static constexpr uint64_t kLargestDecodedImage = 128 << 20;
 
   // Creates the store and its temporary file "<prefix>-XXXXXXXX.tmp" of
   // kInitialFileSize bytes. Without `useDisk`, or when the file cannot be
@@ -110,10 +113,12 @@ class TPxVirtualImageList {
   // once, as above.
   TPxImageRecord* Add(TPxBitmap&& bitmap);
   // Stores `bitmap`, which `encoded` decodes to, as the encoded bytes and
-  // keeps the bitmap as their decoded pixels. Throws EInOutError when the
-  // file cannot grow, with the store as before. Reading the record's pixels
-  // once they were let go decodes the bytes again and throws EInOutError
-  // when that fails (the record stays as it was, to be read again).
+  // keeps the bitmap as their decoded pixels; a bitmap of more than
+  // kLargestDecodedImage bytes is stored as Add does. Throws EInOutError
+  // when the file cannot grow, with the store as before. Reading the
+  // record's pixels once they were let go decodes the bytes again and
+  // throws EInOutError when that fails (the record stays as it was, to be
+  // read again).
   TPxImageRecord* Add(TPxBitmap&& bitmap, TPxEncodedImage encoded);
   // Waits until the background write, if one is under way, has ended.
   void FinishWriting();

@@ -34,6 +34,7 @@
 #include "app/keptwork.h"
 #include "app/keptworkkeeper.h"
 #include "app/mainwindow.h"
+#include "common/picturehash.h"
 #include "easel/pxpicturestore.h"
 #include "easel/pxtextcontrol_clipboard.h"
 #include "fakeclock.h"
@@ -562,6 +563,8 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   ASSERT_EQ(pages.EntryCount(), 10);
   std::vector<TPxBitmap> made;
   for (int k = 0; k < 10; ++k) made.push_back(EntryImage(pages, k));
+  std::vector<uint64_t> photographs;
+  for (int i = 0; i < 20; ++i) photographs.push_back(PictureHash(EntryImage(images, i)));
   ASSERT_TRUE(form->close());
   form.reset();
 
@@ -582,6 +585,14 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   ASSERT_EQ(after->ImagesPalette().EntryCount(), 20);
   ASSERT_EQ(after->PagesPalette().EntryCount(), 10);
   for (int k = 0; k < 10; ++k) EXPECT_TRUE(SamePicture(EntryImage(after->PagesPalette(), k), made[static_cast<size_t>(k)])) << k;
+  // In the palette again as their JPEG files' bytes, which decode to the
+  // photographs read at first.
+  TPxMultiView& restored = after->ImagesPalette();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(restored.ImageStore().IsEncoded(restored.EntryImage(i))) << i;
+    EXPECT_EQ(restored.ImageStore().BlockSize(restored.EntryImage(i)), jpegs[static_cast<size_t>(i)].size()) << i;
+    EXPECT_EQ(PictureHash(EntryImage(restored, i)), photographs[static_cast<size_t>(i)]) << i;
+  }
 }
 
 // A picture read from a file is kept as that file's bytes, without its

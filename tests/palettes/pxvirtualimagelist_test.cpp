@@ -814,6 +814,13 @@ TEST_F(EncodedStore, ThePictureIsKeptAsItsBytesAndReadWithoutDecodingWhileHeld) 
   const TPxBitmap copied = Picture(30, 20, pxpf24RGB, 4);
   const TPxImageRecord* inBlock = store->Add(copied);
   EXPECT_EQ(store->StoredImageInMemory(inBlock), nullptr);
+
+  // A picture too large to be held beside others is stored as pixels.
+  TPxBitmap huge(11000, 4100, pxpf24RGB);
+  ASSERT_GT(TPxVirtualImageList::RequiredBlockSize(huge), TPxVirtualImageList::kLargestDecodedImage);
+  const TPxImageRecord* large = store->Add(std::move(huge), {Encode(6, 11000, 4100), DecodeTestBytes});
+  EXPECT_FALSE(store->IsEncoded(large));
+  EXPECT_EQ(store->Width(large), 11000);
 }
 
 // Only the decoded pixels of the last pictures used are held; the others
