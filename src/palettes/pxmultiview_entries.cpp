@@ -379,10 +379,11 @@ std::unique_ptr<TPxBitmap> TPxMultiView::TakeEntryBitmap(int index) {
   auto bitmap = std::make_unique<TPxBitmap>();
   {
     std::lock_guard guard(lock_);
-    const TEntry* entry = Entry(index);
+    TEntry* entry = Entry(index);
     if (entry == nullptr || entry->image == nullptr) return nullptr;
     imageStore_->FinishWriting();
-    imageStore_->ReadInto(entry->image, *bitmap);
+    imageStore_->Take(entry->image, *bitmap);
+    entry->image = nullptr;
   }
   RemoveEntry(index);
   return bitmap;

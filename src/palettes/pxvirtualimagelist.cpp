@@ -523,6 +523,17 @@ void TPxVirtualImageList::ReadInto(const TPxImageRecord* handle, TPxBitmap& bitm
   ReadImage(buffer_, *record, bitmap);
 }
 
+void TPxVirtualImageList::Take(const TPxImageRecord* handle, TPxBitmap& bitmap) {
+  TPxImageRecord* record = Find(handle);
+  if (record == nullptr) return;
+  Settle();
+  if (record->decoded)
+    bitmap = std::move(*record->decoded);
+  else
+    ReadInto(record, bitmap);
+  Free(record);
+}
+
 const TPxBitmap* TPxVirtualImageList::StoredImageInMemory(const TPxImageRecord* handle) {
   TPxImageRecord* record = Find(handle);
   if (record == nullptr) return nullptr;

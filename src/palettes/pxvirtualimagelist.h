@@ -141,6 +141,9 @@ class TPxVirtualImageList {
   // cannot be mapped; ReadInto then gives a copy. Waits for the record's
   // background write first.
   std::shared_ptr<const TPxBitmap> ShareImage(const TPxImageRecord* record);
+  // Gives the stored image to `bitmap`, as ReadInto does, and frees the
+  // record; decoded pixels held in memory are handed over, not copied.
+  void Take(const TPxImageRecord* record, TPxBitmap& bitmap);
   // Lends the image as a bitmap owned by the store; lending the same record
   // again returns the same bitmap and counts up. Null for an unknown record.
   TPxBitmap* CheckOut(const TPxImageRecord* record);

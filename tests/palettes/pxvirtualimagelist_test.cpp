@@ -853,6 +853,23 @@ TEST_F(EncodedStore, OnlyTheLastPicturesUsedStayDecodedAndTheOthersDecodeAgain) 
   EXPECT_EQ(store->FreeBlocks(), (std::vector<TPxFreeBlock>{{5, 5}}));
 }
 
+// Taking a picture hands its decoded pixels over, or decodes them when
+// they were let go, and frees the record.
+TEST_F(EncodedStore, TakingAPictureHandsItsPixelsOverAndFreesTheRecord) {
+  const TPxImageRecord* first = AddEncoded(1);
+  for (int seed = 2; seed <= 3; ++seed) AddEncoded(seed);
+  const TPxImageRecord* last = AddEncoded(4);
+  TPxBitmap taken;
+  store->Take(last, taken);
+  ExpectSameImage(taken, Picture(300, 200, pxpf24RGB, 4));
+  EXPECT_EQ(decodings, 0);
+  store->Take(first, taken);
+  ExpectSameImage(taken, Picture(300, 200, pxpf24RGB, 1));
+  EXPECT_EQ(decodings, 1);
+  EXPECT_EQ(store->RecordCount(), 2);
+  EXPECT_EQ(store->DecodedCount(), 1);
+}
+
 // Changed pixels written back go to a block of pixels like any other; the
 // bytes' block is released and nothing decodes them any more.
 TEST_F(EncodedStore, ChangesWrittenBackMakeItAnOrdinaryRecord) {
