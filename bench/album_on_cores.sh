@@ -16,9 +16,7 @@ runs="${1:-5}"
 other="${2:-}"
 
 . bench/support/wholeprocess.sh
-./scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF -DQUILL_BUILD_FUZZ=OFF >/dev/null
-cmake --build build/bench --target quillmere quill_keep_jpegs >/dev/null
+build_bench_targets quillmere quill_keep_jpegs
 program=build/bench/src/app/quillmere
 
 work=$(mktemp -d)

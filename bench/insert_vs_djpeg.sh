@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 runs="${1:-3}"
 
 . bench/support/wholeprocess.sh
-build_insert_program
+build_bench_targets quill_insert_jpegs
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -13,9 +13,7 @@ cd "$(dirname "$0")/.."
 runs="${1:-5}"
 
 . bench/support/wholeprocess.sh
-./scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF -DQUILL_BUILD_FUZZ=OFF >/dev/null
-cmake --build build/bench --target quill_keep_jpegs quill_read_jpegs >/dev/null
+build_bench_targets quill_keep_jpegs quill_read_jpegs
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

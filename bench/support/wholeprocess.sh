@@ -1,12 +1,13 @@
-# Shared by the scripts that time quill_insert_jpegs against another tool as
-# whole processes. Sourced from the repository's top folder, with `runs` set.
+# Shared by the scripts that time the program's steps as whole processes,
+# often against another tool. Sourced from the repository's top folder, with
+# `runs` set.
 
-# Builds the Release insertion program in build/bench.
-build_insert_program() {
+# Builds the Release `targets...` in build/bench.
+build_bench_targets() {
   ./scripts/install-deps.sh
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUILL_BUILD_TESTS=OFF -DQUILL_BUILD_FUZZ=OFF >/dev/null
-  cmake --build build/bench --target quill_insert_jpegs >/dev/null
+  cmake --build build/bench --target "$@" >/dev/null
 }
 
 # The middle value of the numbers on standard input, one per line.
