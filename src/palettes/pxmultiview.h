@@ -569,6 +569,9 @@ class TPxMultiView : public TPxView {
 
   // painting (pxmultiview_paint.cpp)
   void DrawCell(TPxBitmap& target, int index, int x, int y, bool selected);
+  void RenderHeldThumbnails(const std::function<bool(const TEntry&)>& shown);
+  // The rows of a cell left to its picture under the captions.
+  int ImageAreaHeight(int infoHeight) const;
   bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail);
   void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);

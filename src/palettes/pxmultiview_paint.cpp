@@ -106,13 +106,44 @@ void TPxMultiView::ComposeBackBuffer() {
   const int reach = std::max(thumbnailsBorderWidth_, std::max(selectionWidth_, selectionWidthNoFocus_));
   const TRect client{-reach, -reach, ClientWidth() + reach, ClientHeight() + reach};
   std::lock_guard guard(lock_);
+  const auto meetsClient = [&](const TEntry& entry) {
+    const int x = entry.x - offset_[sbHorizontal], y = entry.y - offset_[sbVertical];
+    return !Intersect(TRect{x, y, x + thumbWidth_, y + thumbHeight_}, client).IsEmpty();
+  };
+  if (cacheThumbnails_) RenderHeldThumbnails(meetsClient);
   for (int k = 0; k < EntryCount(); ++k) {
     const TEntry& entry = *entries_[static_cast<size_t>(k)];
-    const int x = entry.x - offset_[sbHorizontal], y = entry.y - offset_[sbVertical];
-    if (Intersect(TRect{x, y, x + thumbWidth_, y + thumbHeight_}, client).IsEmpty()) continue;
-    DrawCell(target, k, x, y, visibleSelection_ && IsEntrySelected(k));
+    if (!meetsClient(entry)) continue;
+    DrawCell(target, k, entry.x - offset_[sbHorizontal], entry.y - offset_[sbVertical],
+             visibleSelection_ && IsEntrySelected(k));
   }
   DrawDropMarker(target);
+}
+
+// The store holds the decoded pixels of only its last few pictures kept as
+// their file's bytes (those just read); the others are decoded again when
+// read. Made in cell order, the thumbnail of an earlier cell could have a
+// later cell's pixels let go, which would then be decoded again for its own.
+// So the thumbnails of pictures held decoded are made first.
+void TPxMultiView::RenderHeldThumbnails(const std::function<bool(const TEntry&)>& shown) {
+  for (const std::unique_ptr<TEntry>& owned : entries_) {
+    TEntry& entry = *owned;
+    if (entry.thumbnail != nullptr || entry.image == nullptr || !shown(entry)) continue;
+    if (!imageStore_->IsEncoded(entry.image) || !imageStore_->IsDecoded(entry.image)) continue;
+    const int area = ImageAreaHeight(InfoHeight(entry));
+    if (area <= 0) continue;
+    TPxBitmap thumbnail;
+    try {
+      RenderThumbnail(entry, area, thumbnail);
+    } catch (const std::exception&) {
+      // Left to the cell's own drawing, which tries again.
+    }
+  }
+}
+
+int TPxMultiView::ImageAreaHeight(int infoHeight) const {
+  const int T = showCaptions_ ? upperGap_ : 0, B = showCaptions_ ? bottomGap_ : 0;
+  return thumbHeight_ - T - B - infoHeight;
 }
 
 // Thumbnails and the background were made for the former density.
@@ -134,9 +165,9 @@ void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool sel
   TEntry& entry = *entries_[static_cast<size_t>(index)];
   const TDeviceScale& device = Device();
   const int W = thumbWidth_, H = thumbHeight_;
-  const int T = showCaptions_ ? upperGap_ : 0, B = showCaptions_ ? bottomGap_ : 0;
+  const int T = showCaptions_ ? upperGap_ : 0;
   const int I = InfoHeight(entry);
-  const int A = H - T - B - I;
+  const int A = ImageAreaHeight(I);
   const TColor cellColor = drawImageBackground_ ? entry.background : thumbnailsBackground_;
   const TRect cell = device.Rect(TRect{x, y, x + W, y + H});
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -530,6 +532,53 @@ TEST_F(MultiViewPaint, TheThumbnailIsRenderedOnceAndRenderedAgainAfterUpdate) {
   EXPECT_TRUE(view.HasThumbnail(0));
   view.DropThumbnail(0);
   EXPECT_EQ(view.ThumbnailStore().RecordCount(), 0);
+}
+
+// A codec for the tests: one byte names a solid 300 × 200 picture of that
+// shade of green; decodings are counted.
+int greenDecodings = 0;
+bool DecodeGreen(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
+  ++greenDecodings;
+  if (bytes.size() != 1) return false;
+  bitmap = Solid(300, 200, RGBColor(0, bytes[0], 0));
+  return true;
+}
+
+// The store holds the pixels of only its last two pictures kept as bytes.
+// Shown after the palette scrolls to its end, they give their thumbnails
+// before any other picture is decoded, so only the entry above them is
+// decoded again; and the cells are the same as for pictures kept as pixels.
+TEST_F(MultiViewPaint, PicturesHeldDecodedGiveTheirThumbnailsBeforeOthersAreDecoded) {
+  SetGaps();
+  const auto fill = [](TPxMultiView& palette, bool encoded) {
+    for (int i = 0; i < 6; ++i) {
+      const uint8_t shade = static_cast<uint8_t>(40 * i + 30);
+      TPxBitmap picture = Solid(300, 200, RGBColor(0, shade, 0));
+      if (encoded)
+        palette.AddEntryFromBitmap(std::move(picture), TPxEncodedImage{{shade}, DecodeGreen});
+      else
+        palette.AddEntryFromBitmap(std::move(picture));
+    }
+    palette.StepSelection(pxsdLast);
+  };
+  greenDecodings = 0;
+  fill(view, true);
+  // Entries 3, 4 and 5 are shown, 2 is not.
+  ASSERT_LE(view.EntryPosition(2).Y + 110, view.ViewY());
+  ASSERT_GT(view.EntryPosition(3).Y + 110, view.ViewY());
+  const TPxBitmap painted = host.PaintAll();
+  EXPECT_EQ(greenDecodings, 1);
+
+  TPxMultiView plain;
+  TTestHost plainHost{Prepared(plain), kWidth, kHeight};
+  plain.SetUpperGap(14);
+  plain.SetBottomGap(14);
+  fill(plain, false);
+  const TPxBitmap& expected = plainHost.PaintAll();
+  ASSERT_EQ(painted.Width(), expected.Width());
+  ASSERT_EQ(painted.Height(), expected.Height());
+  for (int y = 0; y < painted.Height(); ++y)
+    ASSERT_EQ(std::memcmp(painted.Scanline(y), expected.Scanline(y), painted.RowLength()), 0) << "row " << y;
 }
 
 TEST_F(MultiViewPaint, TheShadowedThumbnailKeepsItsSizeAndKnowsWhereThePictureIs) {
