@@ -1,12 +1,13 @@
 // Adds picture files to the Images Palette of a main window and prints the
 // seconds that took:
 //
-//   quill_read_jpegs FILE...          as dropping them onto the window does
+//   quill_read_jpegs FILE...          as dropping them onto the window does,
+//                                     whose progress bar repaints between files
 //   quill_read_jpegs --open FILE...   chosen in the open dialog of a window
 //                                     on the screen, whose palette paints
-//                                     between files
+//                                     between files; timed from "Open"
 //
-// The window is made before the clock starts. Timed against djpeg decoding
+// The window is made and shown before the clock starts. Timed against djpeg decoding
 // the same files one after another by read_vs_djpeg.sh.
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,18 +34,26 @@ quill::TStartupClock NoWait() {
   return quill::TStartupClock{.TickCount = [] { return now; }, .Sleep = [](uint32_t ms) { now += ms; }};
 }
 
-// Clicks "Add Image(s) from File(s)..." and types the files' names into the
-// dialog, quoted, as a user does, then opens them. All files are in one folder.
-void OpenInTheDialog(TForm1& form, const std::vector<std::string>& files) {
-  QTimer::singleShot(0, &form, [&form, &files] {
+using TClock = std::chrono::steady_clock;
+
+// Clicks "Add Image(s) from File(s)...", types the files' names into the
+// dialog, quoted, as a user does, and opens them; returns when they are in.
+// The wait is counted from "Open", as the user's is: the dialog's answers to
+// the typing (it selects each name as it comes) happen while one types.
+// All files are in one folder.
+TClock::time_point OpenInTheDialog(TForm1& form, const std::vector<std::string>& files) {
+  TClock::time_point opened;
+  QTimer::singleShot(0, &form, [&form, &files, &opened] {
     auto* dialog = form.findChild<quill::TOpenImageDialog*>(QStringLiteral("OpenImageDialog1"));
     dialog->setDirectory(QFileInfo(QString::fromStdString(files.front())).absolutePath());
     QStringList quoted;
     for (const std::string& file : files) quoted << '"' + QFileInfo(QString::fromStdString(file)).fileName() + '"';
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(' '));
+    opened = TClock::now();
     static_cast<QDialog*>(dialog)->accept();
   });
   form.findChild<QAbstractButton*>(QStringLiteral("btnOpenImage"))->click();
+  return opened;
 }
 
 }  // namespace
@@ -61,16 +70,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::vector<std::string> files(argv + 1 + open, argv + argc);
   TForm1 form(NoWait());
-  if (open) {
-    form.show();
-    QApplication::processEvents();
-  }
-  const auto start = std::chrono::steady_clock::now();
+  // On the screen either way: files are dropped onto a window one sees, and
+  // its palette and progress bar paint while they come in.
+  form.show();
+  QApplication::processEvents();
+  TClock::time_point start = TClock::now();
   if (open)
-    OpenInTheDialog(form, files);
+    start = OpenInTheDialog(form, files);
   else
     form.DropFiles(files);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
   if (form.ImagesPalette().EntryCount() != static_cast<int>(files.size())) return 1;
   std::printf("%.3f\n", seconds);
   return 0;

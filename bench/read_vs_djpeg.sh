@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Adding 50 different photographs of 12 megapixels (4000 x 3000 JPEGs) to
 # the Images Palette, dropped onto the window and chosen in the open dialog
-# of a window on the (offscreen) screen, against djpeg decoding the same
-# files one after another as whole processes. djpeg runs before each of
+# (timed from "Open"), the window on the (offscreen) screen both times,
+# against djpeg decoding the same files one after another as whole
+# processes. djpeg runs before each of
 # ours, run after run, so that all see the same load and each of ours
 # starts after the same pause; each figure is the median of the runs, and
 # the ratios are taken of the medians.
