@@ -569,10 +569,11 @@ class TPxMultiView : public TPxView {
 
   // painting (pxmultiview_paint.cpp)
   void DrawCell(TPxBitmap& target, int index, int x, int y, bool selected);
-  void RenderHeldThumbnails(const std::function<bool(const TEntry&)>& shown);
+  void MakeShownThumbnails(const std::function<bool(const TEntry&)>& shown);
+  void TryRenderThumbnail(TEntry& entry, const TPxBitmap* decoded);
   // The rows of a cell left to its picture under the captions.
   int ImageAreaHeight(int infoHeight) const;
-  bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail);
+  bool RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail, const TPxBitmap* decoded = nullptr);
   void ReadNearestRows(const TPxImageRecord* record, int height, TPxBitmap& rows);
   void DrawCaptions(TPlatformCanvas& canvas, TEntry& entry, int x, int y, int infoHeight);
   void DrawSelectionFrame(TPlatformCanvas& canvas, int x, int y);

@@ -10,6 +10,8 @@
 // and captions are written with fonts of the device size.
 #include <algorithm>
 #include <cstdlib>
+#include <span>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/pxresample.h"
@@ -19,6 +21,7 @@
 #include "platform/gui/platformgraphics.h"
 #include "platform/gui/syscolors.h"
 #include "platform/gui/unicodetext.h"
+#include "system/sysfacts.h"
 
 namespace quill {
 
@@ -110,7 +113,7 @@ void TPxMultiView::ComposeBackBuffer() {
     const int x = entry.x - offset_[sbHorizontal], y = entry.y - offset_[sbVertical];
     return !Intersect(TRect{x, y, x + thumbWidth_, y + thumbHeight_}, client).IsEmpty();
   };
-  if (cacheThumbnails_) RenderHeldThumbnails(meetsClient);
+  if (cacheThumbnails_) MakeShownThumbnails(meetsClient);
   for (int k = 0; k < EntryCount(); ++k) {
     const TEntry& entry = *entries_[static_cast<size_t>(k)];
     if (!meetsClient(entry)) continue;
@@ -122,22 +125,45 @@ void TPxMultiView::ComposeBackBuffer() {
 
 // The store holds the decoded pixels of only its last few pictures kept as
 // their file's bytes (those just read); the others are decoded again when
-// read. Made in cell order, the thumbnail of an earlier cell could have a
-// later cell's pixels let go, which would then be decoded again for its own.
-// So the thumbnails of pictures held decoded are made first.
-void TPxMultiView::RenderHeldThumbnails(const std::function<bool(const TEntry&)>& shown) {
+// read, one at a time. Made in cell order, the thumbnail of an earlier cell
+// could have a later cell's pixels let go, to be decoded again for its own.
+// So the thumbnails of the cells shown are made before they are drawn:
+// first those of pictures held decoded, then the others, decoded side by
+// side, as many at once as there are cores.
+void TPxMultiView::MakeShownThumbnails(const std::function<bool(const TEntry&)>& shown) {
+  std::vector<TEntry*> waiting;
   for (const std::unique_ptr<TEntry>& owned : entries_) {
     TEntry& entry = *owned;
     if (entry.thumbnail != nullptr || entry.image == nullptr || !shown(entry)) continue;
-    if (!imageStore_->IsEncoded(entry.image) || !imageStore_->IsDecoded(entry.image)) continue;
-    const int area = ImageAreaHeight(InfoHeight(entry));
-    if (area <= 0) continue;
-    TPxBitmap thumbnail;
-    try {
-      RenderThumbnail(entry, area, thumbnail);
-    } catch (const std::exception&) {
-      // Left to the cell's own drawing, which tries again.
-    }
+    if (!imageStore_->IsEncoded(entry.image)) continue;
+    if (imageStore_->IsDecoded(entry.image))
+      TryRenderThumbnail(entry, nullptr);
+    else
+      waiting.push_back(&entry);
+  }
+  // A picture decoded beforehand serves the smooth filter, which reads it
+  // whole; the others read rows through the store.
+  if (thumbnailFilter_ != rfSmooth || waiting.size() < 2) return;
+  const size_t group = static_cast<size_t>(std::max(platform::ProcessorCount(), 1));
+  for (size_t first = 0; first < waiting.size(); first += group) {
+    const std::span<TEntry* const> entries(waiting.data() + first, std::min(group, waiting.size() - first));
+    std::vector<const TPxImageRecord*> records;
+    for (const TEntry* entry : entries) records.push_back(entry->image);
+    const std::vector<TPxBitmap> pictures = imageStore_->DecodeSideBySide(records);
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (!pictures[i].IsEmpty()) TryRenderThumbnail(*entries[i], &pictures[i]);
+  }
+}
+
+// Makes and keeps the entry's thumbnail, from `decoded` when given. One that
+// cannot be made now is left to the cell's drawing, which tries again.
+void TPxMultiView::TryRenderThumbnail(TEntry& entry, const TPxBitmap* decoded) {
+  const int area = ImageAreaHeight(InfoHeight(entry));
+  if (area <= 0) return;
+  TPxBitmap thumbnail;
+  try {
+    RenderThumbnail(entry, area, thumbnail, decoded);
+  } catch (const std::exception&) {
   }
 }
 
@@ -217,7 +243,8 @@ void TPxMultiView::DrawCell(TPxBitmap& target, int index, int x, int y, bool sel
 // Renders the entry's thumbnail for an image area of the cell's width and
 // `areaHeight` rows, keeps it in the ThumbnailStore when caching, and sets
 // the entry's image rectangle. False when the entry has no usable image.
-bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail) {
+// `decoded`, when given, is the entry's picture as the store reads it.
+bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thumbnail, const TPxBitmap* decoded) {
   const int w0 = imageStore_->Width(entry.image), h0 = imageStore_->Height(entry.image);
   if (w0 < 1 || h0 < 1) return false;
   const double s = std::min(static_cast<double>(areaHeight) / h0, static_cast<double>(thumbWidth_) / w0);
@@ -243,7 +270,7 @@ bool TPxMultiView::RenderThumbnail(TEntry& entry, int areaHeight, TPxBitmap& thu
   if (thumbnailFilter_ == rfSmooth && reduced) {
     // A picture the store holds in memory (one just read) is reduced where
     // it lies rather than copied first.
-    const TPxBitmap* picture = imageStore_->StoredImageInMemory(entry.image);
+    const TPxBitmap* picture = decoded != nullptr ? decoded : imageStore_->StoredImageInMemory(entry.image);
     if (picture == nullptr) {
       imageStore_->ReadInto(entry.image, source);
       picture = &source;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -408,17 +409,63 @@ void TPxVirtualImageList::Map(TPxImageRecord& record, TPxMapMode mode) {
   if (record.decode && !record.decoded) Decode(record);
 }
 
+namespace {
+
+// Decodes an encoded record's bytes; the pixels must be the very picture
+// stored, and anything else is a failed read. Reads only what stays fixed
+// while the record lives, so it may run on any thread.
+bool DecodeStored(const TPxImageRecord& record, std::span<const uint8_t> bytes, TPxBitmap& decoded) {
+  return record.decode(bytes, decoded) && decoded.Width() == record.width && decoded.Height() == record.height &&
+         decoded.PixelFormat() == record.format && decoded.HasAlphaChannel() == record.hasAlpha;
+}
+
+}  // namespace
+
 void TPxVirtualImageList::Decode(TPxImageRecord& record) {
   MakeRoomToDecode();
   auto decoded = std::make_unique<TPxBitmap>();
-  const std::span<const uint8_t> bytes(record.block->Data(), record.size);
-  // The pixels must be the very picture stored; anything else is a failed
-  // read, and the record stays as it was.
-  if (!record.decode(bytes, *decoded) || decoded->Width() != record.width || decoded->Height() != record.height ||
-      decoded->PixelFormat() != record.format || decoded->HasAlphaChannel() != record.hasAlpha)
+  // A failed read leaves the record as it was.
+  if (!DecodeStored(record, std::span<const uint8_t>(record.block->Data(), record.size), *decoded))
     throw EInOutError("A stored picture could not be decoded again.");
   record.decoded = std::move(decoded);
   ++decodedCount_;
+}
+
+std::vector<TPxBitmap> TPxVirtualImageList::DecodeSideBySide(std::span<const TPxImageRecord* const> handles) {
+  Settle();
+  std::vector<TPxBitmap> pictures(handles.size());
+  // Each record's block is mapped anew here, on the calling thread, and
+  // stays mapped until every decoding has ended.
+  std::vector<TPxMappedBlock> blocks;
+  blocks.reserve(handles.size());
+  std::vector<std::future<void>> decodings;
+  const auto decode = [](const TPxImageRecord* record, std::span<const uint8_t> bytes, TPxBitmap* picture) {
+    try {
+      if (DecodeStored(*record, bytes, *picture)) {
+        // ReadInto drops a fully opaque alpha channel.
+        if (const TPxBitmap* alpha = picture->AlphaChannelOrNull(); alpha != nullptr && alpha->Full())
+          picture->RemoveAlphaChannel();
+        return;
+      }
+    } catch (const std::exception&) {
+      // Out of memory, say: as a picture that does not decode.
+    }
+    picture->Free();
+  };
+  for (size_t i = 0; i < handles.size(); ++i) {
+    TPxImageRecord* record = Find(handles[i]);
+    if (record == nullptr || !record->decode || record->decoded || UnwrittenImage(*record) != nullptr) continue;
+    try {
+      blocks.push_back(buffer_.Map(record->position, record->size));
+      const std::span<const uint8_t> bytes(blocks.back().Data(), record->size);
+      decodings.push_back(std::async(std::launch::async, decode, record, bytes, &pictures[i]));
+    } catch (const std::exception&) {
+      // A block that cannot be mapped, or no thread to be had: the picture
+      // is left for the caller to read as usual.
+    }
+  }
+  for (std::future<void>& decoding : decodings) decoding.get();
+  return pictures;
 }
 
 void TPxVirtualImageList::MakeRoomToDecode() {

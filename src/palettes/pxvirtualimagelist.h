@@ -141,6 +141,12 @@ class TPxVirtualImageList {
   // cannot be mapped; ReadInto then gives a copy. Waits for the record's
   // background write first.
   std::shared_ptr<const TPxBitmap> ShareImage(const TPxImageRecord* record);
+  // The pictures of records kept as encoded bytes whose pixels are not held,
+  // decoded side by side, one thread each, and not held: for a caller that
+  // reads each once, such as the thumbnails of the cells a palette shows.
+  // Each reads as ReadInto would give it. A record in another state, or
+  // whose bytes do not decode to its stored shape, gives an empty bitmap.
+  std::vector<TPxBitmap> DecodeSideBySide(std::span<const TPxImageRecord* const> records);
   // Gives the stored image to `bitmap`, as ReadInto does, and frees the
   // record; decoded pixels held in memory are handed over, not copied.
   void Take(const TPxImageRecord* record, TPxBitmap& bitmap);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <span>
 #include <memory>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/pxresample.h"
@@ -535,22 +537,31 @@ TEST_F(MultiViewPaint, TheThumbnailIsRenderedOnceAndRenderedAgainAfterUpdate) {
 }
 
 // A codec for the tests: one byte names a solid 300 × 200 picture of that
-// shade of green; decodings are counted.
-int greenDecodings = 0;
+// shade of green. Decodings are counted, and those made off the thread
+// that paints.
+std::atomic<int> greenDecodings = 0, greenDecodingsElsewhere = 0;
+std::thread::id paintingThread;
 bool DecodeGreen(std::span<const uint8_t> bytes, TPxBitmap& bitmap) {
   ++greenDecodings;
+  if (std::this_thread::get_id() != paintingThread) ++greenDecodingsElsewhere;
   if (bytes.size() != 1) return false;
   bitmap = Solid(300, 200, RGBColor(0, bytes[0], 0));
   return true;
 }
 
-// The store holds the pixels of only its last two pictures kept as bytes.
-// Shown after the palette scrolls to its end, they give their thumbnails
-// before any other picture is decoded, so only the entry above them is
-// decoded again; and the cells are the same as for pictures kept as pixels.
-TEST_F(MultiViewPaint, PicturesHeldDecodedGiveTheirThumbnailsBeforeOthersAreDecoded) {
-  SetGaps();
-  const auto fill = [](TPxMultiView& palette, bool encoded) {
+class ShownThumbnails : public MultiViewPaint {
+ protected:
+  void SetUp() override {
+    greenDecodings = greenDecodingsElsewhere = 0;
+    paintingThread = std::this_thread::get_id();
+  }
+  // Six green pictures, kept as their bytes or as pixels, in a palette of
+  // smooth thumbnails as the program's; the palette then shows its last
+  // three, entries 3, 4 and 5.
+  static void Fill(TPxMultiView& palette, bool encoded) {
+    palette.SetThumbnailFilter(rfSmooth);
+    palette.SetUpperGap(14);
+    palette.SetBottomGap(14);
     for (int i = 0; i < 6; ++i) {
       const uint8_t shade = static_cast<uint8_t>(40 * i + 30);
       TPxBitmap picture = Solid(300, 200, RGBColor(0, shade, 0));
@@ -560,25 +571,46 @@ TEST_F(MultiViewPaint, PicturesHeldDecodedGiveTheirThumbnailsBeforeOthersAreDeco
         palette.AddEntryFromBitmap(std::move(picture));
     }
     palette.StepSelection(pxsdLast);
-  };
-  greenDecodings = 0;
-  fill(view, true);
-  // Entries 3, 4 and 5 are shown, 2 is not.
+  }
+  // The cells are the same as for the pictures kept as pixels.
+  void ExpectPaintedAsPixels(const TPxBitmap& painted) {
+    TPxMultiView plain;
+    TTestHost plainHost{Prepared(plain), kWidth, kHeight};
+    Fill(plain, false);
+    const TPxBitmap& expected = plainHost.PaintAll();
+    ASSERT_EQ(painted.Width(), expected.Width());
+    ASSERT_EQ(painted.Height(), expected.Height());
+    for (int y = 0; y < painted.Height(); ++y)
+      ASSERT_EQ(std::memcmp(painted.Scanline(y), expected.Scanline(y), painted.RowLength()), 0) << "row " << y;
+  }
+};
+
+// The store holds the pixels of only its last two pictures kept as bytes,
+// entries 4 and 5: they give their thumbnails before any other picture is
+// decoded, so only entry 3 is decoded.
+TEST_F(ShownThumbnails, PicturesHeldDecodedGiveTheirThumbnailsBeforeOthersAreDecoded) {
+  Fill(view, true);
   ASSERT_LE(view.EntryPosition(2).Y + 110, view.ViewY());
   ASSERT_GT(view.EntryPosition(3).Y + 110, view.ViewY());
   const TPxBitmap painted = host.PaintAll();
-  EXPECT_EQ(greenDecodings, 1);
+  EXPECT_EQ(greenDecodings.load(), 1);
+  ExpectPaintedAsPixels(painted);
+}
 
-  TPxMultiView plain;
-  TTestHost plainHost{Prepared(plain), kWidth, kHeight};
-  plain.SetUpperGap(14);
-  plain.SetBottomGap(14);
-  fill(plain, false);
-  const TPxBitmap& expected = plainHost.PaintAll();
-  ASSERT_EQ(painted.Width(), expected.Width());
-  ASSERT_EQ(painted.Height(), expected.Height());
-  for (int y = 0; y < painted.Height(); ++y)
-    ASSERT_EQ(std::memcmp(painted.Scanline(y), expected.Scanline(y), painted.RowLength()), 0) << "row " << y;
+// With entries 0 and 1 read last, none of the pictures shown is held: they
+// are decoded side by side, each once, off the painting thread, and are not
+// held afterwards.
+TEST_F(ShownThumbnails, PicturesNotHeldAreDecodedSideBySideOnceEach) {
+  Fill(view, true);
+  TPxBitmap read;
+  view.CopyEntryBitmap(0, read);
+  view.CopyEntryBitmap(1, read);
+  greenDecodings = greenDecodingsElsewhere = 0;
+  const TPxBitmap painted = host.PaintAll();
+  EXPECT_EQ(greenDecodings.load(), 3);
+  EXPECT_EQ(greenDecodingsElsewhere.load(), 3);
+  for (int i = 3; i < 6; ++i) EXPECT_FALSE(view.ImageStore().IsDecoded(view.EntryImage(i))) << i;
+  ExpectPaintedAsPixels(painted);
 }
 
 TEST_F(MultiViewPaint, TheShadowedThumbnailKeepsItsSizeAndKnowsWhereThePictureIs) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -756,7 +757,8 @@ TEST_F(Store, PagesSharedWithABackgroundSaveAreSavedAsTheyWereWhenItBegan) {
 
 // A codec for the tests: five bytes name a picture of Picture(): its seed,
 // width and height. It counts its decodings and fails when told to.
-int decodings = 0;
+// Counted atomically: pictures may be decoded side by side.
+std::atomic<int> decodings = 0;
 bool decodingFails = false;
 
 std::vector<uint8_t> Encode(int seed, int width, int height) {
@@ -903,6 +905,32 @@ TEST_F(EncodedStore, ADecodingThatFailsRaisesAndLeavesTheRecord) {
   EXPECT_FALSE(store->IsOnLoan(otherShape));
   EXPECT_TRUE(store->IsEncoded(record));
   ExpectStored(*store, record, Picture(300, 200, pxpf24RGB, 1));
+}
+
+// Pictures not held are decoded side by side, each as ReadInto gives it,
+// and are not held afterwards; one held, unknown, stored as pixels or not
+// decoding to its stored shape gives an empty bitmap.
+TEST_F(EncodedStore, PicturesNotHeldDecodeSideBySideWithoutBeingHeld) {
+  const TPxImageRecord* otherShape =
+      store->Add(Picture(300, 200, pxpf24RGB, 3), {Encode(3, 300, 201), DecodeTestBytes});
+  const TPxImageRecord* first = AddEncoded(1);
+  const TPxImageRecord* second = AddEncoded(2, 120, 80);
+  const TPxImageRecord* held = AddEncoded(4);
+  AddEncoded(5);
+  const TPxImageRecord* pixels = store->Add(Picture(30, 20, pxpf24RGB, 6));
+  ASSERT_FALSE(store->IsDecoded(first));
+  ASSERT_TRUE(store->IsDecoded(held));
+
+  const std::vector<const TPxImageRecord*> asked{first, held, otherShape, nullptr, pixels, second};
+  const std::vector<TPxBitmap> pictures = store->DecodeSideBySide(asked);
+  ASSERT_EQ(pictures.size(), asked.size());
+  ExpectSameImage(pictures[0], Picture(300, 200, pxpf24RGB, 1));
+  for (size_t i : {1, 2, 3, 4}) EXPECT_TRUE(pictures[i].IsEmpty()) << i;
+  ExpectSameImage(pictures[5], Picture(120, 80, pxpf24RGB, 2));
+  EXPECT_EQ(decodings.load(), 3);
+  EXPECT_FALSE(store->IsDecoded(first));
+  EXPECT_FALSE(store->IsDecoded(second));
+  EXPECT_TRUE(store->IsDecoded(held));
 }
 
 // Its block holds no pixels to share: the image is copied instead.
