@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "album/document.h"
@@ -159,6 +160,18 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       copies.Complete(file);
       return byHash[hash] = name;
     };
+    // The easel's page, the largest picture of the work and the one most
+    // often new, is hashed and encoded on a core of its own while the
+    // pictures are copied; its name is taken in its turn. An error elsewhere
+    // waits for it as it unwinds, before the new folder is removed.
+    const auto writePage = [&](const TPxBitmap& bitmap) {
+      const std::string name = "page-" + HashText(bitmap) + ".png";
+      if (!Exists(folder + "/" + name) && !link(name)) WriteLosslessPngFile(bitmap, folder + "/" + name);
+      return name;
+    };
+    std::future<std::string> pageWrite;
+    const auto page = std::ranges::find(snapshot.Images, TKeptImage::krPage, &TKeptImage::Role);
+    if (page != snapshot.Images.end()) pageWrite = std::async(std::launch::async, writePage, std::cref(*page->Bitmap));
     for (const TKeptImage& image : snapshot.Images) {
       if (cancel != nullptr && cancel->load()) throw EWorkCancelled("The write was given up");
       if (image.Role == TKeptImage::krEntry) {
@@ -184,9 +197,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       } else if (image.Role == TKeptImage::krPicture) {
         work.Easel.Pictures.at(static_cast<size_t>(image.Index)) = store(*image.Bitmap, "");
       } else {
-        const std::string name = "page-" + HashText(*image.Bitmap) + ".png";
-        work.Easel.PageFile = name;
-        if (!Exists(folder + "/" + name) && !link(name)) WriteLosslessPngFile(*image.Bitmap, folder + "/" + name);
+        work.Easel.PageFile = pageWrite.valid() ? pageWrite.get() : writePage(*image.Bitmap);
       }
       if (afterImage) afterImage(++written);
     }

@@ -745,6 +745,28 @@ TEST_F(KeptWork, AnInterruptedWriteLeavesThePreviousWorkWhole) {
   EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
   EXPECT_EQ(BaseNames(), WorkAndLock());
 
+  // The easel's page is encoded beside the other pictures: a write stopped
+  // while a large new page is still being encoded, and one whose page
+  // cannot be encoded, fail the same way and leave nothing behind.
+  const auto image = [](TKeptImage::TRole role, int side) {
+    TKeptImage kept;
+    kept.Role = role;
+    kept.Bitmap = std::make_shared<const TPxBitmap>(Picture(side, side, 77));
+    return kept;
+  };
+  for (const auto& [pageSide, stopAfter] : {std::pair{2400, 1}, std::pair{0, 0}}) {
+    TKeptSnapshot snapshot;
+    snapshot.Work.Easel.Pictures.resize(1);
+    snapshot.Images = {image(TKeptImage::krPicture, 20), image(TKeptImage::krPage, pageSide)};
+    EXPECT_THROW(WriteKeptWork(Current().string(), std::move(snapshot), nullptr, nullptr,
+                               [stopAfter](int written) {
+                                 if (written == stopAfter) throw EInOutError("No space left on device");
+                               }),
+                 EInOutError);
+    EXPECT_EQ(FileBytes(Current() / kKeptManifestName), manifest);
+    EXPECT_EQ(BaseNames(), WorkAndLock());
+  }
+
   // A crash leaves its unfinished folder behind, and one between the two
   // renames of a replacement leaves the old folder aside: both still read.
   fs::create_directory(base / "work.new-crash1");
