@@ -19,11 +19,14 @@ namespace quill {
 
 namespace {
 
-// Pixels are turned in square tiles of this many pixels a side, so that the
-// short runs of the source rows that a tile reads, and the target rows it
-// writes, stay in the cache while the tile is done; a strip of target rows
-// is made tile by tile from left to right.
-constexpr int kTile = 64;
+// Pixels are turned in tiles, a strip of target rows made tile by tile from
+// left to right. Each target row of a tile reads one pixel from each of
+// kTileColumns source rows, every one on a page of its own: few enough
+// pages that the processor keeps all their addresses at hand. The tile's
+// kTileRows target rows read a run of that many pixels from each of those
+// source rows, which stays in the cache while the tile is done.
+constexpr int kTileRows = 128;
+constexpr int kTileColumns = 16;
 
 // Target pixel (tx, ty) is source pixel (w − 1 − ty, tx) after a quarter
 // turn and (ty, h − 1 − tx) after three, so a target row is a source column
@@ -80,16 +83,41 @@ void TurnBlock16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, 
 }
 #endif
 
+// Asks for the bytes the tile at target rows [ty0, ty1), columns [tx0, tx1)
+// reads and writes to be brought into the cache. A tile reads a short run of
+// each of several source rows and writes one of each of many target rows,
+// all pages apart, which the processor does not foresee by itself: asked
+// for one tile ahead, they arrive while the tile before is turned instead of
+// one by one as each is first touched.
+template <int Bytes>
+void PrefetchTile(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int ty1, int tx0, int tx1) {
+  constexpr size_t kLine = 64;
+  const int c0 = std::min(turn.SourceColumn(ty0), turn.SourceColumn(ty1 - 1));
+  const size_t first = static_cast<size_t>(c0) * Bytes, end = first + static_cast<size_t>(ty1 - ty0) * Bytes;
+  for (int tx = tx0; tx < tx1; ++tx) {
+    const uint8_t* row = source.Scanline(turn.SourceRow(tx));
+    for (size_t i = first; i < end; i += kLine) __builtin_prefetch(row + i);
+    __builtin_prefetch(row + end - 1);
+  }
+  const size_t run = static_cast<size_t>(tx1 - tx0) * Bytes;
+  for (int ty = ty0; ty < ty1; ++ty) {
+    const uint8_t* row = target.Scanline(ty) + static_cast<size_t>(tx0) * Bytes;
+    for (size_t i = 0; i < run; i += kLine) __builtin_prefetch(row + i, 1);
+    __builtin_prefetch(row + run - 1, 1);
+  }
+}
+
 // Rows [first, end) of `target`, `Bytes` bytes a pixel, made from `source`
 // turned by one or three quarter turns, tile by tile.
 template <int Bytes>
 void TransposeRows(const TPxBitmap& source, TPxBitmap& target, int quarters, int first, int end) {
   const TQuarterTurn turn{quarters, source.Width(), source.Height()};
   const int width = target.Width();
-  for (int ty0 = first; ty0 < end; ty0 += kTile) {
-    const int ty1 = std::min(end, ty0 + kTile);
-    for (int tx0 = 0; tx0 < width; tx0 += kTile) {
-      const int tx1 = std::min(width, tx0 + kTile);
+  for (int ty0 = first; ty0 < end; ty0 += kTileRows) {
+    const int ty1 = std::min(end, ty0 + kTileRows);
+    for (int tx0 = 0; tx0 < width; tx0 += kTileColumns) {
+      const int tx1 = std::min(width, tx0 + kTileColumns);
+      if (tx1 < width) PrefetchTile<Bytes>(source, target, turn, ty0, ty1, tx1, std::min(width, tx1 + kTileColumns));
 #ifdef __SSE2__
       if constexpr (Bytes == 1) {
         // Whole blocks of 16 by vector, the tile's ragged edges by pixel.

@@ -128,7 +128,7 @@ TEST(RotateBitmap, QuarterTurnsInTilesAndBandsEqualThePixelByPixelRearrangement)
     int width, height;
   };
   // Tiny, odd, single rows and columns, and sizes either side of a tile's
-  // 64 pixels, square and not.
+  // 16 columns and 128 rows and of the 16-pixel blocks, square and not.
   const Size sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 3}, {5, 3}, {63, 65}, {64, 64}, {131, 67}, {67, 200}};
   const TPxPixelFormat formats[] = {pxpf1Bit,        pxpf8Palette, pxpf8Grey, pxpf16Grey, pxpf24RGB,
                                     pxpf32FloatGrey, pxpfCMYK,     pxpf48RGB, pxpfCIELab, pxpf32RGB};
