@@ -36,6 +36,8 @@ packages=(
   libjxr-dev
   # Album documents: a ZIP container and its JSON manifest
   libzip-dev nlohmann-json3-dev
+  # The hash pictures are kept once by
+  libxxhash-dev
   # The album's MIME type as a desktop finds it: the install test asks
   # xdg-mime, which reads the database through libfile-mimeinfo-perl
   xdg-utils libfile-mimeinfo-perl

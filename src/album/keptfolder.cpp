@@ -14,6 +14,7 @@
 #include "album/manifest.h"
 #include "album/pagerender.h"
 #include "album/pictures.h"
+#include "common/picturehash.h"
 #include "output/pximagewriter.h"
 #include "imageformats/png.h"
 #include "imageformats/readstream.h"
@@ -129,6 +130,12 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
       std::string name = "picture-" + hash + ".png";
       if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
+      // Work kept by an earlier version names its pictures by the hash of
+      // that version: the picture may be an entry's file named so, or a
+      // file of its own.
+      const std::string earlier = HashText(EarlierPictureHash(bitmap));
+      if (const auto at = byHash.find(earlier); at != byHash.end()) return byHash[hash] = at->second;
+      if (const std::string kept = "picture-" + earlier + ".png"; link(kept)) return byHash[hash] = kept;
       if (const std::optional<TStoredPicture> bytes = VerifiedOriginal(original, bitmap)) {
         name = kKeptOriginalPrefix + hash + bytes->Extension;
         if (!Exists(folder + "/" + name) && !link(name)) {
@@ -183,7 +190,8 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
           entry.File.clear();
           continue;
         }
-        // Named by an earlier write: linked, and its hash known by its name.
+        // Named by an earlier write: linked, and its hash known by its name
+        // (the hash of this version, or of the one that wrote it).
         if (!entry.File.empty() && (Exists(folder + "/" + entry.File) || link(entry.File))) {
           if (const std::string hash = HashOfName(entry.File); !hash.empty()) byHash.emplace(hash, entry.File);
         } else {

@@ -11,4 +11,9 @@ namespace quill {
 // padding after them) and the alpha rows.
 uint64_t PictureHash(const TPxBitmap& picture);
 
+// The hash of the same things that earlier versions named kept pictures by,
+// a multiply chain several times slower than PictureHash: the names of work
+// they kept carry it, so that its pictures are still found by their pixels.
+uint64_t EarlierPictureHash(const TPxBitmap& picture);
+
 }  // namespace quill

@@ -595,6 +595,84 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
   }
 }
 
+// Earlier versions named kept pictures by the hash of their pixels they
+// took then. Work they kept still stores each picture once: an easel
+// picture of an entry's photograph shares the entry's JPEG file, and one of
+// its own stays the PNG it was, though neither is named by today's hash.
+TEST_F(KeptWork, PicturesNamedByAnEarlierVersionAreStillFoundByTheirPixels) {
+  fs::create_directories(base / "photos");
+  const std::string photo = (base / "photos" / "photo.jpg").string();
+  ASSERT_TRUE(WriteImageFile(Grainy(400, 300, 3), TIOParamsVals{}, photo));
+  const TPxBitmap drawn = Picture(50, 40, 77);
+  TPxBitmap photograph;
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    form->DropFiles({photo});
+    ASSERT_EQ(form->ImagesPalette().EntryCount(), 1);
+    photograph = EntryImage(form->ImagesPalette(), 0);
+    TEaselView& easel = form->Easel();
+    for (const TPxBitmap* picture : std::initializer_list<const TPxBitmap*>{&photograph, &drawn}) {
+      easel.SetObjKind(-1, pxvkPicture);
+      easel.SetObjBitmap(-1, picture);
+      easel.AddObject();
+    }
+    ASSERT_TRUE(form->close());
+  }
+  // The folder as an earlier version wrote it: the same files under the
+  // names its hash gave them.
+  std::string manifest = FileBytes(Current() / kKeptManifestName);
+  const auto hex = [](uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text);
+  };
+  for (const TPxBitmap* picture : std::initializer_list<const TPxBitmap*>{&photograph, &drawn}) {
+    const std::string now = hex(PictureHash(*picture)), earlier = hex(EarlierPictureHash(*picture));
+    for (const auto& e : fs::directory_iterator(Current()))
+      if (const std::string name = e.path().filename().string(); name.find(now) != std::string::npos) {
+        std::string renamed = name;
+        renamed.replace(name.find(now), 16, earlier);
+        fs::rename(e.path(), Current() / renamed);
+      }
+    for (size_t at; (at = manifest.find(now)) != std::string::npos;) manifest.replace(at, 16, earlier);
+  }
+  std::ofstream(Current() / kKeptManifestName, std::ios::binary) << manifest;
+  const auto keptPictures = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(Current()))
+      if (const std::string name = e.path().filename().string(); name.starts_with("original-") || name.starts_with("picture-"))
+        names.insert(name);
+    return names;
+  };
+  const std::set<std::string> asEarlierKept = keptPictures();
+  ASSERT_EQ(asEarlierKept.size(), 2u);
+  ASSERT_TRUE(asEarlierKept.begin()->starts_with("original-")) << "the photograph and its easel picture share one file";
+
+  // Without the photograph's file, a picture not found among them would be
+  // written anew as a PNG file. A page added makes the next write.
+  fs::remove_all(base / "photos");
+  const TPxBitmap page = Picture(21, 29, 5);
+  {
+    auto form = NewForm();
+    form->KeepWork(Place(), false);
+    ASSERT_EQ(form->Easel().ObjectsCount(), 2);
+    form->PagesPalette().AddEntryFromBitmap(page);
+    ASSERT_TRUE(form->close());
+  }
+  std::set<std::string> expected = asEarlierKept;
+  expected.insert("picture-" + hex(PictureHash(page)) + ".png");
+  EXPECT_EQ(keptPictures(), expected);
+
+  auto form = NewForm();
+  form->KeepWork(Place(), false);
+  TEaselView& easel = form->Easel();
+  ASSERT_EQ(easel.ObjectsCount(), 2);
+  EXPECT_TRUE(SamePicture(*easel.ObjBitmap(easel.ObjectAt(0)), photograph));
+  EXPECT_TRUE(SamePicture(*easel.ObjBitmap(easel.ObjectAt(1)), drawn));
+  EXPECT_TRUE(SamePicture(EntryImage(form->ImagesPalette(), 0), photograph));
+}
+
 // A picture read from a file is kept as that file's bytes, without its
 // pixels being read again, only while the file is as it was read and the
 // entry's image is the one read from it; otherwise the entry's own pixels

@@ -1,6 +1,7 @@
 // The picture hash names kept pictures and stores each once: equal pixels
 // must give equal hashes whatever lies in the row padding, and every
-// difference a picture can have must change it.
+// difference a picture can have must change it. The same holds for the hash
+// of earlier versions, by which the pictures of work they kept are found.
 #include "common/picturehash.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,16 @@ TPxBitmap Pattern(int width, int height, TPxPixelFormat format) {
   return b;
 }
 
-TEST(PictureHash, RowPaddingDoesNotCountAndEveryOtherDifferenceDoes) {
+class PictureHashes : public ::testing::TestWithParam<uint64_t (*)(const TPxBitmap&)> {};
+
+TEST_P(PictureHashes, RowPaddingDoesNotCountAndEveryOtherDifferenceDoes) {
+  const auto hash = GetParam();
   // Five 24-bit pixels fill 15 bytes of a 16-byte row.
   const TPxBitmap picture = Pattern(5, 3, pxpf24RGB);
   ASSERT_GT(picture.RowLength(), 15u);
   TPxBitmap padded = picture;
   padded.Scanline(1)[15] ^= 0xFF;
-  EXPECT_EQ(PictureHash(padded), PictureHash(picture));
+  EXPECT_EQ(hash(padded), hash(picture));
 
   struct Case {
     std::string name;
@@ -42,19 +46,30 @@ TEST(PictureHash, RowPaddingDoesNotCountAndEveryOtherDifferenceDoes) {
       {"an alpha channel", [&] { TPxBitmap b = picture; b.AlphaChannel(); return b; }},
       {"the empty picture", [] { return TPxBitmap(); }},
   };
-  for (const Case& c : changed) EXPECT_NE(PictureHash(c.make()), PictureHash(picture)) << c.name;
+  for (const Case& c : changed) EXPECT_NE(hash(c.make()), hash(picture)) << c.name;
 
   TPxBitmap withAlpha = picture;
   withAlpha.AlphaChannel().Scanline(2)[4] = 7;
   TPxBitmap otherAlpha = withAlpha;
   otherAlpha.AlphaChannel().Scanline(2)[4] = 8;
-  EXPECT_NE(PictureHash(withAlpha), PictureHash(otherAlpha)) << "one alpha value";
+  EXPECT_NE(hash(withAlpha), hash(otherAlpha)) << "one alpha value";
 
   TPxBitmap indexed = Pattern(4, 4, pxpf8Palette);
   TPxBitmap recoloured = indexed;
   recoloured.Palette()[200].g ^= 1;
-  EXPECT_NE(PictureHash(indexed), PictureHash(recoloured)) << "one palette entry";
-  EXPECT_EQ(PictureHash(indexed), PictureHash(TPxBitmap(indexed))) << "a copy";
+  EXPECT_NE(hash(indexed), hash(recoloured)) << "one palette entry";
+  EXPECT_EQ(hash(indexed), hash(TPxBitmap(indexed))) << "a copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(NowAndEarlier, PictureHashes, ::testing::Values(&PictureHash, &EarlierPictureHash));
+
+TEST(EarlierPictureHash, GivesTheValuesEarlierVersionsNamedKeptPicturesBy) {
+  // Work kept by them is found by these values: they must never change.
+  TPxBitmap withAlpha = Pattern(5, 3, pxpf24RGB);
+  withAlpha.AlphaChannel().Scanline(2)[4] = 7;
+  EXPECT_EQ(EarlierPictureHash(Pattern(5, 3, pxpf24RGB)), 0xf117502767cfc46cull);
+  EXPECT_EQ(EarlierPictureHash(Pattern(4, 4, pxpf8Palette)), 0xc216a432b29fcbe7ull);
+  EXPECT_EQ(EarlierPictureHash(withAlpha), 0xda3a8f9011132e27ull);
 }
 
 }  // namespace
