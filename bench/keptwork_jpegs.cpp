@@ -5,8 +5,9 @@
 //       writes COUNT different photograph-like JPEGs of 4000 x 3000 (12
 //       megapixels, quality 90) as FOLDER/photo01.jpg ...
 //   quill_keep_jpegs SCRATCH FILE...
-//       reads the files into the Images Palette of a main window, as "Add
-//       Image(s) from File(s)..." does; copies them into a fresh folder;
+//       reads the files into the Images Palette of a main window, as
+//       dropping them onto it (or choosing them in "Add Image(s) from
+//       File(s)...") does, on every core; copies them into a fresh folder;
 //       keeps the work for the first time; brings it back into a new window.
 //       Prints the seconds of each step: "read copy write restore".
 //
@@ -21,7 +22,6 @@
 #include "album/keptfolder.h"
 #include "app/keptworkkeeper.h"
 #include "app/mainwindow.h"
-#include "palettes/pxmultiio.h"
 #include "support/photosample.h"
 #include "system/heaptuning.h"
 
@@ -55,10 +55,7 @@ int KeepAndRestore(const std::string& scratch, const std::vector<std::string>& f
   {
     TForm1 form(NoWait());
     auto start = Clock::now();
-    for (const std::string& file : files) {
-      form.ImagesPalette().ClearSelection();
-      form.ImagesPalette().MultiIO().InsertFromFile(file);
-    }
+    form.DropFiles(files);
     read = SecondsSince(start);
     if (form.ImagesPalette().EntryCount() != static_cast<int>(files.size())) return 1;
 
