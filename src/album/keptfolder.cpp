@@ -104,6 +104,20 @@ std::string HashOfName(const std::string& name) {
   return {};
 }
 
+// The pictures `folder` keeps as the bytes of their files, by the hash
+// their names carry: hash -> name. Each was written as bytes that decode to
+// pixels of that hash.
+std::map<std::string, std::string> KeptOriginalsIn(const std::string& folder) {
+  std::map<std::string, std::string> originals;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!IsKeptOriginalName(name) || !IsKeptImageName(name)) continue;
+    if (const std::string hash = HashOfName(name); !hash.empty()) originals.emplace(hash, name);
+  }
+  return originals;
+}
+
 }  // namespace
 
 TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKeptImageFetcher& fetch,
@@ -117,6 +131,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
     // Each picture once, by the hash of its pixels: an Images Palette entry
     // and the objects that show it share one file.
     std::map<std::string, std::string> byHash;
+    const std::map<std::string, std::string> keptOriginals = KeptOriginalsIn(target);
     // Links `name` from the previous work, unchanged since; false when it
     // is not there.
     const auto link = [&](const std::string& name) {
@@ -136,6 +151,13 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       const std::string earlier = HashText(EarlierPictureHash(bitmap));
       if (const auto at = byHash.find(earlier); at != byHash.end()) return byHash[hash] = at->second;
       if (const std::string kept = "picture-" + earlier + ".png"; link(kept)) return byHash[hash] = kept;
+      // A photograph kept before as its file's bytes, by either hash, whose
+      // entry has since been checked out and in (put on the easel, say):
+      // the bytes kept are still its pixels, wherever its file went.
+      for (const std::string& known : {hash, earlier})
+        if (const auto at = keptOriginals.find(known);
+            at != keptOriginals.end() && (Exists(folder + "/" + at->second) || link(at->second)))
+          return byHash[hash] = at->second;
       if (const std::optional<TStoredPicture> bytes = VerifiedOriginal(original, bitmap)) {
         name = kKeptOriginalPrefix + hash + bytes->Extension;
         if (!Exists(folder + "/" + name) && !link(name)) {

@@ -599,6 +599,8 @@ TEST_F(KeptWork, PhotographsAreKeptAsTheirJpegFilesOnce) {
 // took then. Work they kept still stores each picture once: an easel
 // picture of an entry's photograph shares the entry's JPEG file, and one of
 // its own stays the PNG it was, though neither is named by today's hash.
+// The photograph stays its JPEG file too when its entry has been checked
+// out and in since (as "Add Image to Page" does) and its file is gone.
 TEST_F(KeptWork, PicturesNamedByAnEarlierVersionAreStillFoundByTheirPixels) {
   fs::create_directories(base / "photos");
   const std::string photo = (base / "photos" / "photo.jpg").string();
@@ -657,6 +659,8 @@ TEST_F(KeptWork, PicturesNamedByAnEarlierVersionAreStillFoundByTheirPixels) {
     auto form = NewForm();
     form->KeepWork(Place(), false);
     ASSERT_EQ(form->Easel().ObjectsCount(), 2);
+    form->ImagesPalette().CheckOutBitmap(0);
+    form->ImagesPalette().CheckInBitmap(0);
     form->PagesPalette().AddEntryFromBitmap(page);
     ASSERT_TRUE(form->close());
   }
