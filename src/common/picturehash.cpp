@@ -49,7 +49,6 @@ uint64_t PictureHash(const TPxBitmap& picture) {
   return XXH3_64bits_digest(state.get());
 }
 
-
 uint64_t EarlierPictureHash(const TPxBitmap& picture) {
   // 64-bit words mixed by multiplication, one after another; the pixel
   // bytes of each row only, so the padding after them does not count.

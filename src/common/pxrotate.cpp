@@ -85,10 +85,10 @@ void TurnBlock16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, 
 
 // Asks for the bytes the tile at target rows [ty0, ty1), columns [tx0, tx1)
 // reads and writes to be brought into the cache. A tile reads a short run of
-// each of several source rows and writes one of each of many target rows,
-// all pages apart, which the processor does not foresee by itself: asked
-// for one tile ahead, they arrive while the tile before is turned instead of
-// one by one as each is first touched.
+// each of several source rows and writes a short run of each of many target
+// rows, all pages apart, which the processor does not foresee by itself:
+// asked for one tile ahead, they arrive while the tile before is turned
+// instead of one by one as each is first touched.
 template <int Bytes>
 void PrefetchTile(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int ty1, int tx0, int tx1) {
   constexpr size_t kLine = 64;
