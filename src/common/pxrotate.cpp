@@ -11,6 +11,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "common/rowbands.h"
@@ -67,6 +68,52 @@ void Transpose16x16(__m128i (&v)[16]) {
   }
 }
 
+// Whether the processor has SSSE3's byte shuffle.
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Blocks of 4 × 4 three-byte pixels filling target rows [ty0, ty1), columns
+// [tx0, tx1): each source row's four pixels are widened to four bytes
+// apiece, the 4 × 4 words transposed, and each target row's four narrowed
+// back, twelve bytes read and written at a time. Only for processors with
+// SSSE3 (HasByteShuffle).
+__attribute__((target("ssse3"))) void TurnBlocks3(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn,
+                                                  int ty0, int ty1, int tx0, int tx1) {
+  const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (int by = ty0; by < ty1; by += 4) {
+    // The block's source columns, the lowest first, and their target rows.
+    const int c0 = std::min(turn.SourceColumn(by), turn.SourceColumn(by + 3));
+    uint8_t* rows[4];
+    for (int l = 0; l < 4; ++l) rows[l] = target.Scanline(turn.quarters == 1 ? turn.w - 1 - (c0 + l) : c0 + l);
+    for (int bx = tx0; bx < tx1; bx += 4) {
+      __m128i v[4];
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t* in = source.Scanline(turn.SourceRow(bx + k)) + static_cast<size_t>(c0) * 3;
+        int32_t last;
+        std::memcpy(&last, in + 8, 4);
+        const __m128i twelve = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)), _mm_cvtsi32_si128(last));
+        v[k] = _mm_shuffle_epi8(twelve, widen);
+      }
+      // Vector l of the transposition holds source column c0 + l, target
+      // columns bx.. in order.
+      const __m128i t0 = _mm_unpacklo_epi32(v[0], v[1]), t1 = _mm_unpacklo_epi32(v[2], v[3]);
+      const __m128i t2 = _mm_unpackhi_epi32(v[0], v[1]), t3 = _mm_unpackhi_epi32(v[2], v[3]);
+      const __m128i columns[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                                  _mm_unpackhi_epi64(t2, t3)};
+      for (int l = 0; l < 4; ++l) {
+        const __m128i twelve = _mm_shuffle_epi8(columns[l], narrow);
+        uint8_t* out = rows[l] + static_cast<size_t>(bx) * 3;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), twelve);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(twelve, 8));
+        std::memcpy(out + 8, &last, 4);
+      }
+    }
+  }
+}
+
 // A block of 16 × 16 one-byte pixels at target rows ty0.., columns tx0..
 void TurnBlock16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int tx0) {
   // The block's source columns, the lowest first.
@@ -80,6 +127,13 @@ void TurnBlock16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, 
     const int ty = turn.quarters == 1 ? turn.w - 1 - (c0 + l) : c0 + l;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target.Scanline(ty) + tx0), v[l]);
   }
+}
+
+// Blocks of 16 × 16 one-byte pixels filling target rows [ty0, ty1),
+// columns [tx0, tx1).
+void TurnBlocks16(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int ty1, int tx0, int tx1) {
+  for (int by = ty0; by < ty1; by += 16)
+    for (int bx = tx0; bx < tx1; bx += 16) TurnBlock16(source, target, turn, by, bx);
 }
 #endif
 
@@ -107,6 +161,18 @@ void PrefetchTile(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn,
   }
 }
 
+// The tile at target rows [ty0, ty1), columns [tx0, tx1): its whole blocks
+// of `Block` × `Block` pixels by `turnBlocks`, its ragged edges pixel by
+// pixel.
+template <int Bytes, int Block, typename TTurnBlocks>
+void TurnTileInBlocks(const TPxBitmap& source, TPxBitmap& target, TQuarterTurn turn, int ty0, int ty1, int tx0, int tx1,
+                      TTurnBlocks turnBlocks) {
+  const int blockRows = (ty1 - ty0) / Block * Block, blockColumns = (tx1 - tx0) / Block * Block;
+  turnBlocks(source, target, turn, ty0, ty0 + blockRows, tx0, tx0 + blockColumns);
+  TurnPixels<Bytes>(source, target, turn, ty0, ty0 + blockRows, tx0 + blockColumns, tx1);
+  TurnPixels<Bytes>(source, target, turn, ty0 + blockRows, ty1, tx0, tx1);
+}
+
 // Rows [first, end) of `target`, `Bytes` bytes a pixel, made from `source`
 // turned by one or three quarter turns, tile by tile.
 template <int Bytes>
@@ -120,13 +186,14 @@ void TransposeRows(const TPxBitmap& source, TPxBitmap& target, int quarters, int
       if (tx1 < width) PrefetchTile<Bytes>(source, target, turn, ty0, ty1, tx1, std::min(width, tx1 + kTileColumns));
 #ifdef __SSE2__
       if constexpr (Bytes == 1) {
-        // Whole blocks of 16 by vector, the tile's ragged edges by pixel.
-        const int blockRows = (ty1 - ty0) / 16 * 16, blockColumns = (tx1 - tx0) / 16 * 16;
-        for (int by = ty0; by < ty0 + blockRows; by += 16)
-          for (int bx = tx0; bx < tx0 + blockColumns; bx += 16) TurnBlock16(source, target, turn, by, bx);
-        TurnPixels<Bytes>(source, target, turn, ty0, ty0 + blockRows, tx0 + blockColumns, tx1);
-        TurnPixels<Bytes>(source, target, turn, ty0 + blockRows, ty1, tx0, tx1);
+        TurnTileInBlocks<Bytes, 16>(source, target, turn, ty0, ty1, tx0, tx1, TurnBlocks16);
         continue;
+      }
+      if constexpr (Bytes == 3) {
+        if (HasByteShuffle()) {
+          TurnTileInBlocks<Bytes, 4>(source, target, turn, ty0, ty1, tx0, tx1, TurnBlocks3);
+          continue;
+        }
       }
 #endif
       TurnPixels<Bytes>(source, target, turn, ty0, ty1, tx0, tx1);
