@@ -138,29 +138,37 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       const std::string old = target + "/" + name;
       return IsPlainEntry(old, S_IFREG) && platform::LinkOrCopyFile(old, folder + "/" + name);
     };
-    // Writes `bitmap` as the bytes of `original` when they decode to it,
-    // else as lossless PNG; returns the name.
-    const auto store = [&](const TPxBitmap& bitmap, const std::string& original) {
-      const std::string hash = HashText(bitmap);
+    // Whether `name` is in the new folder, there already or linked now from
+    // the previous work. Touches no shared state, so the page's thread may
+    // ask too.
+    const auto have = [&](const std::string& name) { return Exists(folder + "/" + name) || link(name); };
+    // The name `bitmap`, whose hash is `hash`, is kept under already, in
+    // this write or in the previous work; "" when it is not.
+    const auto keptName = [&](const TPxBitmap& bitmap, const std::string& hash) -> std::string {
       if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
-      std::string name = "picture-" + hash + ".png";
-      if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
+      if (const std::string png = "picture-" + hash + ".png"; have(png)) return png;
       // Work kept by an earlier version names its pictures by the hash of
       // that version: the picture may be an entry's file named so, or a
       // file of its own.
       const std::string earlier = HashText(EarlierPictureHash(bitmap));
-      if (const auto at = byHash.find(earlier); at != byHash.end()) return byHash[hash] = at->second;
-      if (const std::string kept = "picture-" + earlier + ".png"; link(kept)) return byHash[hash] = kept;
+      if (const auto at = byHash.find(earlier); at != byHash.end()) return at->second;
+      if (const std::string png = "picture-" + earlier + ".png"; have(png)) return png;
       // A photograph kept before as its file's bytes, by either hash, whose
       // entry has since been checked out and in (put on the easel, say):
       // the bytes kept are still its pixels, wherever its file went.
       for (const std::string& known : {hash, earlier})
-        if (const auto at = keptOriginals.find(known);
-            at != keptOriginals.end() && (Exists(folder + "/" + at->second) || link(at->second)))
-          return byHash[hash] = at->second;
+        if (const auto at = keptOriginals.find(known); at != keptOriginals.end() && have(at->second)) return at->second;
+      return {};
+    };
+    // Writes `bitmap` as the bytes of `original` when they decode to it,
+    // else as lossless PNG, unless it is kept already; returns the name.
+    const auto store = [&](const TPxBitmap& bitmap, const std::string& original) {
+      const std::string hash = HashText(bitmap);
+      if (const std::string kept = keptName(bitmap, hash); !kept.empty()) return byHash[hash] = kept;
+      std::string name = "picture-" + hash + ".png";
       if (const std::optional<TStoredPicture> bytes = VerifiedOriginal(original, bitmap)) {
         name = kKeptOriginalPrefix + hash + bytes->Extension;
-        if (!Exists(folder + "/" + name) && !link(name)) {
+        if (!have(name)) {
           platform::TAtomicFile file(folder + "/" + name);
           file.Write(bytes->Bytes->data(), bytes->Bytes->size());
           file.Commit();
@@ -179,7 +187,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
       const std::string hash = HashText(original.PixelHash);
       if (const auto at = byHash.find(hash); at != byHash.end()) return at->second;
       const std::string name = kKeptOriginalPrefix + hash + StoredExtension(original.Path);
-      if (Exists(folder + "/" + name) || link(name)) return byHash[hash] = name;
+      if (have(name)) return byHash[hash] = name;
       const std::string path = folder + "/" + name;
       const int file = copies.Create(path);
       if (!platform::CopyFileIfUnchanged(original.Path, original.Identity, file, path)) {
@@ -195,7 +203,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
     // waits for it as it unwinds, before the new folder is removed.
     const auto writePage = [&](const TPxBitmap& bitmap) {
       const std::string name = "page-" + HashText(bitmap) + ".png";
-      if (!Exists(folder + "/" + name) && !link(name)) WriteLosslessPngFile(bitmap, folder + "/" + name);
+      if (!have(name)) WriteLosslessPngFile(bitmap, folder + "/" + name);
       return name;
     };
     std::future<std::string> pageWrite;
@@ -214,7 +222,7 @@ TWork WriteKeptWork(const std::string& target, TKeptSnapshot snapshot, const TKe
         }
         // Named by an earlier write: linked, and its hash known by its name
         // (the hash of this version, or of the one that wrote it).
-        if (!entry.File.empty() && (Exists(folder + "/" + entry.File) || link(entry.File))) {
+        if (!entry.File.empty() && have(entry.File)) {
           if (const std::string hash = HashOfName(entry.File); !hash.empty()) byHash.emplace(hash, entry.File);
         } else {
           entry.File = image.Original ? storeUnchanged(*image.Original) : std::string();
